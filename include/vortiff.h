@@ -1,0 +1,143 @@
+/*
+ * Vortiff: read the first image of a TIFF file into a device-independent
+ * bitmap whose buffers the host owns, and store such a bitmap as a TIFF file.
+ *
+ * Valid C and C++. All three functions use the stdcall convention on 32-bit
+ * Windows, return a one-byte status (zero-extended) and may call the host's
+ * progress callback once per row. The library keeps module-wide state: one
+ * call at a time, never from inside the callback.
+ */
+#ifndef VORTIFF_H
+#define VORTIFF_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define VORTIFF_CALL __stdcall
+#define VORTIFF_API
+#elif defined(__GNUC__)
+#define VORTIFF_CALL
+#define VORTIFF_API __attribute__((visibility("default")))
+#else
+#define VORTIFF_CALL
+#define VORTIFF_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes: the result of ReadTIFF and StoreTIFF. */
+enum {
+    StatusOk = 0,               /* success */
+    StatusFieldConflict = 1,    /* directory field given twice differently, zero, too wide, or counts disagree */
+    StatusShortTransfer = 2,    /* a file read or write moved fewer bytes than asked, or was refused */
+    StatusNoMemory = 3,         /* a memory request failed */
+    StatusUnsupported = 4,      /* valid TIFF the reader does not deliver (also: bitmap size beyond 2^31 - 1 bytes) */
+    StatusMalformed = 5,        /* required value missing or invalid; for StoreTIFF a bitmap header that cannot be stored */
+    StatusDataExhausted = 6,    /* the strips ended before every row was decoded */
+    StatusBadCodeStream = 7,    /* LZW data corrupt or beyond the decoder's limits */
+    StatusOpenFailed = 10,      /* the file could not be opened (read) or created (store) */
+    StatusBadReduction = 11,    /* Reduction outside 1 to 1,000 */
+    StatusWrongSequence = 12,   /* a read mode the current state refuses (mode 3 without an open band read, or 0/1/2/4 during one) */
+    StatusModeRefused = 13,     /* read mode above 4, a band read or window with Reduction other than 1, or a window outside the image */
+    StatusBufferTooSmall = 14,  /* BufferSize negative, below one row, or below the band or window */
+    StatusPartMismatch = 15,    /* a further part does not match the open image */
+    StatusBadStoreMode = 16,    /* store mode not 0, 1, 100, 101, or a further part with another compression */
+    StatusGroup3Fax = 17,       /* compression 3 (CCITT Group 3) */
+    StatusGroup4Fax = 18,       /* compression 4 (CCITT Group 4) */
+    StatusPredictorReduced = 19,/* Predictor 2 with Reduction other than 1 */
+    StatusCancelled = 30,       /* the progress callback returned 0 */
+    StatusMoreToCome = 100,     /* a band read stays open, or a stored part leaves the image open */
+    StatusCloseRequest = 200    /* internal: a call with a null Header; such calls return 0 */
+};
+
+/* ReadTIFF modes (the low byte of Mode). */
+enum {
+    ModeQuery = 0,     /* fill ExtraInfo and the 40-byte header, set *BufferSize to the bytes Bits needs */
+    ModeTopDown = 1,   /* whole image; bands from the top down when Bits is too small (Reduction 1 only) */
+    ModeBottomUp = 2,  /* whole image; bands from the bottom up when Bits is too small (Reduction 1 only) */
+    ModeNextBand = 3,  /* the next band of the open band read */
+    ModeWindow = 4     /* the rectangle set by SetTIFFWindow, clipped to the image; an empty window gives StatusModeRefused and writes nothing to Header or Bits */
+};
+
+/* Extra image facts; ReadTIFF fills it, StoreTIFF takes it by value (20 bytes, little-endian). */
+typedef struct TIFFDotRange {
+    uint16_t Low;   /* component value of a 0 % dot */
+    uint16_t High;  /* component value of a 100 % dot */
+} TIFFDotRange;
+
+typedef struct TIFFExtraInfo {
+    uint8_t Separated;          /* 1 for a four-ink (CMYK) image, else 0 */
+    uint8_t Reserved;           /* neither written nor read */
+    TIFFDotRange DotRange[4];   /* per ink; StoreTIFF uses DotRange[0] for 32-bit bitmaps */
+    uint16_t Predictor;         /* 1 none, 2 horizontal differencing: never undone by the reader */
+} TIFFExtraInfo;
+
+/* Windows BITMAPINFOHEADER layout, for hosts without windows.h. */
+typedef struct VortiffBitmapInfoHeader {
+    uint32_t biSize;          /* 40 */
+    int32_t biWidth;          /* pixels per row */
+    int32_t biHeight;         /* rows; positive: bottom-up */
+    uint16_t biPlanes;        /* 1 */
+    uint16_t biBitCount;      /* 1, 4, 8, 24 or 32 */
+    uint32_t biCompression;   /* 0 */
+    uint32_t biSizeImage;     /* 0 */
+    int32_t biXPelsPerMeter;  /* horizontal resolution; the reader saturates it to the int32 range */
+    int32_t biYPelsPerMeter;  /* vertical resolution; the reader saturates it to the int32 range */
+    uint32_t biClrUsed;       /* colour-table entries used; 0: all 2^biBitCount */
+    uint32_t biClrImportant;  /* 0 */
+} VortiffBitmapInfoHeader;
+
+/* Windows RGBQUAD layout: one colour-table entry, right after the header. */
+typedef struct VortiffRgbQuad {
+    uint8_t rgbBlue;
+    uint8_t rgbGreen;
+    uint8_t rgbRed;
+    uint8_t rgbReserved;
+} VortiffRgbQuad;
+
+/* Compile-time layout checks (C89-compatible). */
+typedef char VortiffExtraInfoIs20Bytes[sizeof(TIFFExtraInfo) == 20 ? 1 : -1];
+typedef char VortiffBitmapInfoHeaderIs40Bytes[sizeof(VortiffBitmapInfoHeader) == 40 ? 1 : -1];
+typedef char VortiffRgbQuadIs4Bytes[sizeof(VortiffRgbQuad) == 4 ? 1 : -1];
+
+/* Host progress callback: Fraction is the share done; return 0 to stop (status 30). */
+typedef uint8_t(VORTIFF_CALL *ProgressCallback)(float Fraction);
+
+/*
+ * Read the first image of FileName (at most 259 characters used) into Header
+ * (40-byte header plus colour table, at most 1,064 bytes) and Bits (bottom-up
+ * rows padded to 4 bytes). Mode: ModeQuery ... ModeWindow (low byte used).
+ * Reduction: 1 to 1,000. *BufferSize: size of Bits, or receives it in
+ * ModeQuery. A null Header is a close request: ends an open band read, returns 0.
+ * Returns a status; StatusMoreToCome while a band read stays open.
+ */
+VORTIFF_API uint32_t VORTIFF_CALL ReadTIFF(const char *FileName, uint32_t Mode, int32_t Reduction,
+                                           int32_t *BufferSize, TIFFExtraInfo *ExtraInfo, void *Header,
+                                           void *Bits, ProgressCallback Progress);
+
+/*
+ * Store a bitmap as a little-endian TIFF file. Mode: 0 uncompressed, 1 LZW
+ * (image complete); 100, 101 the same with more parts to follow, each part
+ * adding rows at the bottom. A null Header is a close request: abandons an
+ * open multi-part image (its file is deleted), returns 0. After any failure
+ * no file is left behind. Returns a status; StatusMoreToCome after a part.
+ */
+VORTIFF_API uint32_t VORTIFF_CALL StoreTIFF(const char *FileName, uint32_t Mode, TIFFExtraInfo ExtraInfo,
+                                            const void *Header, const void *Bits, ProgressCallback Progress);
+
+/*
+ * Set the rectangle (0-based, inclusive; low 16 bits of each argument) that
+ * ReadTIFF ModeWindow delivers. An end below its start moves the start to the
+ * end. A window that starts at or beyond the image's width or length makes
+ * ModeWindow fail with StatusModeRefused, writing nothing to Header or Bits.
+ */
+VORTIFF_API void VORTIFF_CALL SetTIFFWindow(uint32_t FirstColumn, uint32_t FirstRow, uint32_t LastColumn,
+                                            uint32_t LastRow);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VORTIFF_H */

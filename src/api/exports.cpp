@@ -1,0 +1,49 @@
+// The three exported functions. The bodies of ReadTIFF and StoreTIFF are the
+// read and write drivers; this file only marshals the argument slots.
+#include "vortiff.h"
+
+#include "api/module_state.h"
+#include "read/read_driver.h"
+#include "write/write_driver.h"
+
+extern "C" {
+
+VORTIFF_API uint32_t VORTIFF_CALL ReadTIFF(const char* FileName, uint32_t Mode, int32_t Reduction,
+                                           int32_t* BufferSize, TIFFExtraInfo* ExtraInfo, void* Header,
+                                           void* Bits, ProgressCallback Progress) {
+    ReadRequest request;
+    request.FileName = FileName;
+    request.Mode = static_cast<uint8_t>(Mode & 0xFF);
+    request.Reduction = Reduction;
+    request.BufferSize = BufferSize;
+    request.ExtraInfo = ExtraInfo;
+    request.Header = static_cast<uint8_t*>(Header);
+    request.Bits = static_cast<uint8_t*>(Bits);
+    request.Progress = Progress;
+    return RunRead(request);
+}
+
+VORTIFF_API uint32_t VORTIFF_CALL StoreTIFF(const char* FileName, uint32_t Mode, TIFFExtraInfo ExtraInfo,
+                                            const void* Header, const void* Bits, ProgressCallback Progress) {
+    StoreRequest request;
+    request.FileName = FileName;
+    request.Mode = static_cast<uint8_t>(Mode & 0xFF);
+    request.ExtraInfo = ExtraInfo;
+    request.Header = static_cast<const uint8_t*>(Header);
+    request.Bits = static_cast<const uint8_t*>(Bits);
+    request.Progress = Progress;
+    return RunStore(request);
+}
+
+VORTIFF_API void VORTIFF_CALL SetTIFFWindow(uint32_t FirstColumn, uint32_t FirstRow, uint32_t LastColumn,
+                                            uint32_t LastRow) {
+    ReadWindow.FirstColumn = static_cast<uint16_t>(FirstColumn & 0xFFFF);
+    ReadWindow.FirstRow = static_cast<uint16_t>(FirstRow & 0xFFFF);
+    ReadWindow.LastColumn = static_cast<uint16_t>(LastColumn & 0xFFFF);
+    ReadWindow.LastRow = static_cast<uint16_t>(LastRow & 0xFFFF);
+    // An end below its start pulls the start down to the end.
+    if (ReadWindow.LastColumn < ReadWindow.FirstColumn) ReadWindow.FirstColumn = ReadWindow.LastColumn;
+    if (ReadWindow.LastRow < ReadWindow.FirstRow) ReadWindow.FirstRow = ReadWindow.LastRow;
+}
+
+}  // extern "C"

@@ -1,0 +1,5 @@
+#include "api/module_state.h"
+
+uint8_t StatusCode;
+ProgressCallback StoredProgress;
+ReadWindowRecord ReadWindow;

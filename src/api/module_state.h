@@ -1,0 +1,23 @@
+// Module-wide state shared by reader and writer: the status of the call in
+// progress (or the last one), the host's progress callback, and the window
+// that SetTIFFWindow stores for ReadTIFF's window mode. All zero at load.
+#pragma once
+#include <cstdint>
+
+#include "vortiff.h"
+
+struct ReadWindowRecord {
+    uint16_t FirstColumn;
+    uint16_t LastColumn;
+    uint16_t FirstRow;
+    uint16_t LastRow;
+};
+
+extern uint8_t StatusCode;
+extern ProgressCallback StoredProgress;
+extern ReadWindowRecord ReadWindow;
+
+// Sets the status only while none is set: the first failure decides.
+inline void Fail(uint8_t code) {
+    if (StatusCode == StatusOk) StatusCode = code;
+}

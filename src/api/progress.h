@@ -1,0 +1,14 @@
+// The progress contract: one step per completed row, and a completion call.
+#pragma once
+#include <cstdint>
+
+struct ProgressCounters {
+    int32_t ProgressTotal;
+    int32_t ProgressDone;
+};
+
+// Calls the host with Done / Total (before this row is counted); a 0 answer
+// sets status 30. Done then grows by n whatever the answer.
+void StepProgress(ProgressCounters& counters, uint16_t n);
+// Calls the host with 1.0 and ignores the answer.
+void CompleteProgress();

@@ -1,0 +1,52 @@
+#include "platform/faults.h"
+
+namespace {
+
+struct FaultState {
+    FaultOp Op;
+    FaultKind Kind;
+    bool Fired;
+    uint32_t Nth;
+    uint32_t Calls[FaultOpCount];
+    int32_t OpenFiles;
+    int32_t LiveBlocks;
+};
+
+FaultState Faults;
+
+void ResetCalls() {
+    for (uint32_t& c : Faults.Calls) c = 0;
+    Faults.Fired = false;
+}
+
+}  // namespace
+
+void ArmFault(FaultOp op, uint32_t nth, FaultKind kind) {
+    ResetCalls();
+    Faults.Op = op;
+    Faults.Nth = nth;
+    Faults.Kind = kind;
+}
+
+void ClearFaults() {
+    ResetCalls();
+    Faults.Kind = FaultNone;
+}
+
+uint32_t FaultCalls(FaultOp op) { return op < FaultOpCount ? Faults.Calls[op] : 0; }
+
+bool FaultFired() { return Faults.Fired; }
+
+FaultKind NextFault(FaultOp op) {
+    uint32_t call = ++Faults.Calls[op];
+    if (Faults.Kind == FaultNone || op != Faults.Op || call != Faults.Nth) return FaultNone;
+    Faults.Fired = true;
+    return Faults.Kind;
+}
+
+int32_t OpenFileCount() { return Faults.OpenFiles; }
+int32_t LiveBlockCount() { return Faults.LiveBlocks; }
+void NoteFileOpened() { Faults.OpenFiles++; }
+void NoteFileClosed() { Faults.OpenFiles--; }
+void NoteBlockTaken() { Faults.LiveBlocks++; }
+void NoteBlockReleased() { Faults.LiveBlocks--; }

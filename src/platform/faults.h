@@ -1,0 +1,44 @@
+// Test seam of the platform layer: makes the n-th call of one operation come
+// up short or be refused, and counts open files and live memory blocks.
+// Hosts never arm it, so what they get is unchanged; it is not exported.
+#pragma once
+#include <cstdint>
+
+enum FaultOp : uint8_t {
+    FaultOpen,      // FileOpenRead
+    FaultCreate,    // FileCreate
+    FaultRead,      // FileRead
+    FaultWrite,     // FileWrite
+    FaultSeek,      // FileSeek
+    FaultPosition,  // FilePosition
+    FaultClose,     // FileClose
+    FaultDelete,    // FileDelete
+    FaultAlloc,     // MemAlloc
+    FaultOpCount
+};
+
+enum FaultKind : uint8_t {
+    FaultNone,
+    FaultShort,   // a read or write moves one byte fewer than asked
+    FaultRefuse   // the operation fails outright (an allocation returns null)
+};
+
+// Arms one fault: the nth call (1-based, counted from now) of op gets kind.
+// Resets all call counters.
+void ArmFault(FaultOp op, uint32_t nth, FaultKind kind);
+// Disarms and resets the counters.
+void ClearFaults();
+// Calls of op since the last ArmFault or ClearFaults.
+uint32_t FaultCalls(FaultOp op);
+// Whether the armed fault has fired.
+bool FaultFired();
+// Consulted by each platform operation: the fault for this call, if any.
+FaultKind NextFault(FaultOp op);
+
+// Files opened or created and not yet closed; memory blocks not yet released.
+int32_t OpenFileCount();
+int32_t LiveBlockCount();
+void NoteFileOpened();
+void NoteFileClosed();
+void NoteBlockTaken();
+void NoteBlockReleased();

@@ -1,0 +1,63 @@
+// The file operations: fault injection and bookkeeping over the OS calls.
+#include "platform/file.h"
+
+#include "platform/faults.h"
+#include "platform/os_file.h"
+
+namespace {
+
+// A short transfer moves one byte fewer than asked.
+uint32_t ShortLength(uint32_t n) { return n > 0 ? n - 1 : 0; }
+
+}  // namespace
+
+bool FileOpenRead(const char* name, FileHandle* file) {
+    if (NextFault(FaultOpen) != FaultNone) return false;
+    if (!OsOpenRead(name, file)) return false;
+    NoteFileOpened();
+    return true;
+}
+
+bool FileCreate(const char* name, FileHandle* file) {
+    if (NextFault(FaultCreate) != FaultNone) return false;
+    if (!OsCreate(name, file)) return false;
+    NoteFileOpened();
+    return true;
+}
+
+bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
+    *got = 0;
+    FaultKind fault = NextFault(FaultRead);
+    if (fault == FaultRefuse) return false;
+    return OsRead(file, dst, fault == FaultShort ? ShortLength(n) : n, got);
+}
+
+bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
+    *put = 0;
+    FaultKind fault = NextFault(FaultWrite);
+    if (fault == FaultRefuse) return false;
+    return OsWrite(file, src, fault == FaultShort ? ShortLength(n) : n, put);
+}
+
+bool FileSeek(FileHandle file, uint32_t offset) {
+    if (NextFault(FaultSeek) != FaultNone) return false;
+    return OsSeek(file, offset);
+}
+
+bool FilePosition(FileHandle file, uint32_t* offset) {
+    if (NextFault(FaultPosition) != FaultNone) return false;
+    return OsPosition(file, offset);
+}
+
+bool FileClose(FileHandle file) {
+    // The handle is released either way, as the operating systems do.
+    bool refused = NextFault(FaultClose) != FaultNone;
+    bool closed = OsClose(file);
+    NoteFileClosed();
+    return closed && !refused;
+}
+
+bool FileDelete(const char* name) {
+    if (NextFault(FaultDelete) != FaultNone) return false;
+    return OsDelete(name);
+}

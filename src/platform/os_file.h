@@ -1,0 +1,15 @@
+// The raw operating-system calls under file.h, one implementation per system
+// (os_file_posix.cpp, os_file_win32.cpp). file.cpp adds fault injection and
+// bookkeeping on top, so both systems share that logic.
+#pragma once
+#include <cstdint>
+#include "platform/file.h"
+
+bool OsOpenRead(const char* name, FileHandle* file);
+bool OsCreate(const char* name, FileHandle* file);
+bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
+bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
+bool OsSeek(FileHandle file, uint32_t offset);
+bool OsPosition(FileHandle file, uint32_t* offset);
+bool OsClose(FileHandle file);
+bool OsDelete(const char* name);

@@ -1,0 +1,37 @@
+// The fields of one image as a directory gives them. The reader fills it from
+// the first IFD of a file; the writer keeps one for the image it writes.
+#pragma once
+#include <cstdint>
+
+struct DotRangePair {
+    uint16_t Low;
+    uint16_t High;
+};
+
+struct Rational {
+    uint32_t Numerator;
+    uint32_t Denominator;  // 0: not given
+};
+
+constexpr uint32_t AllRowsInOneStrip = 0xFFFFFFFFu;
+constexpr uint8_t PhotometricNotGiven = 100;
+
+struct ImageDescription {
+    uint8_t BitsPerSample[4];
+    DotRangePair DotRange[4];
+    uint32_t ColorMapSize;
+    uint8_t* ColorMap;  // ColorMapSize high bytes: all reds, all greens, all blues
+    uint16_t Compression;
+    uint16_t Predictor;
+    uint32_t ImageLength;
+    uint32_t ImageWidth;
+    uint8_t Photometric;
+    uint8_t ResolutionUnit;
+    uint32_t RowsPerStrip;
+    uint8_t SamplesPerPixel;
+    uint16_t StripCount;
+    uint32_t* StripByteCounts;
+    uint32_t* StripOffsets;
+    Rational XResolution;
+    Rational YResolution;
+};
