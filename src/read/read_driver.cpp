@@ -1,9 +1,105 @@
+// ReadTIFF: argument and call-order checks, the directory of a new read, the
+// plan of this call, the bitmap header, the rows, and the end of the call,
+// which closes the file and releases the tables unless a band read stays open.
 #include "read/read_driver.h"
 
 #include "api/module_state.h"
+#include "api/progress.h"
+#include "platform/file.h"
+#include "platform/file_name.h"
+#include "platform/memory.h"
+#include "read/bitmap_header.h"
+#include "read/directory_reader.h"
+#include "read/read_plan.h"
+#include "read/reader_state.h"
+#include "read/row_delivery.h"
+#include "read/validate_description.h"
 
-uint32_t RunRead(const ReadRequest& request) {
-    StoredProgress = request.Progress;
+namespace {
+
+void CheckEntry(const ReadRequest& q, bool bandReadOpen) {
+    if (q.Header == nullptr) {
+        StatusCode = StatusCloseRequest;
+        return;
+    }
+    if (q.Reduction > 1000 || q.Reduction < 1) StatusCode = StatusBadReduction;
+    // The mode's verdict replaces a bad reduction.
+    if (q.Mode > ModeWindow) {
+        StatusCode = StatusModeRefused;
+    } else if ((q.Mode == ModeNextBand) != bandReadOpen) {
+        StatusCode = StatusWrongSequence;
+    }
+}
+
+void OpenInput(const ReadRequest& q) {
+    FileNameCopy name;
+    CopyFileName(q.FileName, &name);
+    if (FileOpenRead(name.Text, &Reader.InputFile)) {
+        Reader.InputOpen = 1;
+    } else {
+        Fail(StatusOpenFailed);
+    }
+}
+
+void WriteExtraInfo(TIFFExtraInfo* extra) {
+    if (extra == nullptr) return;
+    const ImageDescription& d = Reader.Description;
+    extra->Separated = d.Photometric == 5 ? 1 : 0;
+    for (int i = 0; i < 4; i++) extra->DotRange[i] = TIFFDotRange{d.DotRange[i].Low, d.DotRange[i].High};
+    extra->Predictor = d.Predictor;
+}
+
+void ReadDescription(const ReadRequest& q) {
+    bool entryCountRead = ReadHeaderAndDirectory();
+    if (StatusCode == StatusOk) ValidateDescription(q.Reduction);
+    if (entryCountRead) WriteExtraInfo(q.ExtraInfo);
+}
+
+void ReleaseTables() {
+    ImageDescription& d = Reader.Description;
+    MemFree(d.ColorMap);
+    MemFree(d.StripByteCounts);
+    MemFree(d.StripOffsets);
+    d.ColorMap = nullptr;
+    d.StripByteCounts = nullptr;
+    d.StripOffsets = nullptr;
+}
+
+// Whether the rows this call delivered finished the band read.
+// Only asked after a successful call, whose reduction is 1 to 1,000.
+bool BandReadFinished(int32_t reduction) {
+    int64_t lastTopDown = Reader.Description.ImageLength / static_cast<uint32_t>(reduction > 0 ? reduction : 1);
+    return Reader.NextBandRow == lastTopDown || Reader.NextBandRow < 0;
+}
+
+uint32_t EndRead(const ReadRequest& q) {
+    ReaderState& r = Reader;
+    if (StatusCode != StatusOk || BandReadFinished(q.Reduction)) r.ReadInProgress = 0;
+    if (r.InputOpen && r.ReadInProgress == 0) {
+        if (!FileClose(r.InputFile)) Fail(StatusShortTransfer);
+        r.InputOpen = 0;
+    }
+    if (StatusCode == StatusOk && r.ReadInProgress == 0) CompleteProgress();
+    if (r.ReadInProgress == 0) ReleaseTables();
+    if (r.ReadInProgress == 1) return StatusMoreToCome;
+    return StatusCode == StatusCloseRequest ? 0u : static_cast<uint32_t>(StatusCode);
+}
+
+}  // namespace
+
+uint32_t RunRead(const ReadRequest& q) {
+    StoredProgress = q.Progress;
     StatusCode = StatusOk;
-    return StatusUnsupported;
+    bool bandReadOpen = Reader.ReadInProgress == 1;
+    CheckEntry(q, bandReadOpen);
+    if (!bandReadOpen && StatusCode == StatusOk) OpenInput(q);
+    if (StatusCode == StatusOk && !bandReadOpen) ReadDescription(q);
+    RowPlan plan{};
+    if (StatusCode == StatusOk) PlanCall(q, plan);
+    if (StatusCode == StatusOk) {
+        WriteBitmapHeader(q.Header, plan);
+        if (q.Mode != ModeQuery) WriteColorTable(q.Header);
+    }
+    if (StatusCode == StatusOk && q.Mode != ModeQuery) DeliverRows(plan);
+    return EndRead(q);
 }

@@ -1,0 +1,67 @@
+#include "read/bitmap_header.h"
+
+#include <cmath>
+
+#include "api/wrap_math.h"
+#include "read/reader_state.h"
+
+namespace {
+
+void PutLittle32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+void PutLittle16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// (Numerator * 10, wrapped to 32 bits) / (Denominator * 0.254), rounded to
+// the nearest integer with halves to even, saturated to the int32 range.
+int32_t InchToMeter(const Rational& r) {
+    long double q = static_cast<long double>(WrapMul(ToSigned(r.Numerator), 10)) /
+                    (static_cast<long double>(ToSigned(r.Denominator)) * 0.254L);
+    q = std::nearbyint(q);
+    if (q >= 2147483647.0L) return INT32_MAX;
+    if (q <= -2147483648.0L) return INT32_MIN;
+    return static_cast<int32_t>(q);
+}
+
+}  // namespace
+
+int32_t PelsPerMeter(uint8_t unit, const Rational& resolution) {
+    if (resolution.Denominator == 0) return 0;
+    if (unit == 2) return InchToMeter(resolution);
+    if (unit == 3) return WrapDiv(WrapMul(ToSigned(resolution.Numerator), 100), ToSigned(resolution.Denominator));
+    return 0;
+}
+
+void WriteBitmapHeader(uint8_t* h, const RowPlan& plan) {
+    const ImageDescription& d = Reader.Description;
+    PutLittle32(h + 0, 40);
+    PutLittle32(h + 4, static_cast<uint32_t>(plan.OutWidth));
+    PutLittle32(h + 8, static_cast<uint32_t>(plan.OutRows));
+    PutLittle16(h + 12, 1);
+    PutLittle16(h + 14, plan.PixelBits);
+    PutLittle32(h + 16, 0);
+    PutLittle32(h + 20, 0);
+    PutLittle32(h + 24, static_cast<uint32_t>(PelsPerMeter(d.ResolutionUnit, d.XResolution)));
+    PutLittle32(h + 28, static_cast<uint32_t>(PelsPerMeter(d.ResolutionUnit, d.YResolution)));
+    PutLittle32(h + 32, 0);
+    PutLittle32(h + 36, 0);
+}
+
+void WriteColorTable(uint8_t* header) {
+    const ImageDescription& d = Reader.Description;
+    uint32_t n = d.ColorMapSize / 3;
+    uint8_t* entry = header + 40;
+    for (uint32_t i = 0; i < n; i++, entry += 4) {
+        entry[0] = d.ColorMap[2 * n + i];
+        entry[1] = d.ColorMap[n + i];
+        entry[2] = d.ColorMap[i];
+        entry[3] = 0;
+    }
+}

@@ -1,0 +1,129 @@
+#include "read/entry_handler.h"
+
+#include "api/module_state.h"
+#include "read/byte_order.h"
+#include "read/entry_values.h"
+#include "read/reader_state.h"
+#include "read/set_once.h"
+
+namespace {
+
+enum Tag : uint16_t {
+    TagImageWidth = 256,
+    TagImageLength = 257,
+    TagBitsPerSample = 258,
+    TagCompression = 259,
+    TagPhotometric = 262,
+    TagStripOffsets = 273,
+    TagOrientation = 274,
+    TagSamplesPerPixel = 277,
+    TagRowsPerStrip = 278,
+    TagStripByteCounts = 279,
+    TagXResolution = 282,
+    TagYResolution = 283,
+    TagPlanarConfiguration = 284,
+    TagResolutionUnit = 296,
+    TagPredictor = 317,
+    TagColorMap = 320,
+    TagDotRange = 336,
+};
+
+// Fields of count 1: any other count is status 5 and nothing is fetched.
+bool SingleValue(uint32_t count, uint32_t* value, const uint8_t* entry) {
+    if (count != 1) {
+        Fail(StatusMalformed);
+        return false;
+    }
+    *value = NextEntryValue(entry);
+    return StatusCode == StatusOk;
+}
+
+void HandleBitsPerSample(const uint8_t* entry, uint32_t count) {
+    ImageDescription& d = Reader.Description;
+    SetOnce<uint8_t>(d.SamplesPerPixel, 0, count);
+    uint32_t samples = count > 2 ? (count == 4 ? 4 : 3) : 1;
+    for (uint32_t i = 0; i < samples && StatusCode == StatusOk; i++) {
+        uint32_t bits = NextEntryValue(entry);
+        if (StatusCode == StatusOk) SetOnce<uint8_t>(d.BitsPerSample[i], 0, bits);
+    }
+}
+
+void HandleResolution(const uint8_t* entry, uint32_t count, Rational& field) {
+    if (count != 1 && count != 2) {
+        Fail(StatusMalformed);
+        return;
+    }
+    uint32_t numerator = NextRationalHalf(entry);
+    uint32_t denominator = StatusCode == StatusOk ? NextRationalHalf(entry) : 0;
+    if (StatusCode != StatusOk) return;
+    if (field.Denominator == 0) field = Rational{numerator, denominator};
+    if (numerator != field.Numerator || denominator != field.Denominator || denominator == 0) {
+        Fail(StatusFieldConflict);
+    }
+}
+
+// Pairs beyond the four that the description holds are not fetched.
+void HandleDotRange(const uint8_t* entry, uint32_t count) {
+    ImageDescription& d = Reader.Description;
+    if (count != 2 && count != 2u * d.SamplesPerPixel) {
+        Fail(StatusMalformed);
+        return;
+    }
+    uint32_t pairs = count / 2 < 4 ? count / 2 : 4;
+    for (uint32_t i = 0; i < pairs && StatusCode == StatusOk; i++) {
+        uint32_t low = NextEntryValue(entry);
+        uint32_t high = StatusCode == StatusOk ? NextEntryValue(entry) : 0;
+        if (StatusCode != StatusOk) return;
+        d.DotRange[i] = DotRangePair{static_cast<uint16_t>(low), static_cast<uint16_t>(high)};
+    }
+}
+
+void HandleSingleValueTag(uint16_t tag, const uint8_t* entry, uint32_t count) {
+    ImageDescription& d = Reader.Description;
+    uint32_t v = 0;
+    if (!SingleValue(count, &v, entry)) return;
+    switch (tag) {
+        case TagImageWidth: SetOnce<uint32_t>(d.ImageWidth, 0, v); break;
+        case TagImageLength: SetOnce<uint32_t>(d.ImageLength, 0, v); break;
+        case TagCompression: SetOnce<uint16_t>(d.Compression, 0, v); break;
+        case TagPhotometric: SetOnce<uint8_t>(d.Photometric, PhotometricNotGiven, v); break;
+        case TagSamplesPerPixel: SetOnce<uint8_t>(d.SamplesPerPixel, 0, v); break;
+        case TagRowsPerStrip: SetOnce<uint32_t>(d.RowsPerStrip, 0, v); break;
+        case TagResolutionUnit: SetOnce<uint8_t>(d.ResolutionUnit, 0, v); break;
+        case TagPredictor: d.Predictor = static_cast<uint16_t>(v); break;
+        default:  // Orientation and PlanarConfiguration: only 1 is read.
+            if (v != 1) Fail(StatusMalformed);
+            break;
+    }
+}
+
+}  // namespace
+
+void HandleEntry(const uint8_t* entry) {
+    // Every entry starts at its first value, even one lying where the last lay.
+    Reader.ValueCursor = ValueCursorRecord{nullptr, 0};
+    uint16_t tag = DecodeWord(entry);
+    if (StatusCode != StatusOk) return;
+    ImageDescription& d = Reader.Description;
+    uint32_t count = DecodeLong(entry + 4);
+    switch (tag) {
+        case TagImageWidth:
+        case TagImageLength:
+        case TagCompression:
+        case TagPhotometric:
+        case TagOrientation:
+        case TagSamplesPerPixel:
+        case TagRowsPerStrip:
+        case TagPlanarConfiguration:
+        case TagResolutionUnit:
+        case TagPredictor: HandleSingleValueTag(tag, entry, count); break;
+        case TagBitsPerSample: HandleBitsPerSample(entry, count); break;
+        case TagStripOffsets: HandleStripTable(entry, count, d.StripOffsets); break;
+        case TagStripByteCounts: HandleStripTable(entry, count, d.StripByteCounts); break;
+        case TagXResolution: HandleResolution(entry, count, d.XResolution); break;
+        case TagYResolution: HandleResolution(entry, count, d.YResolution); break;
+        case TagColorMap: HandleColorMap(entry, count); break;
+        case TagDotRange: HandleDotRange(entry, count); break;
+        default: break;  // skipped without looking at its type or count
+    }
+}

@@ -1,0 +1,3 @@
+#include "read/reader_state.h"
+
+ReaderState Reader;

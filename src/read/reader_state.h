@@ -1,0 +1,42 @@
+// Everything the reader keeps in module state between calls: the input file,
+// the band state of an open band read, the description, the strip input and
+// the decoders. All zero at load.
+#pragma once
+#include <cstdint>
+
+#include "api/progress.h"
+#include "platform/file.h"
+#include "read/image_description.h"
+#include "read/lzw_decoder.h"
+#include "read/packbits_decoder.h"
+#include "read/strip_input.h"
+
+struct ValueCursorRecord {
+    const uint8_t* Entry;  // the entry whose values are being fetched, or null
+    uint16_t Offset;       // value bytes already fetched from Entry
+};
+
+struct ReaderState {
+    FileHandle InputFile;
+    uint8_t InputOpen;
+    uint8_t ReadInProgress;
+    uint8_t BottomUpBands;
+    int32_t NextBandRow;
+    int32_t BandRows;
+    // Row and column sub-sampling counters; signed and 32 bits wide so that a
+    // start deep inside one strip counts up from far below 1 without wrapping.
+    int32_t ColumnPhase;
+    int32_t RowPhase;
+    ProgressCounters Progress;
+    uint8_t* OutCursor;
+    uint8_t OutBitsFree;
+    ImageDescription Description;
+    uint8_t LittleEndian;
+    ValueCursorRecord ValueCursor;
+    uint8_t StripBuffer[StripBufferSize];
+    StripInputRecord StripInput;
+    PackBitsDecoderRecord PackBits;
+    LzwDecoderRecord Lzw;
+};
+
+extern ReaderState Reader;

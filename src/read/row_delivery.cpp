@@ -1,0 +1,183 @@
+#include "read/row_delivery.h"
+
+#include <cstring>
+
+#include "api/module_state.h"
+#include "api/progress.h"
+#include "read/reader_state.h"
+#include "read/row_fast_paths.h"
+
+void PutBits(uint32_t n, uint32_t value) {
+    ReaderState& r = Reader;
+    if (r.OutBitsFree == 0) {
+        r.OutBitsFree = 8;
+        r.OutCursor++;
+    }
+    uint32_t w = value << (32 - n);
+    if (r.OutBitsFree != 8) {
+        *r.OutCursor = static_cast<uint8_t>(*r.OutCursor | ((w >> 24) >> (8 - r.OutBitsFree)));
+        if (n > r.OutBitsFree) {
+            w <<= r.OutBitsFree;
+            n -= r.OutBitsFree;
+            r.OutBitsFree = 8;
+            r.OutCursor++;
+        } else {
+            r.OutBitsFree = static_cast<uint8_t>(r.OutBitsFree - n);
+            n = 0;
+        }
+    }
+    while (n > 0) {
+        *r.OutCursor = static_cast<uint8_t>(w >> 24);
+        if (n > 8) {
+            n -= 8;
+            w <<= 8;
+            r.OutCursor++;
+        } else {
+            r.OutBitsFree = static_cast<uint8_t>(8 - n);
+            n = 0;
+        }
+    }
+}
+
+namespace {
+
+inline int32_t Advance(int32_t phase, int32_t reduction) { return phase == reduction ? 1 : phase + 1; }
+
+// The column counter after k more pixels; it always lies in 1 to reduction.
+inline int32_t AdvanceBy(int32_t phase, uint32_t k, int32_t reduction) {
+    return static_cast<int32_t>((static_cast<uint64_t>(phase - 1) + k) % static_cast<uint32_t>(reduction)) + 1;
+}
+
+// The output cursor for the row at offset; rows are only ever stored at
+// offsets from RequiredSize - RowStride down to 0.
+void StartOutputRow(const RowPlan& plan, int32_t offset) {
+    Reader.OutCursor = offset >= 0 ? plan.Bits + offset : plan.Bits;
+    Reader.OutBitsFree = 8;
+}
+
+// The bookkeeping after a stored row; false when the host asked to stop.
+bool FinishOutputRow(const RowPlan& plan, int32_t& offset) {
+    offset -= plan.RowStride;
+    StartOutputRow(plan, offset);
+    StepProgress(Reader.Progress, 1);
+    return StatusCode == StatusOk;
+}
+
+// One decoded row through the bit source, pixel by pixel.
+bool DecodeRowGeneral(RowPlan& plan) {
+    ReaderState& r = Reader;
+    const uint32_t width = r.Description.ImageWidth;
+    const uint32_t bits = plan.PixelBits;
+    const bool storeRow = r.RowPhase == 1;
+    for (uint32_t c = 1; c <= width; c++) {
+        uint32_t v = plan.BitSource(bits);
+        if (StatusCode != StatusOk) return false;
+        if (c <= plan.SkipLeft || width - c < plan.SkipRight) continue;
+        if (storeRow && r.ColumnPhase == 1) {
+            if (bits == 24) {
+                r.OutCursor[0] = static_cast<uint8_t>(v);
+                r.OutCursor[1] = static_cast<uint8_t>(v >> 8);
+                r.OutCursor[2] = static_cast<uint8_t>(v >> 16);
+                r.OutCursor += 3;
+            } else {
+                PutBits(bits, v);
+            }
+        }
+        r.ColumnPhase = Advance(r.ColumnPhase, plan.Reduction);
+    }
+    uint32_t fileTail = static_cast<uint32_t>((static_cast<uint64_t>(bits) * width) % 8);
+    if (fileTail != 0) {
+        plan.BitSource(8 - fileTail);
+        if (StatusCode != StatusOk) return false;
+    }
+    return true;
+}
+
+void DeliverGeneral(RowPlan& plan) {
+    ReaderState& r = Reader;
+    int32_t offset = plan.RequiredSize - plan.RowStride;
+    uint32_t outTail = static_cast<uint32_t>((static_cast<uint64_t>(plan.PixelBits) * plan.OutWidth) % 32);
+    StartOutputRow(plan, offset);
+    while (plan.OutRows > 0) {
+        if (r.RowPhase == 1 && TryFastRow(plan)) {
+            if (StatusCode != StatusOk) return;
+        } else {
+            if (!DecodeRowGeneral(plan)) return;
+            if (r.RowPhase == 1 && outTail != 0) PutBits(32 - outTail, 0);
+        }
+        if (r.RowPhase == 1) {
+            if (!FinishOutputRow(plan, offset)) return;
+            plan.OutRows--;
+        }
+        r.RowPhase = Advance(r.RowPhase, plan.Reduction);
+    }
+}
+
+// Uncompressed RGB: pixels come three bytes at a time straight out of
+// StripBuffer. A piece that does not hold whole pixels ends the read (6).
+bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
+    ReaderState& r = Reader;
+    StripInputRecord& in = r.StripInput;
+    while (count > 0) {
+        while (StatusCode == StatusOk && in.BufferRemaining == 0) RefillStripBuffer();
+        if (in.BufferRemaining < 3) {
+            StatusCode = StatusDataExhausted;
+            return false;
+        }
+        uint32_t run = in.BufferRemaining / 3;
+        if (run > count) run = count;
+        const uint8_t* src = r.StripBuffer + (StripBufferSize - in.BufferRemaining);
+        in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 3 * run);
+        count -= run;
+        if (out == nullptr) continue;
+        for (uint32_t i = 0; i < run; i++, src += 3) {
+            if (r.ColumnPhase == 1) {
+                out[0] = src[2];
+                out[1] = src[1];
+                out[2] = src[0];
+                out += 3;
+            }
+            r.ColumnPhase = Advance(r.ColumnPhase, plan.Reduction);
+        }
+        r.OutCursor = out;
+    }
+    return true;
+}
+
+void DeliverDirect(RowPlan& plan) {
+    ReaderState& r = Reader;
+    const uint32_t width = r.Description.ImageWidth;
+    int32_t offset = plan.RequiredSize - plan.RowStride;
+    uint32_t outTail = static_cast<uint32_t>((24ull * plan.OutWidth) % 32);
+    uint64_t skipped = static_cast<uint64_t>(plan.SkipLeft) + plan.SkipRight;
+    uint32_t inside = skipped < width ? width - static_cast<uint32_t>(skipped) : 0;
+    StartOutputRow(plan, offset);
+    while (plan.OutRows > 0) {
+        bool storeRow = r.RowPhase == 1;
+        if (!TakeDirectPixels(plan.SkipLeft, nullptr, plan)) return;
+        if (storeRow) {
+            if (!TakeDirectPixels(inside, r.OutCursor, plan)) return;
+        } else {
+            // Dropped rows still advance the column counter.
+            r.ColumnPhase = AdvanceBy(r.ColumnPhase, inside, plan.Reduction);
+            if (!TakeDirectPixels(inside, nullptr, plan)) return;
+        }
+        if (!TakeDirectPixels(plan.SkipRight, nullptr, plan)) return;
+        if (storeRow) {
+            if (outTail != 0) std::memset(r.OutCursor, 0, (32 - outTail) / 8);
+            if (!FinishOutputRow(plan, offset)) return;
+            plan.OutRows--;
+        }
+        r.RowPhase = Advance(r.RowPhase, plan.Reduction);
+    }
+}
+
+}  // namespace
+
+void DeliverRows(RowPlan& plan) {
+    if (plan.PixelBits == 24 && Reader.Description.Compression == 1) {
+        DeliverDirect(plan);
+    } else {
+        DeliverGeneral(plan);
+    }
+}

@@ -1,0 +1,3 @@
+#include "read/row_fast_paths.h"
+
+bool TryFastRow(RowPlan&) { return false; }

@@ -1,0 +1,17 @@
+// The set-once rule of directory fields: a field that still holds its
+// not-given value takes the fetched value (truncated to its width); the
+// value must then equal the field at full width and differ from not-given,
+// else status 1. So a tag may repeat only with the same value, and two tags
+// that feed one field (counts that must agree) are checked either way round.
+#pragma once
+#include <cstdint>
+
+#include "api/module_state.h"
+
+template <typename Field>
+inline void SetOnce(Field& field, Field notGiven, uint32_t value) {
+    if (field == notGiven) field = static_cast<Field>(value);
+    if (value != static_cast<uint32_t>(field) || value == static_cast<uint32_t>(notGiven)) {
+        Fail(StatusFieldConflict);
+    }
+}

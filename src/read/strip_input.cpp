@@ -1,0 +1,96 @@
+#include "read/strip_input.h"
+
+#include "api/module_state.h"
+#include "platform/file.h"
+#include "read/reader_state.h"
+
+void ResetStripInput() {
+    Reader.StripInput = StripInputRecord{};
+    ResetPackBitsDecoder();
+    ResetLzwDecoder();
+}
+
+namespace {
+
+// Reads n bytes into StripBuffer ending at position 3839.
+void LoadPiece(uint32_t n) {
+    StripInputRecord& in = Reader.StripInput;
+    uint32_t got = 0;
+    bool ok = FileRead(Reader.InputFile, Reader.StripBuffer + (StripBufferSize - n), n, &got);
+    if (ok && got == n) {
+        in.BufferRemaining = static_cast<uint16_t>(n);
+    } else {
+        Fail(StatusShortTransfer);
+    }
+}
+
+}  // namespace
+
+void RefillStripBuffer() {
+    StripInputRecord& in = Reader.StripInput;
+    const ImageDescription& d = Reader.Description;
+    if (in.StripRemaining == 0) {
+        if (in.NextStrip < d.StripCount) {
+            if (!FileSeek(Reader.InputFile, d.StripOffsets[in.NextStrip])) Fail(StatusShortTransfer);
+            in.StripRemaining = d.StripByteCounts[in.NextStrip];
+            in.NextStrip++;
+        } else {
+            Fail(StatusDataExhausted);
+        }
+    }
+    if (in.StripRemaining == 0 || StatusCode != StatusOk) return;
+    if (in.StripRemaining > StripBufferSize) {
+        LoadPiece(StripBufferSize);
+        in.StripRemaining -= StripBufferSize;
+    } else {
+        LoadPiece(in.StripRemaining);
+        in.StripRemaining = 0;
+    }
+}
+
+namespace {
+
+// The next whole byte of the stream, refilling as needed; false on failure.
+inline bool NextRawByte(uint32_t* byte) {
+    StripInputRecord& in = Reader.StripInput;
+    while (in.BufferRemaining == 0) {
+        RefillStripBuffer();
+        if (StatusCode != StatusOk) return false;
+    }
+    *byte = Reader.StripBuffer[StripBufferSize - in.BufferRemaining];
+    in.BufferRemaining--;
+    return true;
+}
+
+}  // namespace
+
+// Takes bits one byte at a time, fetching a byte only when the pending bits
+// run out; the outcome equals reading the stream bit by bit.
+uint32_t ReadBits(uint32_t n) {
+    StripInputRecord& in = Reader.StripInput;
+    uint32_t pending = in.PendingBits;
+    uint32_t count = in.PendingBitCount;
+    if (count >= n) {
+        in.PendingBits = static_cast<uint8_t>(pending << n);
+        in.PendingBitCount = static_cast<uint8_t>(count - n);
+        return pending >> (8 - n);
+    }
+    uint64_t result = count > 0 ? pending >> (8 - count) : 0;
+    uint32_t need = n - count;
+    uint32_t byte = 0;
+    while (need >= 8) {
+        if (!NextRawByte(&byte)) return 0;
+        result = (result << 8) | byte;
+        need -= 8;
+    }
+    if (need > 0) {
+        if (!NextRawByte(&byte)) return 0;
+        result = (result << need) | (byte >> (8 - need));
+        in.PendingBits = static_cast<uint8_t>(byte << need);
+        in.PendingBitCount = static_cast<uint8_t>(8 - need);
+    } else {
+        in.PendingBits = 0;
+        in.PendingBitCount = 0;
+    }
+    return static_cast<uint32_t>(result);
+}

@@ -1,0 +1,26 @@
+// The strips of an image as one continuous stream of bytes and bits, loaded
+// through the fixed 3,840-byte StripBuffer with one seek per strip.
+//
+// Between calls: the next byte is StripBuffer[3840 - BufferRemaining] (a
+// piece always ends at position 3839); PendingBits holds the PendingBitCount
+// (0 to 7) untaken bits of the byte ReadBits is part-way through, at the top.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t StripBufferSize = 3840;
+
+struct StripInputRecord {
+    uint16_t BufferRemaining;
+    uint32_t NextStrip;  // wider than a strip count needs: a row's strip index is never truncated
+    uint32_t StripRemaining;
+    uint8_t PendingBits;
+    uint8_t PendingBitCount;
+};
+
+// Starts the stream at strip 0 with nothing pending, and resets both decoders.
+void ResetStripInput();
+// Loads the next piece; called only when BufferRemaining is 0. Loads nothing
+// at a strip of 0 bytes; status 6 when no strip is left, 2 on a short read.
+void RefillStripBuffer();
+// The next n bits (1 to 32), first bit highest. 0 after a failure.
+uint32_t ReadBits(uint32_t n);

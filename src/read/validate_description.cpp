@@ -1,0 +1,106 @@
+#include "read/validate_description.h"
+
+#include "api/module_state.h"
+#include "platform/memory.h"
+#include "read/reader_state.h"
+
+namespace {
+
+void ApplyDefaults(ImageDescription& d) {
+    if (d.BitsPerSample[0] == 0) d.BitsPerSample[0] = 1;
+    if (d.Compression == 0) d.Compression = 1;
+    if (d.RowsPerStrip == 0) d.RowsPerStrip = AllRowsInOneStrip;
+    if (d.ResolutionUnit == 0) d.ResolutionUnit = 2;
+}
+
+// Bilevel images become 1-bit palette images with a two-colour map.
+void MakeBilevelMap(ImageDescription& d, bool whiteIsZero) {
+    d.ColorMap = static_cast<uint8_t*>(MemAlloc(6));
+    if (d.ColorMap == nullptr) {
+        Fail(StatusNoMemory);
+        return;
+    }
+    d.ColorMapSize = 6;
+    uint8_t first = whiteIsZero ? 255 : 0;
+    for (int i = 0; i < 6; i++) d.ColorMap[i] = (i % 2 == 0) ? first : static_cast<uint8_t>(255 - first);
+    d.Photometric = 3;
+}
+
+bool BitsAre(const ImageDescription& d, uint8_t bits, uint32_t samples) {
+    if (d.SamplesPerPixel != samples) return false;
+    for (uint32_t i = 0; i < samples; i++) {
+        if (d.BitsPerSample[i] != bits) return false;
+    }
+    return true;
+}
+
+void CheckPhotometric(ImageDescription& d) {
+    switch (d.Photometric) {
+        case 0:
+        case 1:
+            if (d.ColorMapSize != 0) return Fail(StatusMalformed);
+            if (!BitsAre(d, 1, 1)) return Fail(StatusUnsupported);
+            return MakeBilevelMap(d, d.Photometric == 0);
+        case 2:
+            if (d.ColorMapSize != 0) return Fail(StatusMalformed);
+            if (!BitsAre(d, 8, 3)) return Fail(StatusUnsupported);
+            return;
+        case 3: {
+            if (d.SamplesPerPixel != 1) return Fail(StatusUnsupported);
+            uint8_t bits = d.BitsPerSample[0];
+            if (bits != 1 && bits != 4 && bits != 8) return Fail(StatusUnsupported);
+            if (d.ColorMapSize != 3u * (1u << bits)) return Fail(StatusMalformed);
+            return;
+        }
+        case 4: return Fail(StatusUnsupported);
+        case 5:
+            if (d.ColorMapSize != 0) return Fail(StatusMalformed);
+            if (!BitsAre(d, 8, 4)) return Fail(StatusUnsupported);
+            return;
+        default: return Fail(StatusMalformed);
+    }
+}
+
+void CheckCompression(const ImageDescription& d) {
+    if (d.Compression == 3) Fail(StatusGroup3Fax);
+    if (d.Compression == 4) Fail(StatusGroup4Fax);
+}
+
+void CheckResolutionUnit(ImageDescription& d) {
+    if (d.ResolutionUnit >= 4) return Fail(StatusMalformed);
+    if (d.ResolutionUnit == 1) return;
+    if (d.XResolution.Denominator == 0) d.XResolution = Rational{0, 1};
+    if (d.YResolution.Denominator == 0) d.YResolution = Rational{0, 1};
+}
+
+// A single uncompressed strip may leave out its byte count: rows times the
+// bytes of one row. Sizes past 32 bits saturate; the strip reads short then.
+void DeriveStripByteCount(ImageDescription& d) {
+    if (d.StripCount != 1 || d.Compression != 1) return Fail(StatusMalformed);
+    d.StripByteCounts = static_cast<uint32_t*>(MemAlloc(4));
+    if (d.StripByteCounts == nullptr) return Fail(StatusNoMemory);
+    uint64_t bits = 0;
+    for (uint8_t b : d.BitsPerSample) bits += b;
+    uint64_t rowBytes = (bits * d.ImageWidth + 7) / 8;
+    uint64_t total = rowBytes * d.ImageLength;
+    d.StripByteCounts[0] = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+}
+
+}  // namespace
+
+void ValidateDescription(int32_t reduction) {
+    ImageDescription& d = Reader.Description;
+    ApplyDefaults(d);
+    CheckPhotometric(d);
+    if (StatusCode != StatusOk) return;
+    const DotRangePair& ink = d.DotRange[0];
+    if (ink.Low >= ink.High && ink.High > 255) return Fail(StatusMalformed);
+    if (d.Predictor == 2 && reduction != 1) return Fail(StatusPredictorReduced);
+    CheckCompression(d);
+    if (StatusCode != StatusOk) return;
+    if (d.ImageWidth == 0 || d.ImageLength == 0) return Fail(StatusMalformed);
+    CheckResolutionUnit(d);
+    if (StatusCode != StatusOk) return;
+    if (d.StripCount == 0 || d.StripOffsets == nullptr) return Fail(StatusMalformed);
+    if (d.StripByteCounts == nullptr) DeriveStripByteCount(d);
+}
