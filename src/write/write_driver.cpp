@@ -1,9 +1,162 @@
+// StoreTIFF: checks the bitmap, describes the image, creates the file, passes
+// every row through RawStrip into strips, and once the image is complete
+// writes the value block, the directory and the final header. A multi-part
+// image keeps the file and the writer's state open between calls; any
+// failure, and a close request, closes and deletes the file.
 #include "write/write_driver.h"
 
 #include "api/module_state.h"
+#include "api/progress.h"
+#include "platform/file.h"
+#include "write/bitmap_header.h"
+#include "write/bitmap_layout.h"
+#include "write/convert_row.h"
+#include "write/describe_bitmap.h"
+#include "write/directory_output.h"
+#include "write/little_endian.h"
+#include "write/lzw_encoder.h"
+#include "write/output_file.h"
+#include "write/strip_output.h"
+#include "write/value_block.h"
+#include "write/writer_state.h"
+
+namespace {
+
+constexpr uint16_t CompressionNone = 1;
+constexpr uint16_t CompressionLzw = 5;
+constexpr uint8_t FirstPartMode = 100;
+
+// The compression a mode asks for; 0 for a mode that does not exist.
+uint16_t CompressionOfMode(uint8_t mode) {
+    if (mode == 0 || mode == 100) return CompressionNone;
+    if (mode == 1 || mode == 101) return CompressionLzw;
+    return 0;
+}
+
+void CheckHeader(const BitmapHeader& header) {
+    if (header.Planes != 1 || header.Compression != 0 || header.SizeImage != 0) Fail(StatusMalformed);
+}
+
+// A bad mode outranks what the bitmap checks found.
+void DescribeNewImage(const BitmapHeader& header, const StoreRequest& request) {
+    DescribeBitmap(header, request.ExtraInfo);
+    uint16_t compression = CompressionOfMode(request.Mode);
+    if (compression == 0) StatusCode = StatusBadStoreMode;
+    Writer.Description.Compression = compression;
+}
+
+void CheckFurtherPart(const BitmapHeader& header, uint8_t mode) {
+    CheckPart(header);
+    if (CompressionOfMode(mode) != Writer.Description.Compression) StatusCode = StatusBadStoreMode;
+}
+
+void StartImage() {
+    WriterState& w = Writer;
+    w.BytesWritten = 0;
+    w.BufferFill = 0;
+    if (w.SingleStrip) {
+        w.Description.RowsPerStrip = AllRowsInOneStrip;
+        w.Description.StripCount = 1;
+    } else {
+        w.Description.RowsPerStrip = RawStripSize / static_cast<uint32_t>(w.Layout.RowBytes);
+        w.Description.StripCount = 0;
+    }
+    ResetEncoder();
+    EmptyStripList();
+}
+
+void CreateOutput(const char* fileName) {
+    CopyFileName(fileName, &Writer.OutputName);
+    if (!FileCreate(Writer.OutputName.Text, &Writer.OutputFile)) {
+        Fail(StatusOpenFailed);
+        return;
+    }
+    Writer.OutputOpen = 1;
+    // The directory offset in it is a placeholder until the image is finished.
+    WriteOutput(HeaderTemplate, HeaderSize);
+    Writer.DataStart = HeaderSize;
+}
+
+// Bottom-up in memory, top-down in the file: the last bitmap row goes first.
+void StoreRows(const uint8_t* bits, int32_t height) {
+    BitmapLayout& layout = Writer.Layout;
+    for (int32_t row = 0; row < height && StatusCode == StatusOk; row++) {
+        ConvertRow(bits + layout.NextRowOffset);
+        layout.NextRowOffset -= layout.RowStride;
+        if (StatusCode == StatusOk) StepProgress(Writer.Progress, 1);
+    }
+}
+
+void RewriteHeader(uint32_t directoryOffset) {
+    StoreLe32(HeaderTemplate + 4, directoryOffset);
+    if (!FileSeek(Writer.OutputFile, 0)) {
+        Fail(StatusShortTransfer);
+        return;
+    }
+    WriteOutput(HeaderTemplate, HeaderSize);
+}
+
+void FinishImage(const uint8_t* header) {
+    WriterState& w = Writer;
+    if (w.BufferFill > 0) WriteStrip();
+    if (StatusCode == StatusOk && w.SingleStrip && w.Description.Compression == CompressionLzw) {
+        w.BytesWritten += LzwCompress(0, true);
+    }
+    if (StatusCode == StatusOk) WriteValueBlock(header, w.Layout.PaletteCount);
+    uint32_t directoryOffset = 0;
+    if (StatusCode == StatusOk && !FilePosition(w.OutputFile, &directoryOffset)) Fail(StatusShortTransfer);
+    if (StatusCode == StatusOk) WriteDirectory(w.DataStart + w.BytesWritten);
+    if (StatusCode == StatusOk) RewriteHeader(directoryOffset);
+}
+
+// Closes the file unless the image stays open, deletes it after a failure,
+// and releases the strip list. The completion call comes last, so that a
+// close the system refuses is a failure the host never sees as finished.
+void EndCall() {
+    WriterState& w = Writer;
+    w.PartOpen = StatusCode == StatusMoreToCome ? 1 : 0;
+    if (!w.PartOpen) {
+        if (w.OutputOpen) {
+            if (!FileClose(w.OutputFile)) Fail(StatusShortTransfer);
+            w.OutputOpen = 0;
+            if (StatusCode != StatusOk) FileDelete(w.OutputName.Text);
+        }
+        ReleaseStripList();
+    }
+    if (StatusCode == StatusOk || StatusCode == StatusMoreToCome) CompleteProgress();
+}
+
+void StoreImage(const StoreRequest& request, bool openAtEntry) {
+    BitmapHeader header = LoadBitmapHeader(request.Header);
+    CheckHeader(header);
+    if (StatusCode == StatusOk && !openAtEntry) DescribeNewImage(header, request);
+    if (StatusCode == StatusOk && openAtEntry) CheckFurtherPart(header, request.Mode);
+    if (StatusCode == StatusOk) MeasureBitmap(header);
+    if (StatusCode == StatusOk && !openAtEntry) StartImage();
+    if (StatusCode == StatusOk) CheckStripBudget(header, openAtEntry);
+    if (StatusCode == StatusOk) {
+        Writer.Progress.ProgressTotal = header.Height;
+        Writer.Progress.ProgressDone = 0;
+        PlanRows(header);
+    }
+    if (StatusCode == StatusOk && !openAtEntry) CreateOutput(request.FileName);
+    if (StatusCode == StatusOk && openAtEntry) Writer.Description.ImageLength += static_cast<uint32_t>(header.Height);
+    if (StatusCode == StatusOk) StoreRows(request.Bits, header.Height);
+    if (StatusCode == StatusOk && request.Mode >= FirstPartMode) StatusCode = StatusMoreToCome;
+    if (StatusCode == StatusOk) FinishImage(request.Header);
+}
+
+}  // namespace
 
 uint32_t RunStore(const StoreRequest& request) {
     StoredProgress = request.Progress;
     StatusCode = StatusOk;
-    return StatusUnsupported;
+    bool openAtEntry = Writer.PartOpen != 0;
+    if (request.Header == nullptr) {
+        StatusCode = StatusCloseRequest;
+    } else {
+        StoreImage(request, openAtEntry);
+    }
+    EndCall();
+    return StatusCode == StatusCloseRequest ? 0u : StatusCode;
 }

@@ -1,0 +1,18 @@
+#include "write/bitmap_header.h"
+
+#include "api/wrap_math.h"
+#include "write/little_endian.h"
+
+BitmapHeader LoadBitmapHeader(const uint8_t* header) {
+    BitmapHeader h;
+    h.Width = ToSigned(LoadLe32(header + 4));
+    h.Height = ToSigned(LoadLe32(header + 8));
+    h.Planes = LoadLe16(header + 12);
+    h.BitCount = LoadLe16(header + 14);
+    h.Compression = LoadLe32(header + 16);
+    h.SizeImage = LoadLe32(header + 20);
+    h.XPelsPerMeter = ToSigned(LoadLe32(header + 24));
+    h.YPelsPerMeter = ToSigned(LoadLe32(header + 28));
+    h.ClrUsed = LoadLe32(header + 32);
+    return h;
+}

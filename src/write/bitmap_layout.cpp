@@ -1,0 +1,49 @@
+#include "write/bitmap_layout.h"
+
+#include <cstdint>
+
+#include "api/module_state.h"
+#include "write/writer_state.h"
+
+namespace {
+
+constexpr int64_t LargestBitmap = INT32_MAX;
+
+}  // namespace
+
+void MeasureBitmap(const BitmapHeader& header) {
+    if (header.Width <= 0 || header.Height < 0) {
+        Fail(StatusMalformed);
+        return;
+    }
+    int64_t bits = static_cast<int64_t>(header.BitCount) * header.Width;
+    int64_t rowBytes = (bits + 7) / 8;
+    int64_t rowStride = (bits + 31) / 32 * 4;
+    int64_t rows = header.Height > 0 ? header.Height : 1;
+    if (rowStride * rows > LargestBitmap) {
+        Fail(StatusMalformed);
+        return;
+    }
+    Writer.Layout.RowBytes = static_cast<int32_t>(rowBytes);
+    Writer.Layout.RowStride = static_cast<int32_t>(rowStride);
+    Writer.SingleStrip = rowBytes > RawStripSize ? 1 : 0;
+}
+
+void CheckStripBudget(const BitmapHeader& header, bool openAtEntry) {
+    const ImageDescription& d = Writer.Description;
+    uint64_t rows = static_cast<uint64_t>(header.Height) + (openAtEntry ? d.ImageLength : 0);
+    bool tooMany = rows > UINT32_MAX;
+    if (!Writer.SingleStrip) tooMany = tooMany || (rows + d.RowsPerStrip - 1) / d.RowsPerStrip > StripCountLimit;
+    if (tooMany) Fail(StatusMalformed);
+}
+
+void PlanRows(const BitmapHeader& header) {
+    BitmapLayout& layout = Writer.Layout;
+    const ImageDescription& d = Writer.Description;
+    layout.StripLimit = static_cast<uint16_t>(
+        Writer.SingleStrip ? RawStripSize : d.RowsPerStrip * static_cast<uint32_t>(layout.RowBytes));
+    uint32_t colours = d.ColorMapSize / 3;
+    // Colour-table entries beyond 2^biBitCount have no place in the map.
+    layout.PaletteCount = header.ClrUsed == 0 || header.ClrUsed > colours ? colours : header.ClrUsed;
+    layout.NextRowOffset = static_cast<int32_t>(static_cast<int64_t>(header.Height - 1) * layout.RowStride);
+}

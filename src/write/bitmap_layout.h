@@ -1,0 +1,14 @@
+// The sizes every call derives from its bitmap header, each computed and
+// checked here once so that no later 32-bit arithmetic can overflow.
+#pragma once
+
+#include "write/bitmap_header.h"
+
+// RowBytes, RowStride and SingleStrip; status 5 when the bitmap's rows do not
+// fit 2^31 - 1 bytes or its height is negative.
+void MeasureBitmap(const BitmapHeader& header);
+// Status 5 when the image, with this call's rows added, would need more than
+// 65,535 strips or more than 2^32 - 1 rows.
+void CheckStripBudget(const BitmapHeader& header, bool openAtEntry);
+// StripLimit, PaletteCount and NextRowOffset for this call's rows.
+void PlanRows(const BitmapHeader& header);

@@ -1,0 +1,77 @@
+#include "write/describe_bitmap.h"
+
+#include "api/module_state.h"
+#include "write/writer_state.h"
+
+namespace {
+
+constexpr uint8_t PhotometricRgb = 2;
+constexpr uint8_t PhotometricPalette = 3;
+constexpr uint8_t PhotometricSeparated = 5;
+constexpr uint8_t ResolutionCentimetre = 3;
+constexpr uint32_t ResolutionDenominator = 100;
+
+struct DepthRow {
+    uint16_t BitCount;
+    uint8_t BitsPerSample;
+    uint8_t SamplesPerPixel;
+    uint8_t Photometric;
+    uint16_t ColorMapSize;
+};
+
+constexpr DepthRow Depths[] = {
+    {1, 1, 1, PhotometricPalette, 6},
+    {4, 4, 1, PhotometricPalette, 48},
+    {8, 8, 1, PhotometricPalette, 768},
+    {24, 8, 3, PhotometricRgb, 0},
+    {32, 8, 4, PhotometricSeparated, 0},
+};
+
+const DepthRow* FindDepth(uint16_t bitCount) {
+    for (const DepthRow& row : Depths) {
+        if (row.BitCount == bitCount) return &row;
+    }
+    return nullptr;
+}
+
+void DescribeDepth(const DepthRow& depth, const TIFFExtraInfo& extra) {
+    ImageDescription& d = Writer.Description;
+    for (uint8_t i = 0; i < depth.SamplesPerPixel; i++) d.BitsPerSample[i] = depth.BitsPerSample;
+    d.SamplesPerPixel = depth.SamplesPerPixel;
+    d.Photometric = depth.Photometric;
+    d.ColorMapSize = depth.ColorMapSize;
+    if (depth.Photometric == PhotometricSeparated) {
+        for (uint32_t i = 0; i < 4; i++) d.DotRange[i] = {extra.DotRange[i].Low, extra.DotRange[i].High};
+    }
+}
+
+}  // namespace
+
+void DescribeBitmap(const BitmapHeader& header, const TIFFExtraInfo& extra) {
+    const DepthRow* depth = FindDepth(header.BitCount);
+    if (depth != nullptr) {
+        DescribeDepth(*depth, extra);
+    } else {
+        Fail(StatusMalformed);
+    }
+    if (header.Width <= 0 || header.Height <= 0) Fail(StatusMalformed);
+    ImageDescription& d = Writer.Description;
+    d.ImageWidth = static_cast<uint32_t>(header.Width);
+    d.ImageLength = static_cast<uint32_t>(header.Height);
+    d.ResolutionUnit = ResolutionCentimetre;
+    d.XResolution = {static_cast<uint32_t>(header.XPelsPerMeter), ResolutionDenominator};
+    d.YResolution = {static_cast<uint32_t>(header.YPelsPerMeter), ResolutionDenominator};
+}
+
+void CheckPart(const BitmapHeader& header) {
+    const ImageDescription& d = Writer.Description;
+    if (d.ImageLength == 0) Fail(StatusMalformed);
+    const DepthRow* depth = FindDepth(header.BitCount);
+    // 24 and 32 bits share a colour-map size of 0; their rows differ, so the
+    // sample count must match too.
+    bool fits = depth != nullptr && depth->ColorMapSize == d.ColorMapSize &&
+                depth->SamplesPerPixel == d.SamplesPerPixel && static_cast<uint32_t>(header.Width) == d.ImageWidth &&
+                static_cast<uint32_t>(header.XPelsPerMeter) == d.XResolution.Numerator &&
+                static_cast<uint32_t>(header.YPelsPerMeter) == d.YResolution.Numerator;
+    if (!fits) StatusCode = StatusPartMismatch;
+}

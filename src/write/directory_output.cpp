@@ -1,0 +1,90 @@
+#include "write/directory_output.h"
+
+#include "api/module_state.h"
+#include "write/little_endian.h"
+#include "write/output_file.h"
+#include "write/writer_state.h"
+
+namespace {
+
+constexpr uint8_t PhotometricPalette = 3;
+constexpr uint8_t PhotometricSeparated = 5;
+
+enum FieldType : uint16_t { TypeByte = 1, TypeShort = 3, TypeLong = 4, TypeRational = 5 };
+
+// Where WriteValueBlock put each piece: the same order, the same conditions.
+struct ValueOffsets {
+    uint32_t BitsPerSample;
+    uint32_t StripOffsets;
+    uint32_t StripByteCounts;
+    uint32_t XResolution;
+    uint32_t YResolution;
+    uint32_t ColorMap;
+};
+
+ValueOffsets LocateValues(uint32_t p) {
+    const ImageDescription& d = Writer.Description;
+    ValueOffsets at;
+    at.BitsPerSample = p;
+    if (d.SamplesPerPixel >= 3) p += 2u * d.SamplesPerPixel;
+    at.StripOffsets = p;
+    if (d.StripCount != 1) p += 4u * d.StripCount;
+    at.StripByteCounts = p;
+    if (d.StripCount != 1) p += 4u * d.StripCount;
+    at.XResolution = p;
+    at.YResolution = p + 8;
+    at.ColorMap = p + 16;
+    return at;
+}
+
+void WriteEntry(uint16_t tag, uint16_t type, uint32_t count, uint32_t valueField) {
+    if (StatusCode != StatusOk) return;
+    uint8_t entry[12];
+    StoreLe16(entry, tag);
+    StoreLe16(entry + 2, type);
+    StoreLe32(entry + 4, count);
+    StoreLe32(entry + 8, valueField);
+    WriteOutput(entry, sizeof entry);
+}
+
+void WriteWord(uint32_t bytes, uint32_t value) {
+    if (StatusCode != StatusOk) return;
+    uint8_t field[4];
+    StoreLe32(field, value);
+    WriteOutput(field, bytes);
+}
+
+// The last entry: the colour map of a palette image or the first ink's dot
+// range of a four-ink image.
+void WriteLastEntry(const ValueOffsets& at) {
+    const ImageDescription& d = Writer.Description;
+    if (d.Photometric == PhotometricPalette) WriteEntry(320, TypeShort, d.ColorMapSize, at.ColorMap);
+    if (d.Photometric == PhotometricSeparated) {
+        uint32_t range = (d.DotRange[0].Low & 0xFFu) | ((d.DotRange[0].High & 0xFFu) << 8);
+        WriteEntry(336, TypeByte, 2, range);
+    }
+}
+
+}  // namespace
+
+void WriteDirectory(uint32_t valueStart) {
+    const ImageDescription& d = Writer.Description;
+    const ValueOffsets at = LocateValues(valueStart);
+    bool oneStrip = d.StripCount == 1;
+    bool lastEntry = d.Photometric == PhotometricPalette || d.Photometric == PhotometricSeparated;
+    WriteWord(2, lastEntry ? 13 : 12);
+    WriteEntry(256, TypeLong, 1, d.ImageWidth);
+    WriteEntry(257, TypeLong, 1, d.ImageLength);
+    WriteEntry(258, TypeShort, d.SamplesPerPixel, d.SamplesPerPixel == 1 ? d.BitsPerSample[0] : at.BitsPerSample);
+    WriteEntry(259, TypeShort, 1, d.Compression);
+    WriteEntry(262, TypeShort, 1, d.Photometric);
+    WriteEntry(273, TypeLong, d.StripCount, oneStrip ? Writer.DataStart : at.StripOffsets);
+    WriteEntry(277, TypeShort, 1, d.SamplesPerPixel);
+    WriteEntry(278, TypeLong, 1, d.RowsPerStrip);
+    WriteEntry(279, TypeLong, d.StripCount, oneStrip ? Writer.BytesWritten : at.StripByteCounts);
+    WriteEntry(282, TypeRational, 1, at.XResolution);
+    WriteEntry(283, TypeRational, 1, at.YResolution);
+    WriteEntry(296, TypeShort, 1, d.ResolutionUnit);
+    WriteLastEntry(at);
+    WriteWord(4, 0);
+}

@@ -1,0 +1,184 @@
+// TIFF LZW encoding with the string table kept as child lists.
+//
+// Every code from 258 up extends the string of a parent code by one
+// character, its Suffix. The codes that extend one string form a list that
+// starts at FirstChild[parent] and runs through NextSibling, newest first;
+// finding the longest match is one list walk per input byte, with no hashing.
+//
+// Codes are packed most significant bit first. The width grows when the next
+// code reaches 512, 1024 and 2048: the decoder's table runs one entry behind
+// ours and widens at 511, 1023 and 2047, which is the same place in the
+// stream (the "early change"). When the next code reaches 4094 a Clear code
+// goes out in 12 bits and the table starts again, so no code above 4093 is
+// ever used and the decoder never needs 13 bits.
+//
+// Between calls (pieces of one strip) a stream keeps its table, width,
+// pending string and the 0 to 7 bits of a byte not yet complete in OutBits.
+#include "write/lzw_encoder.h"
+
+#include <cstring>
+
+#include "api/module_state.h"
+#include "write/output_file.h"
+#include "write/writer_state.h"
+
+namespace {
+
+constexpr uint16_t ClearCode = 256;
+constexpr uint16_t EndOfInformation = 257;
+constexpr uint16_t FirstTableCode = 258;
+constexpr uint16_t TableFullCode = 4094;
+constexpr uint8_t FirstCodeWidth = 9;
+
+// The bit accumulator and buffer fill while a call runs, kept in locals and
+// written back to the record once. Bits holds Count pending bits, right-aligned.
+struct CodeSink {
+    uint32_t Bits;
+    uint32_t Count;
+    uint32_t Fill;
+};
+
+CodeSink LoadSink() {
+    const LzwEncoderRecord& e = Writer.LzwEncoder;
+    uint32_t count = e.OutBitCount;
+    return {count != 0 ? static_cast<uint32_t>(e.OutBits) >> (8 - count) : 0, count, e.OutFill};
+}
+
+void StoreSink(const CodeSink& sink) {
+    LzwEncoderRecord& e = Writer.LzwEncoder;
+    e.OutBits = static_cast<uint8_t>(sink.Count != 0 ? sink.Bits << (8 - sink.Count) : 0);
+    e.OutBitCount = static_cast<uint8_t>(sink.Count);
+    e.OutFill = static_cast<uint16_t>(sink.Fill);
+}
+
+// Writes the full buffer; the 0 to 2 bytes past it move to its start.
+bool FlushFullBuffer(CodeSink& sink) {
+    LzwEncoderRecord& e = Writer.LzwEncoder;
+    e.FullWrites++;
+    if (!WriteOutput(e.OutBuffer, OutBufferSize)) return false;
+    sink.Fill -= OutBufferSize;
+    std::memcpy(e.OutBuffer, e.OutBuffer + OutBufferSize, sink.Fill);
+    return true;
+}
+
+// Emits one code; false once a write has failed (status 2 is set).
+inline bool Emit(CodeSink& sink, uint8_t* out, uint32_t code, uint32_t width) {
+    sink.Bits = (sink.Bits << width) | code;
+    sink.Count += width;
+    while (sink.Count >= 8) {
+        sink.Count -= 8;
+        out[sink.Fill++] = static_cast<uint8_t>(sink.Bits >> sink.Count);
+    }
+    return sink.Fill < OutBufferSize || FlushFullBuffer(sink);
+}
+
+// One more code is in use; the width grows when the next code needs it.
+inline void GrowTable(uint32_t& nextCode, uint32_t& width) {
+    nextCode++;
+    if (nextCode == (1u << width)) width++;
+}
+
+void OpenStream(CodeSink& sink) {
+    LzwEncoderRecord& e = Writer.LzwEncoder;
+    e.CodeWidth = FirstCodeWidth;
+    e.NextCode = FirstTableCode;
+    Emit(sink, e.OutBuffer, ClearCode, FirstCodeWidth);
+    ResetEncoderTable();
+}
+
+// The hot loop: one child-list walk per byte, a code out on every miss. The
+// table state lives in locals (the node stores cannot alias them) and goes
+// back to the record once.
+void CompressBytes(CodeSink& sink, const uint8_t* in, uint32_t count) {
+    LzwEncoderRecord& e = Writer.LzwEncoder;
+    LzwNode* nodes = e.Nodes;
+    uint16_t* firstChild = e.FirstChild;
+    uint8_t* out = e.OutBuffer;
+    uint32_t prefix = e.Prefix;
+    uint32_t nextCode = e.NextCode;
+    uint32_t width = e.CodeWidth;
+    uint32_t i = 0;
+    if (prefix == NoCode) prefix = in[i++];
+    for (; i < count; i++) {
+        uint8_t c = in[i];
+        uint32_t child = firstChild[prefix];
+        while (child != NoCode && nodes[child].Suffix != c) child = nodes[child].NextSibling;
+        if (child != NoCode) {
+            prefix = child;
+            continue;
+        }
+        if (!Emit(sink, out, prefix, width)) break;
+        nodes[nextCode].Suffix = c;
+        nodes[nextCode].NextSibling = firstChild[prefix];
+        firstChild[prefix] = static_cast<uint16_t>(nextCode);
+        GrowTable(nextCode, width);
+        prefix = c;
+        if (nextCode == TableFullCode) {
+            if (!Emit(sink, out, ClearCode, width)) break;
+            width = FirstCodeWidth;
+            nextCode = FirstTableCode;
+            ResetEncoderTable();
+        }
+    }
+    e.Prefix = static_cast<uint16_t>(prefix);
+    e.NextCode = static_cast<uint16_t>(nextCode);
+    e.CodeWidth = static_cast<uint8_t>(width);
+}
+
+// Sends the pending string and End-of-Information, then zero bits up to the
+// byte boundary.
+void CloseStream(CodeSink& sink) {
+    LzwEncoderRecord& e = Writer.LzwEncoder;
+    uint32_t nextCode = e.NextCode;
+    uint32_t width = e.CodeWidth;
+    bool ok = true;
+    if (e.Prefix != NoCode) {
+        ok = Emit(sink, e.OutBuffer, e.Prefix, width);
+        GrowTable(nextCode, width);
+    }
+    if (ok) ok = Emit(sink, e.OutBuffer, EndOfInformation, width);
+    if (ok && sink.Count != 0) Emit(sink, e.OutBuffer, 0, 8 - sink.Count);
+}
+
+}  // namespace
+
+void ResetEncoder() {
+    LzwEncoderRecord& e = Writer.LzwEncoder;
+    e.OutBits = 0;
+    e.OutBitCount = 0;
+    e.Prefix = NoCode;
+    e.CodeWidth = FirstCodeWidth;
+    e.NextCode = FirstTableCode;
+}
+
+void ResetEncoderTable() {
+    std::memset(Writer.LzwEncoder.FirstChild, 0xFF, sizeof Writer.LzwEncoder.FirstChild);
+}
+
+void PutCode(uint16_t code, uint8_t width) {
+    CodeSink sink = LoadSink();
+    Emit(sink, Writer.LzwEncoder.OutBuffer, code, width);
+    StoreSink(sink);
+}
+
+uint16_t LzwCompress(uint16_t count, bool finish) {
+    LzwEncoderRecord& e = Writer.LzwEncoder;
+    e.OutFill = 0;
+    e.FullWrites = 0;
+    CodeSink sink = LoadSink();
+    if (count != 0 && e.Prefix == NoCode) OpenStream(sink);
+    if (StatusCode == StatusOk && count != 0) CompressBytes(sink, Writer.RawStrip, count);
+    if (finish && StatusCode == StatusOk) CloseStream(sink);
+    if (finish) {
+        e.CodeWidth = FirstCodeWidth;
+        e.Prefix = NoCode;
+        e.NextCode = FirstTableCode;
+    }
+    StoreSink(sink);
+    uint16_t sent = static_cast<uint16_t>(e.FullWrites * OutBufferSize + e.OutFill);
+    if (StatusCode == StatusOk && e.OutFill != 0) {
+        WriteOutput(e.OutBuffer, e.OutFill);
+        e.OutFill = 0;
+    }
+    return sent;
+}

@@ -1,0 +1,72 @@
+#include "write/value_block.h"
+
+#include "api/module_state.h"
+#include "write/bitmap_header.h"
+#include "write/little_endian.h"
+#include "write/output_file.h"
+#include "write/writer_state.h"
+
+namespace {
+
+constexpr uint8_t PhotometricPalette = 3;
+
+void WriteBitsPerSample() {
+    const ImageDescription& d = Writer.Description;
+    uint32_t samples = d.SamplesPerPixel == 4 ? 4 : 3;
+    if (d.SamplesPerPixel < 3) return;
+    uint8_t values[8];
+    for (uint32_t i = 0; i < samples; i++) StoreLe16(values + 2 * i, d.BitsPerSample[i]);
+    WriteOutput(values, 2 * samples);
+}
+
+// One field of every strip cell, gathered in RawStrip (free once the last
+// strip has left it) and written a buffer at a time.
+void WriteStripField(bool offsets) {
+    uint8_t* scratch = Writer.RawStrip;
+    uint32_t fill = 0;
+    for (const StripCell* c = &Writer.StripList; c != Writer.StripListTail; c = c->Next) {
+        StoreLe32(scratch + fill, offsets ? c->FileOffset : c->ByteCount);
+        fill += 4;
+        if (fill == RawStripSize) {
+            if (!WriteOutput(scratch, fill)) return;
+            fill = 0;
+        }
+    }
+    if (fill != 0) WriteOutput(scratch, fill);
+}
+
+void WriteRational(const Rational& r) {
+    uint8_t value[8];
+    StoreLe32(value, r.Numerator);
+    StoreLe32(value + 4, r.Denominator);
+    WriteOutput(value, sizeof value);
+}
+
+// All reds, then all greens, then all blues, each 8-bit component in the
+// high byte; entries past paletteCount are 0.
+void WriteColorMap(const uint8_t* header, uint32_t paletteCount) {
+    uint32_t colours = Writer.Description.ColorMapSize / 3;
+    const uint8_t* table = header + ColorTableOffset;
+    uint8_t* map = Writer.RawStrip;
+    const uint32_t componentOfQuad[3] = {2, 1, 0};
+    for (uint32_t run = 0; run < 3; run++) {
+        uint8_t* out = map + 2 * colours * run;
+        for (uint32_t i = 0; i < colours; i++) {
+            uint8_t component = i < paletteCount ? table[4 * i + componentOfQuad[run]] : 0;
+            StoreLe16(out + 2 * i, static_cast<uint32_t>(component) << 8);
+        }
+    }
+    WriteOutput(map, 2 * Writer.Description.ColorMapSize);
+}
+
+}  // namespace
+
+void WriteValueBlock(const uint8_t* header, uint32_t paletteCount) {
+    const ImageDescription& d = Writer.Description;
+    if (StatusCode == StatusOk) WriteBitsPerSample();
+    if (StatusCode == StatusOk && d.StripCount != 1) WriteStripField(true);
+    if (StatusCode == StatusOk && d.StripCount != 1) WriteStripField(false);
+    if (StatusCode == StatusOk) WriteRational(d.XResolution);
+    if (StatusCode == StatusOk) WriteRational(d.YResolution);
+    if (StatusCode == StatusOk && d.Photometric == PhotometricPalette) WriteColorMap(header, paletteCount);
+}
