@@ -55,7 +55,7 @@ ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress) {
     return out;
 }
 
-uint32_t CloseRead() {
+uint32_t CloseReadSide() {
     int32_t size = 0;
     TIFFExtraInfo extra{};
     return Api().Read("", ModeTopDown, 1, &size, &extra, nullptr, nullptr, nullptr);

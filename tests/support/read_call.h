@@ -31,6 +31,6 @@ ReadOutcome ReadTiff(const std::string& path, uint32_t mode = ModeTopDown, int32
 // Mode 3 for the next band, Bits of bufferSize bytes.
 ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress = nullptr);
 // A close request on the reader side.
-uint32_t CloseRead();
+uint32_t CloseReadSide();
 // The colour-table entries a depth has.
 uint32_t PaletteEntries(uint16_t bitCount);

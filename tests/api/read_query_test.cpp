@@ -1,0 +1,260 @@
+// What a mode-0 query reports: the bitmap header, the size Bits needs, the
+// extra info, and the refusal of images whose sizes do not fit 32 bits.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "api_binding.h"
+#include "bitmap_expect.h"
+#include "read_call.h"
+#include "temp_dir.h"
+#include "tiff_builder.h"
+
+namespace {
+
+std::string PaletteFile(const std::string& name, uint32_t width, uint32_t length, ByteOrder order,
+                        void (*extra)(TiffBuilder&) = nullptr) {
+    TiffBuilder b(order);
+    b.Tag(256, TypeShort, {width}).Tag(257, TypeLong, {length}).Tag(258, TypeShort, {8});
+    b.Tag(262, TypeShort, {3}).Tag(273, TypeLong, {8}).Tag(277, TypeShort, {1});
+    b.Tag(320, TypeShort, std::vector<uint32_t>(768, 0x4100));
+    if (extra != nullptr) extra(b);
+    return b.Write(TempPath(name));
+}
+
+TEST(Query, PaletteImageReportsHeaderAndSize) {
+    for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+        ReadOutcome q = QueryTiff(PaletteFile("q8.tif", 100, 10, order));
+        ASSERT_EQ(StatusOk, q.Status);
+        EXPECT_EQ(1000, q.BufferSize);
+        EXPECT_EQ(100, q.Width());
+        EXPECT_EQ(10, q.Height());
+        EXPECT_EQ(8, q.BitCount());
+        EXPECT_EQ(40u, q.Header.size());  // no colour table in mode 0
+        EXPECT_EQ(40u, q.Header[0]);
+        EXPECT_EQ(1u, q.Header[12]);  // biPlanes
+        EXPECT_EQ(0, q.Extra.Separated);
+        EXPECT_EQ(1, q.Extra.Predictor);
+        for (const TIFFDotRange& r : q.Extra.DotRange) {
+            EXPECT_EQ(0, r.Low);
+            EXPECT_EQ(255, r.High);
+        }
+    }
+}
+
+TEST(Query, ReductionShrinksBothAxes) {
+    ReadOutcome q = QueryTiff(PaletteFile("q8r.tif", 100, 10, ByteOrder::Little), 3);
+    ASSERT_EQ(StatusOk, q.Status);
+    EXPECT_EQ(34, q.Width());
+    EXPECT_EQ(4, q.Height());
+    EXPECT_EQ(144, q.BufferSize);
+}
+
+TEST(Query, RowStrideRoundsUpToFourBytes) {
+    struct Case {
+        uint32_t Bits, Width;
+        int32_t Stride;
+    } cases[] = {{1, 10, 4}, {24, 5, 16}, {4, 9, 8}, {32, 3, 12}, {8, 4, 4}};
+    for (const Case& c : cases) {
+        TestImage image;
+        image.PixelBits = c.Bits;
+        image.Width = c.Width;
+        image.Length = 3;
+        std::string path = UncompressedTiff(image, RandomRows(image)).Write(TempPath("stride.tif"));
+        ReadOutcome q = QueryTiff(path);
+        ASSERT_EQ(StatusOk, q.Status);
+        EXPECT_EQ(c.Stride * 3, q.BufferSize) << c.Bits << " bits, " << c.Width << " wide";
+    }
+}
+
+struct ResolutionCase {
+    const char* Name;
+    uint32_t Unit;  // 0: no ResolutionUnit tag
+    uint32_t Numerator, Denominator;
+    int32_t PelsPerMeter;
+};
+
+// The last two: the centimetre product wraps to INT32_MIN and is divided by
+// -1 (defined: it stays INT32_MIN); the inch quotient saturates.
+const ResolutionCase kResolutions[] = {
+    {"SeventyTwoPerInch", 2, 72, 1, 2835},
+    {"ThreeHundredPerInch", 2, 300, 1, 11811},
+    {"InchIsTheDefault", 0, 72, 1, 2835},
+    {"TwentyEightPerCentimetre", 3, 28, 1, 2800},
+    {"NoUnit", 1, 72, 1, 0},
+    {"CentimetreWrapDividedByMinusOne", 3, 0x20000000u, 0xFFFFFFFFu, 0},
+    {"InchBeyondInt32Saturates", 2, 214748364, 1, INT32_MAX},
+    {"InchNegativeSaturates", 2, 214748364, 0xFFFFFFFFu, INT32_MIN},
+};
+
+TEST(Query, ResolutionBecomesPixelsPerMetre) {
+    for (const ResolutionCase& c : kResolutions) {
+        static ResolutionCase current;
+        current = c;
+        std::string path = PaletteFile("res.tif", 4, 4, ByteOrder::Big, [](TiffBuilder& b) {
+            b.Tag(282, TypeRational, {current.Numerator, current.Denominator});
+            b.Tag(283, TypeRational, {current.Numerator, current.Denominator});
+            if (current.Unit != 0) b.Tag(296, TypeShort, {current.Unit});
+        });
+        ReadOutcome q = QueryTiff(path);
+        ASSERT_EQ(StatusOk, q.Status) << c.Name;
+        int32_t want = c.PelsPerMeter;
+        if (std::string(c.Name) == "CentimetreWrapDividedByMinusOne") {
+            uint32_t product = c.Numerator * 100u;
+            ASSERT_EQ(0x80000000u, product);  // the case really wraps to INT32_MIN
+            want = INT32_MIN;
+        }
+        EXPECT_EQ(want, q.XPelsPerMeter()) << c.Name;
+        EXPECT_EQ(want, q.YPelsPerMeter()) << c.Name;
+    }
+}
+
+TEST(Query, ResolutionGivenWithoutUnitTagOrValues) {
+    // Unit inch with no XResolution: the missing resolution counts as 0/1.
+    ReadOutcome q = QueryTiff(PaletteFile("nores.tif", 4, 4, ByteOrder::Little));
+    ASSERT_EQ(StatusOk, q.Status);
+    EXPECT_EQ(0, q.XPelsPerMeter());
+}
+
+// 65,536 x 65,536 at 24 bits: the bitmap size wraps to exactly 0 in 32 bits.
+TEST(Query, SizeBeyondInt32IsRefusedBeforeAnyHeaderWrite) {
+    struct Case {
+        uint32_t Width, Length, Bits;
+        int32_t Reduction;
+        uint32_t Status;
+    } cases[] = {
+        {65536, 65536, 24, 1, StatusUnsupported},
+        {0xFFFFFFFFu, 1, 8, 1, StatusUnsupported},
+        {1, 0xFFFFFFFFu, 8, 1, StatusUnsupported},
+        {65536, 65536, 24, 1000, StatusOk},
+        {46341, 46341, 8, 1, StatusUnsupported},
+    };
+    for (const Case& c : cases) {
+        TiffBuilder b;
+        b.Tag(256, TypeLong, {c.Width}).Tag(257, TypeLong, {c.Length});
+        if (c.Bits == 24) {
+            b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+        } else {
+            b.Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3}).Tag(320, TypeShort, std::vector<uint32_t>(768, 0));
+        }
+        b.Tag(273, TypeLong, {8}).Tag(279, TypeLong, {1});
+        ReadOutcome q = QueryTiff(b.Write(TempPath("huge.tif")), c.Reduction);
+        EXPECT_EQ(c.Status, q.Status) << c.Width << " x " << c.Length;
+        if (c.Status == StatusOk) continue;
+        EXPECT_EQ(0xEE, q.Header[0]) << "header written on refusal";
+        ReadOutcome full = ReadTiff(b.Write(TempPath("huge.tif")), ModeTopDown, c.Reduction, 64);
+        EXPECT_EQ(c.Status, full.Status);
+    }
+}
+
+TEST(Query, BigEndianTwinGivesTheSameAnswer) {
+    TestImage image;
+    image.Width = 33;
+    image.Length = 7;
+    image.PixelBits = 24;
+    auto rows = RandomRows(image);
+    ReadOutcome little = QueryTiff(UncompressedTiff(image, rows).Write(TempPath("twin-ii.tif")));
+    image.Order = ByteOrder::Big;
+    ReadOutcome big = QueryTiff(UncompressedTiff(image, rows).Write(TempPath("twin-mm.tif")));
+    ASSERT_EQ(StatusOk, little.Status);
+    EXPECT_EQ(little.Header, big.Header);
+    EXPECT_EQ(little.BufferSize, big.BufferSize);
+}
+
+TEST(Query, DirectoryOfMoreEntriesThanOneBatch) {
+    // 320 entries fill the buffer; the 321st (ImageLength) comes in a second batch.
+    TiffBuilder b(ByteOrder::Big);
+    b.Tag(256, TypeLong, {5}).Tag(258, TypeShort, {1}).Tag(262, TypeShort, {0}).Tag(277, TypeShort, {1});
+    b.Tag(273, TypeLong, {8}).Tag(279, TypeLong, {2});
+    for (int i = 0; i < 314; i++) b.Tag(static_cast<uint16_t>(400 + i), TypeShort, {1});
+    b.Tag(257, TypeLong, {2});
+    ReadOutcome q = QueryTiff(b.Write(TempPath("321.tif")));
+    ASSERT_EQ(StatusOk, q.Status);
+    EXPECT_EQ(2, q.Height());
+}
+
+TEST(Query, ExtraInfoCarriesDotRangeAndPredictor) {
+    TiffBuilder b;
+    b.Tag(256, TypeLong, {2}).Tag(257, TypeLong, {1}).Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
+    b.Tag(273, TypeLong, {8}).Tag(277, TypeShort, {4}).Tag(317, TypeShort, {2}).Tag(317, TypeShort, {3});
+    b.Tag(336, TypeShort, {1, 2, 3, 4, 5, 6, 7, 8}).Tag(336, TypeShort, {9, 250});
+    ReadOutcome q = QueryTiff(b.Write(TempPath("cmyk-extra.tif")));
+    ASSERT_EQ(StatusOk, q.Status);
+    EXPECT_EQ(1, q.Extra.Separated);
+    EXPECT_EQ(3, q.Extra.Predictor);  // the last Predictor wins
+    EXPECT_EQ(9, q.Extra.DotRange[0].Low);
+    EXPECT_EQ(250, q.Extra.DotRange[0].High);
+    EXPECT_EQ(3, q.Extra.DotRange[1].Low);
+    EXPECT_EQ(8, q.Extra.DotRange[3].High);
+}
+
+TEST(Query, DotRangeWithMoreThanFourPairsStoresFour) {
+    TiffBuilder b;
+    b.Tag(256, TypeLong, {2}).Tag(257, TypeLong, {1}).Tag(277, TypeShort, {6});
+    std::vector<uint32_t> pairs;
+    for (uint32_t i = 0; i < 12; i++) pairs.push_back(i + 1);
+    b.Tag(336, TypeShort, pairs).Tag(262, TypeShort, {5}).Tag(273, TypeLong, {8});
+    ReadOutcome q = QueryTiff(b.Write(TempPath("dot6.tif")));
+    EXPECT_EQ(StatusUnsupported, q.Status);  // six samples are not four inks
+    EXPECT_EQ(7, q.Extra.DotRange[3].Low);
+    EXPECT_EQ(8, q.Extra.DotRange[3].High);
+}
+
+TEST(Query, OneUncompressedStripWithoutByteCountsGetsDerivedCount) {
+    // The derived count must be exact: too large reads past the end (2), too small runs out (6).
+    struct Case {
+        uint32_t Bits, Width, Length, Bytes;
+    } cases[] = {{8, 100, 10, 1000}, {1, 100, 10, 130}, {32, 10, 10, 400}, {24, 3, 2, 18}};
+    for (const Case& c : cases) {
+        TestImage image;
+        image.PixelBits = c.Bits;
+        image.Width = c.Width;
+        image.Length = c.Length;
+        auto rows = RandomRows(image);
+        // Built by hand: no StripByteCounts and no RowsPerStrip.
+        TiffBuilder nb;
+        std::vector<uint8_t> data;
+        for (auto& r : rows) data.insert(data.end(), r.begin(), r.end());
+        ASSERT_EQ(c.Bytes, data.size());
+        uint32_t at = nb.AddData(data);
+        nb.Tag(256, TypeLong, {c.Width}).Tag(257, TypeLong, {c.Length}).Tag(273, TypeLong, {at});
+        if (c.Bits <= 8) {
+            nb.Tag(258, TypeShort, {c.Bits}).Tag(262, TypeShort, {3}).Tag(320, TypeShort, std::vector<uint32_t>(3u << c.Bits, 0));
+        } else if (c.Bits == 24) {
+            nb.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+        } else {
+            nb.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
+        }
+        std::string path = nb.Write(TempPath("derived.tif"));
+        ReadOutcome r = ReadTiff(path);
+        ASSERT_EQ(StatusOk, r.Status) << c.Bits;
+        EXPECT_EQ(ExpectedBitmap(image, rows), r.Bits) << c.Bits;
+    }
+}
+
+TEST(Query, RowsPerStripBeyondInt32MeansOneStrip) {
+    TestImage image;
+    image.Width = 5;
+    image.Length = 9;
+    auto rows = RandomRows(image);
+    for (uint32_t rps : {0x80000000u, 0xFFFFFFFEu}) {
+        TiffBuilder nb;
+        std::vector<uint8_t> data;
+        for (auto& r : rows) data.insert(data.end(), r.begin(), r.end());
+        nb.Strips({data});
+        nb.Tag(256, TypeLong, {5}).Tag(257, TypeLong, {9}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
+        nb.Tag(320, TypeShort, std::vector<uint32_t>(768, 0)).Tag(278, TypeLong, {rps});
+        std::string path = nb.Write(TempPath("rps.tif"));
+        ReadOutcome whole = ReadTiff(path, ModeBottomUp, 1, 3 * 8);  // bands of 3 rows
+        EXPECT_EQ(StatusMoreToCome, whole.Status);
+        EXPECT_EQ(StatusOk, CloseReadSide());
+        Api().SetWindow(1, 4, 3, 6);
+        ReadOutcome w = ReadTiff(path, ModeWindow, 1, 64);
+        ASSERT_EQ(StatusOk, w.Status) << rps;
+        std::vector<uint8_t> want = ExpectedBitmap(image, rows, 1, 4, 6, 1, 3);
+        w.Bits.resize(want.size());
+        EXPECT_EQ(want, w.Bits);
+    }
+}
+
+}  // namespace
