@@ -35,11 +35,9 @@ ReadOutcome ReadTiff(const std::string& path, uint32_t mode, int32_t reduction, 
                      ProgressCallback progress) {
     ReadOutcome query = QueryTiff(path, reduction);
     ReadOutcome out;
-    int32_t size = bufferSize >= 0 ? bufferSize : query.BufferSize;
-    if (size < 0) size = 0;
-    out.Bits.assign(static_cast<size_t>(size), 0xEE);
+    out.BufferSize = bufferSize != QueriedSize ? bufferSize : query.BufferSize;
+    out.Bits.assign(static_cast<size_t>(out.BufferSize > 0 ? out.BufferSize : 0), 0xEE);
     out.Header.assign(40 + 4 * PaletteEntries(query.Status == 0 ? query.BitCount() : 8), 0xEE);
-    out.BufferSize = bufferSize >= 0 ? bufferSize : query.BufferSize;
     out.Status = Api().Read(path.c_str(), mode, reduction, &out.BufferSize, &out.Extra, out.Header.data(),
                             out.Bits.empty() ? nullptr : out.Bits.data(), progress);
     return out;

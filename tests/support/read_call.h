@@ -1,6 +1,7 @@
 // One ReadTIFF call with buffers of exactly the size it needs, so that
 // AddressSanitizer catches any write past them.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,11 +24,12 @@ struct ReadOutcome {
 
 // Mode 0 on path.
 ReadOutcome QueryTiff(const std::string& path, int32_t reduction = 1);
+constexpr int32_t QueriedSize = INT32_MIN;
 // Mode 0 to learn the size, then the given mode with a Bits buffer of exactly
-// that size (or of bufferSize when it is not negative) and a Header buffer of
-// 40 + 4 * entries bytes.
+// that size (or of bufferSize bytes, *BufferSize = bufferSize) and a Header
+// buffer of 40 + 4 * entries bytes.
 ReadOutcome ReadTiff(const std::string& path, uint32_t mode = ModeTopDown, int32_t reduction = 1,
-                     int32_t bufferSize = -1, ProgressCallback progress = nullptr);
+                     int32_t bufferSize = QueriedSize, ProgressCallback progress = nullptr);
 // Mode 3 for the next band, Bits of bufferSize bytes.
 ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress = nullptr);
 // A close request on the reader side.
