@@ -1,0 +1,170 @@
+// The LZW encoder on its own: exact code streams, streams that fill the
+// table, and one stream spread over the pieces of a single strip. Every
+// stream is decoded by a strict reference decoder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api/module_state.h"
+#include "platform/file.h"
+#include "store_lzw_reference.h"
+#include "temp_dir.h"
+#include "write/lzw_encoder.h"
+#include "write/writer_state.h"
+
+namespace {
+
+class LzwEncoderTest : public ::testing::Test {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
+
+    // A fresh, empty output file and a closed encoder.
+    void Restart() {
+        Close();
+        Open();
+    }
+
+    // One LzwCompress call on bytes [at, at + n) of input.
+    uint16_t Compress(const std::vector<uint8_t>& input, size_t at, size_t n, bool finish) {
+        std::memcpy(Writer.RawStrip, input.data() + at, n);
+        return LzwCompress(static_cast<uint16_t>(n), finish);
+    }
+    std::vector<uint8_t> Written() const { return ReadWholeFile(path_); }
+
+private:
+    void Open() {
+        path_ = TempPath("lzw-unit.bin");
+        ASSERT_TRUE(FileCreate(path_.c_str(), &Writer.OutputFile));
+        open_ = true;
+        StatusCode = StatusOk;
+        ResetEncoder();
+    }
+    void Close() {
+        if (open_) FileClose(Writer.OutputFile);
+        open_ = false;
+    }
+
+    std::string path_;
+    bool open_ = false;
+};
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t alphabet, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() % alphabet);
+    return bytes;
+}
+
+// Image-like rows: slow gradients with a little noise.
+std::vector<uint8_t> GradientBytes(size_t n, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; i++) bytes[i] = static_cast<uint8_t>((i % 300) / 3 + random() % 3);
+    return bytes;
+}
+
+struct StreamCase {
+    const char* Name;
+    std::vector<uint8_t> Input;
+};
+
+std::vector<StreamCase> TableFillingInputs() {
+    return {
+        {"random bytes", RandomBytes(8192 * 12, 256, 1)},
+        {"four-letter alphabet", RandomBytes(8192 * 12, 4, 2)},
+        {"gradient rows", GradientBytes(8192 * 12, 3)},
+        {"one repeated byte", std::vector<uint8_t>(8192 * 12, 0x5A)},
+    };
+}
+
+}  // namespace
+
+TEST_F(LzwEncoderTest, ShortStripsGiveTheExactCodeStream) {
+    const struct {
+        std::vector<uint8_t> Input;
+        std::vector<uint8_t> Stream;
+    } cases[] = {
+        // Clear, 0x41, End-of-Information, 9 bits each, five zero bits.
+        {{0x41}, {0x80, 0x10, 0x60, 0x20}},
+        // Clear, 0x41, 258 ("AA"), End-of-Information, four zero bits.
+        {{0x41, 0x41, 0x41}, {0x80, 0x10, 0x60, 0x50, 0x10}},
+    };
+    size_t at = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.Stream.size(), Compress(c.Input, 0, c.Input.size(), true));
+        std::vector<uint8_t> file = Written();
+        EXPECT_EQ(c.Stream, std::vector<uint8_t>(file.begin() + at, file.end()));
+        at = file.size();
+    }
+}
+
+TEST_F(LzwEncoderTest, EveryNormalStripIsCompleteStreamThatRestartsFullTable) {
+    for (const StreamCase& c : TableFillingInputs()) {
+        Restart();
+        std::vector<uint16_t> sizes;
+        for (size_t at = 0; at < c.Input.size(); at += 8192) sizes.push_back(Compress(c.Input, at, 8192, true));
+        std::vector<uint8_t> file = Written();
+        size_t start = 0;
+        for (size_t k = 0; k < sizes.size(); k++) {
+            LzwDecoded d = DecodeLzwStream(file.data() + start, sizes[k]);
+            ASSERT_TRUE(d.Ok) << c.Name << ", strip " << k;
+            EXPECT_EQ(sizes[k], d.Length) << c.Name << ", strip " << k;
+            EXPECT_LE(d.HighestNextCode, 4093u) << c.Name;
+            ASSERT_EQ(std::vector<uint8_t>(c.Input.begin() + 8192 * k, c.Input.begin() + 8192 * (k + 1)), d.Bytes)
+                << c.Name << ", strip " << k;
+            start += sizes[k];
+        }
+        EXPECT_EQ(file.size(), start) << c.Name;
+    }
+}
+
+TEST_F(LzwEncoderTest, RandomStripFillsTableAndSendsClearInTwelveBits) {
+    std::vector<uint8_t> input = RandomBytes(8192, 256, 7);
+    uint16_t size = Compress(input, 0, input.size(), true);
+    LzwDecoded d = DecodeLzwStream(Written().data(), size);
+    ASSERT_TRUE(d.Ok);
+    EXPECT_EQ(input, d.Bytes);
+    EXPECT_GE(d.ClearCodes, 2u);
+    EXPECT_EQ(4093u, d.HighestNextCode);
+}
+
+TEST_F(LzwEncoderTest, PiecesOfOneStripFormOneStreamClosedByEmptyFinish) {
+    for (const StreamCase& c : TableFillingInputs()) {
+        Restart();
+        // Piece sizes that are not multiples of anything, so codes end inside bytes.
+        const size_t pieces[] = {8192, 8190, 1, 8191, 7, 8192, 5000};
+        uint32_t sum = 0;
+        size_t at = 0;
+        bool endedInsideByte = false;
+        for (size_t i = 0; at < c.Input.size(); i++) {
+            size_t n = std::min(pieces[i % 7], c.Input.size() - at);
+            sum += Compress(c.Input, at, n, false);
+            endedInsideByte = endedInsideByte || Writer.LzwEncoder.OutBitCount != 0;
+            at += n;
+        }
+        sum += LzwCompress(0, true);
+        std::vector<uint8_t> file = Written();
+        ASSERT_EQ(file.size(), sum) << c.Name;
+        EXPECT_TRUE(endedInsideByte) << c.Name;
+        LzwDecoded d = DecodeLzwStream(file.data(), file.size());
+        ASSERT_TRUE(d.Ok) << c.Name;
+        EXPECT_EQ(file.size(), d.Length) << c.Name;
+        EXPECT_LE(d.HighestNextCode, 4093u) << c.Name;
+        ASSERT_EQ(c.Input, d.Bytes) << c.Name;
+    }
+}
+
+TEST_F(LzwEncoderTest, PiecesThatNeverFillTableHoldOneClearCode) {
+    std::vector<uint8_t> input = RandomBytes(3 * 1000, 2, 8);
+    uint32_t sum = 0;
+    for (size_t at = 0; at < input.size(); at += 1000) sum += Compress(input, at, 1000, false);
+    sum += LzwCompress(0, true);
+    LzwDecoded d = DecodeLzwStream(Written().data(), sum);
+    ASSERT_TRUE(d.Ok);
+    EXPECT_EQ(1u, d.ClearCodes);
+    EXPECT_EQ(input, d.Bytes);
+}
