@@ -1,0 +1,105 @@
+#include "memory_section.h"
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "peak_memory.h"
+#include "peer_read.h"
+#include "peer_store.h"
+#include "vortiff_calls.h"
+
+namespace {
+
+struct SizedFile {
+    InputFile File;
+    BitmapShape Shape;
+};
+
+// The plan's file of this image, or a new one written here.
+bool FindOrWrite(const CasePlan& plan, const ImageSpec& spec, const std::string& folder, SizedFile* out) {
+    for (const InputFile& f : plan.Files) {
+        if (f.Spec.PixelDepth == spec.PixelDepth && f.Spec.Kind == spec.Kind && f.Spec.Width == spec.Width &&
+            f.Spec.Height == spec.Height && f.Compression == COMPRESSION_LZW && f.Layout == StripLayout::About8K) {
+            out->File = f;
+            out->Shape = MakeShape(spec.Width, spec.Height, PixelBitsOf(spec.PixelDepth));
+            return true;
+        }
+    }
+    out->File = InputFile{spec, COMPRESSION_LZW, StripLayout::About8K,
+                          folder + "/memory-" + std::to_string(spec.Width) + ".tif"};
+    out->Shape = MakeShape(spec.Width, spec.Height, PixelBitsOf(spec.PixelDepth));
+    return WritePeerFile(out->File);
+}
+
+struct Buffers {
+    std::vector<uint8_t> Header, Bits;
+};
+
+// Allocates and touches the bitmap, then runs a read of the smallest file so
+// that code and static state are resident before the peak is reset.
+bool Prepare(Buffers* b, const SizedFile& target, const SizedFile& warm, bool vortiff) {
+    b->Header.assign(HeaderBytes, 0);
+    b->Bits.assign(target.Shape.Bytes, 1);
+    BitmapShape got{};
+    if (vortiff) return VortiffRead(warm.File.Path, WholeImage(1), b->Header.data(), b->Bits.data(), b->Bits.size()) == 0;
+    return PeerReadBitmap(warm.File.Path, WholeImage(1), b->Bits.data(), b->Bits.size(), &got);
+}
+
+bool ReadInto(Buffers* b, const SizedFile& f, bool vortiff) {
+    BitmapShape got{};
+    if (vortiff) return VortiffRead(f.File.Path, WholeImage(1), b->Header.data(), b->Bits.data(), b->Bits.size()) == 0;
+    return PeerReadBitmap(f.File.Path, WholeImage(1), b->Bits.data(), b->Bits.size(), &got);
+}
+
+bool StoreFrom(Buffers* b, const std::string& path, bool vortiff) {
+    if (vortiff) return VortiffStore(path, 1, b->Header.data(), b->Bits.data()) == 0;
+    return PeerStoreBitmap(path, COMPRESSION_LZW, b->Header.data(), b->Bits.data());
+}
+
+long ReadPeak(const SizedFile& f, const SizedFile& warm, bool vortiff) {
+    Buffers b;
+    return PeakGrowthKiB(MemoryJob{[&] { return Prepare(&b, f, warm, vortiff); }, [&] { return ReadInto(&b, f, vortiff); }});
+}
+
+// The bitmap is read first (by libtiff), and a small store warms the writer.
+long StorePeak(const SizedFile& f, const SizedFile& warm, const std::string& folder, bool vortiff) {
+    Buffers b;
+    std::string path = folder + "/memory-stored.tif";
+    auto prepare = [&] {
+        Buffers small{MakeBitmapHeader(warm.Shape), std::vector<uint8_t>(warm.Shape.Bytes)};
+        if (!ReadInto(&small, warm, false) || !StoreFrom(&small, path, vortiff)) return false;
+        b.Header = MakeBitmapHeader(f.Shape);
+        b.Bits.assign(f.Shape.Bytes, 0);
+        return ReadInto(&b, f, false);
+    };
+    long kib = PeakGrowthKiB(MemoryJob{prepare, [&] { return StoreFrom(&b, path, vortiff); }});
+    std::remove(path.c_str());
+    return kib;
+}
+
+std::string KiB(long value) { return value < 0 ? std::string("failed") : std::to_string(value) + " KiB"; }
+
+}  // namespace
+
+void RunMemorySection(const CasePlan& plan, const std::string& folder, int scale) {
+    const ImageSpec specs[] = {{Depth::Palette8, Content::Natural, 512 / scale, 512 / scale},
+                               {Depth::Palette8, Content::Natural, 4096 / scale, 4096 / scale},
+                               {Depth::Palette8, Content::Natural, 16384 / scale, 2048 / scale}};
+    std::vector<SizedFile> files(3);
+    for (int i = 0; i < 3; i++) {
+        if (!FindOrWrite(plan, specs[i], folder, &files[i])) return;
+    }
+    std::printf("\nPeak memory added by one call (VmHWM growth in a child process; the bitmap itself\n"
+                "is allocated and touched before, so it is not counted). 8-bit LZW, 8K strips:\n\n");
+    std::printf("| image | bitmap MB | Vortiff read | libtiff read | Vortiff store LZW | libtiff store LZW |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const SizedFile& f : files) {
+        std::printf("| %dx%d | %.1f | %s | %s | %s | %s |\n", f.Shape.Width, f.Shape.Height, f.Shape.Bytes / 1e6,
+                    KiB(ReadPeak(f, files[0], true)).c_str(), KiB(ReadPeak(f, files[0], false)).c_str(),
+                    KiB(StorePeak(f, files[0], folder, true)).c_str(), KiB(StorePeak(f, files[0], folder, false)).c_str());
+        std::fflush(stdout);
+    }
+}

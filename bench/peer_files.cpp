@@ -1,0 +1,99 @@
+#include "peer_files.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+const char* CompressionName(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return "none";
+        case COMPRESSION_LZW: return "LZW";
+        case COMPRESSION_PACKBITS: return "PackBits";
+        default: return "?";
+    }
+}
+
+const char* LayoutName(StripLayout layout) { return layout == StripLayout::About8K ? "8K strips" : "one strip"; }
+
+namespace {
+
+int32_t MessageCount = 0;
+
+void CountMessage(const char*, const char*, va_list) { MessageCount++; }
+
+void SetPixelFields(TIFF* tif, const ImageSpec& s) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(s.Width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(s.Height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.PixelDepth == Depth::Bilevel ? 1 : 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, SamplesOf(s.PixelDepth));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+    switch (s.PixelDepth) {
+        case Depth::Bilevel: TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE); break;
+        case Depth::Palette8: TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE); break;
+        case Depth::Rgb24: TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB); break;
+        case Depth::Cmyk32:
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+            TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+            break;
+    }
+}
+
+void SetGrayRampColorMap(TIFF* tif) {
+    std::vector<uint16_t> red(256), green(256), blue(256);
+    for (uint32_t i = 0; i < 256; i++) {
+        red[i] = static_cast<uint16_t>(i * 257);
+        green[i] = static_cast<uint16_t>((255 - i) * 257);
+        blue[i] = static_cast<uint16_t>(((i * 7) & 255) * 257);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+}
+
+bool WriteStrips(TIFF* tif, const ImageSpec& s, uint32_t rowsPerStrip) {
+    tmsize_t rowBytes = TIFFScanlineSize(tif);
+    std::vector<uint8_t> strip(static_cast<size_t>(rowBytes) * rowsPerStrip);
+    uint32_t strips = TIFFNumberOfStrips(tif);
+    for (uint32_t k = 0; k < strips; k++) {
+        int32_t first = static_cast<int32_t>(k * rowsPerStrip);
+        int32_t rows = std::min<int32_t>(static_cast<int32_t>(rowsPerStrip), s.Height - first);
+        for (int32_t r = 0; r < rows; r++) MakeFileRow(s, first + r, strip.data() + static_cast<size_t>(r) * rowBytes);
+        if (TIFFWriteEncodedStrip(tif, k, strip.data(), rowBytes * rows) < 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WritePeerFile(const InputFile& file) {
+    TIFF* tif = TIFFOpen(file.Path.c_str(), "w");
+    if (tif == nullptr) {
+        std::fprintf(stderr, "libtiff cannot create %s\n", file.Path.c_str());
+        return false;
+    }
+    SetPixelFields(tif, file.Spec);
+    if (file.Spec.PixelDepth == Depth::Palette8) SetGrayRampColorMap(tif);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, file.Compression);
+    // The strip size libtiff's own tools pick (about 8 KiB), or every row in one.
+    uint32_t rowsPerStrip = file.Layout == StripLayout::About8K ? TIFFDefaultStripSize(tif, 0)
+                                                                 : static_cast<uint32_t>(file.Spec.Height);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    bool ok = WriteStrips(tif, file.Spec, rowsPerStrip);
+    TIFFClose(tif);
+    if (!ok) std::fprintf(stderr, "libtiff failed writing %s\n", file.Path.c_str());
+    return ok;
+}
+
+void CatchPeerMessages() {
+    TIFFSetWarningHandler(CountMessage);
+    TIFFSetErrorHandler(CountMessage);
+}
+
+int32_t PeerMessageCount() { return MessageCount; }
+
+void ResetPeerMessages() { MessageCount = 0; }

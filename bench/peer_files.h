@@ -1,0 +1,26 @@
+// Input files for the reads, written by libtiff as its tools would write them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "synthetic_image.h"
+
+enum class StripLayout { About8K, OneStrip };
+
+struct InputFile {
+    ImageSpec Spec;
+    uint16_t Compression;  // 1, 5 (LZW) or 32773 (PackBits)
+    StripLayout Layout;
+    std::string Path;
+};
+
+const char* CompressionName(uint16_t compression);
+const char* LayoutName(StripLayout layout);
+
+// Writes the file at file.Path; false (with a message on stderr) on failure.
+bool WritePeerFile(const InputFile& file);
+
+// Counts libtiff's warnings and errors from now on, instead of printing them.
+void CatchPeerMessages();
+int32_t PeerMessageCount();
+void ResetPeerMessages();

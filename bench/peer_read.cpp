@@ -1,0 +1,114 @@
+#include "peer_read.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+
+ReadArea WholeImage(int32_t reduction) { return ReadArea{reduction, 0, 0, -1, -1}; }
+
+namespace {
+
+struct OpenImage {
+    TIFF* Tif;
+    int32_t Width;
+    int32_t Height;
+    int32_t PixelBits;
+    int32_t RowsPerStrip;
+    tmsize_t RowBytes;
+    uint8_t* Strip;  // one decoded strip
+    int32_t StripInBuffer;
+};
+
+bool Open(const std::string& path, OpenImage* im) {
+    im->Tif = TIFFOpen(path.c_str(), "r");
+    if (im->Tif == nullptr) return false;
+    uint32_t w = 0, h = 0, rps = 0;
+    uint16_t bps = 1, spp = 1;
+    TIFFGetField(im->Tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(im->Tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(im->Tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(im->Tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(im->Tif, TIFFTAG_ROWSPERSTRIP, &rps);
+    im->Width = static_cast<int32_t>(w);
+    im->Height = static_cast<int32_t>(h);
+    im->PixelBits = bps * spp;
+    im->RowsPerStrip = static_cast<int32_t>(std::min(rps, h));
+    im->RowBytes = TIFFScanlineSize(im->Tif);
+    im->Strip = static_cast<uint8_t*>(_TIFFmalloc(TIFFStripSize(im->Tif)));
+    im->StripInBuffer = -1;
+    return im->Strip != nullptr;
+}
+
+void Close(OpenImage* im) {
+    if (im->Strip) _TIFFfree(im->Strip);
+    if (im->Tif) TIFFClose(im->Tif);
+}
+
+// The decoded file row y, reading its strip unless it is the one at hand.
+const uint8_t* FileRow(OpenImage* im, int32_t y) {
+    int32_t strip = y / im->RowsPerStrip;
+    if (strip != im->StripInBuffer) {
+        if (TIFFReadEncodedStrip(im->Tif, static_cast<uint32_t>(strip), im->Strip, -1) < 0) return nullptr;
+        im->StripInBuffer = strip;
+    }
+    return im->Strip + static_cast<size_t>(y % im->RowsPerStrip) * static_cast<size_t>(im->RowBytes);
+}
+
+bool DeliverArea(OpenImage* im, const ReadArea& a, uint8_t* bits, size_t capacity, BitmapShape* shape) {
+    int32_t lastColumn = a.LastColumn < 0 ? im->Width - 1 : std::min(a.LastColumn, im->Width - 1);
+    int32_t lastRow = a.LastRow < 0 ? im->Height - 1 : std::min(a.LastRow, im->Height - 1);
+    int32_t outWidth = (lastColumn - a.FirstColumn) / a.Reduction + 1;
+    int32_t outRows = (lastRow - a.FirstRow) / a.Reduction + 1;
+    *shape = MakeShape(outWidth, outRows, im->PixelBits);
+    if (shape->Bytes > capacity) return false;
+    for (int32_t i = 0; i < outRows; i++) {
+        const uint8_t* row = FileRow(im, a.FirstRow + i * a.Reduction);
+        if (row == nullptr) return false;
+        uint8_t* out = bits + static_cast<size_t>(outRows - 1 - i) * static_cast<size_t>(shape->Stride);
+        FileRowToBitmap(row, out, *shape, a.FirstColumn, a.Reduction);
+    }
+    return true;
+}
+
+// Rows per band as the reader plans a bottom-up band read.
+int32_t BandRowsFor(const OpenImage& im, int32_t stride, size_t capacity) {
+    int32_t rows = static_cast<int32_t>(capacity / static_cast<size_t>(stride));
+    if (im.RowsPerStrip < rows) rows -= rows % im.RowsPerStrip;
+    return rows;
+}
+
+bool DeliverBand(OpenImage* im, const BitmapShape& shape, int32_t top, int32_t rows, uint8_t* bits) {
+    for (int32_t i = 0; i < rows; i++) {
+        const uint8_t* row = FileRow(im, top + i);
+        if (row == nullptr) return false;
+        FileRowToBitmap(row, bits + static_cast<size_t>(rows - 1 - i) * static_cast<size_t>(shape.Stride), shape, 0, 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PeerReadBitmap(const std::string& path, const ReadArea& area, uint8_t* bits, size_t capacity,
+                    BitmapShape* shape) {
+    OpenImage im{};
+    bool ok = Open(path, &im) && DeliverArea(&im, area, bits, capacity, shape);
+    Close(&im);
+    return ok;
+}
+
+bool PeerReadBands(const std::string& path, uint8_t* bits, size_t capacity, const BandSink& sink) {
+    OpenImage im{};
+    bool ok = Open(path, &im);
+    BitmapShape shape = ok ? MakeShape(im.Width, im.Height, im.PixelBits) : BitmapShape{};
+    int32_t bandRows = ok ? BandRowsFor(im, shape.Stride, capacity) : 0;
+    ok = ok && bandRows > 0;
+    int32_t rest = ok ? im.Height % bandRows : 0;
+    int32_t top = im.Height - (rest == 0 ? bandRows : rest);
+    for (int32_t rows = im.Height - top; ok && rows > 0; rows = std::min(bandRows, top), top -= rows) {
+        ok = DeliverBand(&im, shape, top, rows, bits);
+        if (ok && sink) sink(top, rows, bits);
+        if (top == 0) break;
+    }
+    Close(&im);
+    return ok;
+}

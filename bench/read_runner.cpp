@@ -1,0 +1,137 @@
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "ab_timer.h"
+#include "peer_read.h"
+#include "runners.h"
+#include "vortiff_calls.h"
+
+int RepsFor(double roundSeconds, const BenchOptions& options) {
+    if (options.Reps > 0) return options.Reps;
+    if (roundSeconds <= 0) return 3;
+    double budget = options.Quick ? 0.5 : 1.5;
+    return std::max(3, std::min(options.Quick ? 3 : 7, static_cast<int>(budget / roundSeconds)));
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return spent.count();
+}
+
+namespace {
+
+SummaryGroup GroupOf(ReadKind kind, uint16_t compression) {
+    switch (kind) {
+        case ReadKind::Reduced: return SummaryGroup::ReadReduced;
+        case ReadKind::Window: return SummaryGroup::ReadWindow;
+        case ReadKind::Bands: return SummaryGroup::ReadBands;
+        default: break;
+    }
+    return compression == 5 ? SummaryGroup::ReadLzw : compression == 1 ? SummaryGroup::ReadNone : SummaryGroup::ReadPackBits;
+}
+
+// The middle half of the image in each direction.
+ReadArea AreaOf(ReadKind kind, const ImageSpec& s) {
+    if (kind == ReadKind::Reduced) return WholeImage(ReducedFactor);
+    if (kind == ReadKind::Window) return ReadArea{1, s.Width / 4, s.Height / 4, s.Width * 3 / 4 - 1, s.Height * 3 / 4 - 1};
+    return WholeImage(1);
+}
+
+BitmapShape ExpectedShape(const ReadArea& a, const ImageSpec& s) {
+    int32_t lastColumn = a.LastColumn < 0 ? s.Width - 1 : a.LastColumn;
+    int32_t lastRow = a.LastRow < 0 ? s.Height - 1 : a.LastRow;
+    return MakeShape((lastColumn - a.FirstColumn) / a.Reduction + 1, (lastRow - a.FirstRow) / a.Reduction + 1,
+                     PixelBitsOf(s.PixelDepth));
+}
+
+std::string Mismatch(const uint8_t* mine, const uint8_t* theirs, size_t bytes) {
+    for (size_t i = 0; i < bytes; i++) {
+        if (mine[i] != theirs[i]) return "OUTPUT DIFFERS from byte " + std::to_string(i);
+    }
+    return std::string();
+}
+
+std::string StatusNote(uint32_t status) { return "Vortiff status " + std::to_string(status); }
+
+// Both sides once, outputs compared; an empty note means the bytes agree.
+std::string CheckArea(const InputFile& f, const ReadArea& a, const BitmapShape& s, std::vector<uint8_t>& mine,
+                      std::vector<uint8_t>& theirs) {
+    BitmapShape got{};
+    if (!PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got) || got.Bytes != s.Bytes)
+        return "libtiff side failed";
+    uint8_t header[HeaderBytes];
+    std::memset(mine.data(), 0xCD, mine.size());
+    uint32_t status = VortiffRead(f.Path, a, header, mine.data(), mine.size());
+    if (status != 0) return StatusNote(status);
+    BitmapShape v = ShapeOfHeader(header);
+    if (v.Width != s.Width || v.Height != s.Height || v.PixelBits != s.PixelBits) return "HEADER DIFFERS";
+    return Mismatch(mine.data(), theirs.data(), s.Bytes);
+}
+
+// Each band of each side against the same rows of a whole-image read.
+std::string CheckBands(const InputFile& f, const BitmapShape& s, std::vector<uint8_t>& band) {
+    std::vector<uint8_t> whole(s.Bytes);
+    BitmapShape got{};
+    if (!PeerReadBitmap(f.Path, WholeImage(1), whole.data(), whole.size(), &got)) return "libtiff side failed";
+    std::string note;
+    auto compare = [&](int32_t top, int32_t rows, const uint8_t* bits) {
+        size_t offset = static_cast<size_t>(s.Height - top - rows) * static_cast<size_t>(s.Stride);
+        if (note.empty() && top >= 0) note = Mismatch(bits, whole.data() + offset, static_cast<size_t>(rows) * s.Stride);
+        if (note.empty() && top < 0) note = "BANDS OVERRUN THE IMAGE";
+    };
+    if (!PeerReadBands(f.Path, band.data(), band.size(), compare)) return "libtiff side failed";
+    if (!note.empty()) return "libtiff bands: " + note;
+    uint32_t status = VortiffReadBands(f.Path, s.Height, band.data(), band.size(), compare);
+    return status != 0 ? StatusNote(status) : note;
+}
+
+ResultRow RunBands(const InputFile& f, const BenchOptions& o, ResultRow row) {
+    BitmapShape s = ExpectedShape(WholeImage(1), f.Spec);
+    row.BitmapBytes = s.Bytes;
+    std::vector<uint8_t> band(BandBufferBytes);
+    auto start = std::chrono::steady_clock::now();
+    if (o.Run == Sides::Both) row.Note = CheckBands(f, s, band);
+    double round = o.Run == Sides::Both ? SecondsSince(start) : -1;
+    bool vortiffOk = row.Note.empty() || o.Run != Sides::Both;
+    std::function<bool()> mine = [&] { return VortiffReadBands(f.Path, s.Height, band.data(), band.size(), nullptr) == 0; };
+    std::function<bool()> theirs = [&] { return PeerReadBands(f.Path, band.data(), band.size(), nullptr); };
+    int reps = RepsFor(round, o);
+    PairTiming t = TimeAlternating(vortiffOk && o.Run != Sides::PeerOnly ? mine : nullptr,
+                                   o.Run != Sides::VortiffOnly ? theirs : nullptr, reps);
+    row.VortiffSeconds = t.VortiffSeconds;
+    row.PeerSeconds = t.PeerSeconds;
+    row.MemcpySeconds = o.Run == Sides::Both ? TimeMemcpy(s.Bytes, reps) : -1;
+    return row;
+}
+
+}  // namespace
+
+ResultRow RunReadCase(const ReadCase& c, const InputFile& f, const BenchOptions& o) {
+    ResultRow row{c.Name, GroupOf(c.Kind, f.Compression), 0, -1, -1, -1, std::string()};
+    if (c.Kind == ReadKind::Bands) return RunBands(f, o, row);
+    ReadArea a = AreaOf(c.Kind, f.Spec);
+    BitmapShape s = ExpectedShape(a, f.Spec);
+    row.BitmapBytes = s.Bytes;
+    std::vector<uint8_t> mine(s.Bytes), theirs(s.Bytes);
+    auto start = std::chrono::steady_clock::now();
+    if (o.Run == Sides::Both) row.Note = CheckArea(f, a, s, mine, theirs);
+    double round = o.Run == Sides::Both ? SecondsSince(start) : -1;
+    bool vortiffOk = row.Note.empty() || o.Run != Sides::Both;
+    std::function<bool()> vortiffJob = [&] {
+        uint8_t header[HeaderBytes];
+        return VortiffRead(f.Path, a, header, mine.data(), mine.size()) == 0;
+    };
+    std::function<bool()> peerJob = [&] {
+        BitmapShape got{};
+        return PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got);
+    };
+    int reps = RepsFor(round, o);
+    PairTiming t = TimeAlternating(vortiffOk && o.Run != Sides::PeerOnly ? vortiffJob : nullptr,
+                                   o.Run != Sides::VortiffOnly ? peerJob : nullptr, reps);
+    row.VortiffSeconds = t.VortiffSeconds;
+    row.PeerSeconds = t.PeerSeconds;
+    row.MemcpySeconds = o.Run == Sides::Both ? TimeMemcpy(s.Bytes, reps) : -1;
+    return row;
+}

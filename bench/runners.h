@@ -1,0 +1,19 @@
+// One case each: check that both sides give the same bytes, then time them.
+#pragma once
+#include <chrono>
+#include <string>
+
+#include "bench_cases.h"
+#include "bench_options.h"
+#include "report_table.h"
+
+// Runs per side, from the seconds that one run of both sides took (negative:
+// not known): as many as fit a short budget per case, from 3 to 7, so that a
+// full run stays within a few minutes.
+int RepsFor(double roundSeconds, const BenchOptions& options);
+
+// Seconds since start.
+double SecondsSince(std::chrono::steady_clock::time_point start);
+
+ResultRow RunReadCase(const ReadCase& c, const InputFile& file, const BenchOptions& options);
+ResultRow RunStoreCase(const StoreCase& c, const std::string& folder, const BenchOptions& options);
