@@ -1,0 +1,108 @@
+// Band reads of peer files: an image that does not fit the pixel buffer
+// comes in bands, from the top down (mode 1) or from the bottom up (mode 2),
+// each band a bitmap of its own that equals its rows of the whole image.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "peer_cases.h"
+#include "peer_files.h"
+#include "raster_read.h"
+
+namespace {
+
+using namespace peerread;
+
+struct Band {
+    int32_t FirstRow;
+    int32_t Rows;
+};
+
+// Bytes of pixel buffer offered, from the row stride and the whole image's size.
+struct BufferCase {
+    const char* Name;
+    int32_t (*Bytes)(int32_t stride, int32_t whole);
+};
+
+const BufferCase Buffers[] = {
+    {"OneRow", [](int32_t stride, int32_t) { return stride; }},
+    {"ThreeRowsAndAHalf", [](int32_t stride, int32_t) { return 3 * stride + stride / 2; }},
+    {"SevenRowsAndAByte", [](int32_t stride, int32_t) { return 7 * stride + 1; }},
+    {"OneByteShort", [](int32_t, int32_t whole) { return whole - 1; }},
+};
+
+uint32_t StripRows(const std::string& path, uint32_t height) {
+    uint32_t rows = 0;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (t != nullptr) {
+        TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows);
+        TIFFClose(t);
+    }
+    return std::min(rows, height);
+}
+
+// The bands a read must deliver, in order. Bottom-up bands hold whole strips
+// when a strip is shorter than a band, and the first one takes the rest.
+std::vector<Band> BandsOf(uint32_t mode, int32_t height, int32_t stride, int32_t buffer, int32_t stripRows) {
+    int32_t rows = buffer / stride;
+    if (rows >= height) return {{0, height}};
+    std::vector<Band> bands;
+    if (mode == ModeTopDown) {
+        for (int32_t first = 0; first < height; first += rows) bands.push_back({first, std::min(rows, height - first)});
+        return bands;
+    }
+    if (stripRows < rows) rows -= rows % stripRows;
+    int32_t rest = height % rows == 0 ? rows : height % rows;
+    bands.push_back({height - rest, rest});
+    for (int32_t first = height - rest - rows; first >= 0; first -= rows) bands.push_back({first, rows});
+    return bands;
+}
+
+void PrintTo(const BufferCase& c, std::ostream* out) { *out << c.Name; }
+
+class PeerBandRead : public ::testing::TestWithParam<std::tuple<PeerSpec, BufferCase, uint32_t>> {};
+
+TEST_P(PeerBandRead, BandsComeInOrderAndEachEqualsItsRows) {
+    const PeerSpec& spec = std::get<0>(GetParam());
+    uint32_t mode = std::get<2>(GetParam());
+    std::string path = PeerFileForTest(spec);
+    ASSERT_FALSE(path.empty());
+    Bitmap whole = BitmapOf(StoredRaster(spec));
+    int32_t stride = RowStride(whole.BitCount, whole.Width);
+    int32_t buffer = std::get<1>(GetParam()).Bytes(stride, stride * whole.Height);
+    uint32_t entries = ColorTableEntries(whole.BitCount);
+    std::vector<Band> bands =
+        BandsOf(mode, whole.Height, stride, buffer, static_cast<int32_t>(StripRows(path, spec.Height)));
+    for (size_t i = 0; i < bands.size(); i++) {
+        SCOPED_TRACE("band " + std::to_string(i) + " of " + std::to_string(bands.size()) + ": rows from " +
+                     std::to_string(bands[i].FirstRow));
+        uint32_t call = i == 0 ? mode : static_cast<uint32_t>(ModeNextBand);
+        ReadOutcome band = BufferedRead(path, call, 1, buffer, entries);
+        uint32_t expected = i + 1 < bands.size() ? static_cast<uint32_t>(StatusMoreToCome) : static_cast<uint32_t>(StatusOk);
+        if (band.Result != expected) CloseRead();
+        ASSERT_EQ(expected, band.Result);
+        ASSERT_EQ(bands[i].Rows, band.Header.biHeight);
+        EXPECT_EQ(whole.Width, band.Header.biWidth);
+        EXPECT_EQ(ColorTableOf(RasterOf(spec)), band.ColorTable);
+        size_t used = static_cast<size_t>(bands[i].Rows) * static_cast<size_t>(stride);
+        std::vector<uint8_t> past(band.Image.Bytes.begin() + static_cast<std::ptrdiff_t>(used), band.Image.Bytes.end());
+        EXPECT_EQ(std::vector<uint8_t>(past.size(), UnwrittenByte), past) << "written past the band";
+        band.Image.Bytes.resize(used);
+        Bitmap rows = Cropped(whole, 0, bands[i].FirstRow, whole.Width - 1, bands[i].FirstRow + bands[i].Rows - 1);
+        EXPECT_EQ("", BitmapDifference(rows, band.Image));
+    }
+}
+
+std::string Name(const ::testing::TestParamInfo<PeerBandRead::ParamType>& info) {
+    const char* order = std::get<2>(info.param) == ModeTopDown ? "TopDown" : "BottomUp";
+    return std::get<0>(info.param).Name + std::get<1>(info.param).Name + order;
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, PeerBandRead,
+                         ::testing::Combine(::testing::ValuesIn(TwinPeerFiles()), ::testing::ValuesIn(Buffers),
+                                            ::testing::Values(ModeTopDown, ModeBottomUp)),
+                         Name);
+
+}  // namespace

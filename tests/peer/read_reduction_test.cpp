@@ -1,0 +1,49 @@
+// Reduced reads of peer files: Reduction r delivers rows and columns
+// 0, r, 2r ... of the whole image, in a buffer of the size mode 0 reports.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "peer_cases.h"
+#include "peer_files.h"
+#include "raster_read.h"
+
+namespace {
+
+using namespace peerread;
+
+class PeerReducedRead : public ::testing::TestWithParam<std::tuple<PeerSpec, int32_t>> {};
+
+TEST_P(PeerReducedRead, DeliversEveryRthRowAndColumn) {
+    const PeerSpec& spec = std::get<0>(GetParam());
+    int32_t r = std::get<1>(GetParam());
+    std::string path = PeerFileForTest(spec);
+    ASSERT_FALSE(path.empty());
+    if (spec.Predictor == 2) {
+        // Differences of pixels that are not neighbours cannot be undone.
+        EXPECT_EQ(StatusPredictorReduced, QueryRead(path, r).Result);
+        EXPECT_EQ(StatusPredictorReduced, WholeRead(path, r).Result);
+        return;
+    }
+    Bitmap expected = Subsampled(BitmapOf(StoredRaster(spec)), r);
+    ReadOutcome query = QueryRead(path, r);
+    ASSERT_EQ(0u, query.Result);
+    EXPECT_EQ(RowStride(expected.BitCount, expected.Width) * expected.Height, query.BufferSize);
+    EXPECT_EQ(expected.Width, query.Header.biWidth);
+    EXPECT_EQ(expected.Height, query.Header.biHeight);
+    ReadOutcome read = BufferedRead(path, ModeTopDown, r, query.BufferSize, ColorTableEntries(expected.BitCount));
+    ASSERT_EQ(0u, read.Result);
+    EXPECT_EQ(ColorTableOf(RasterOf(spec)), read.ColorTable);
+    EXPECT_EQ("", BitmapDifference(expected, read.Image));
+}
+
+std::string Name(const ::testing::TestParamInfo<PeerReducedRead::ParamType>& info) {
+    return std::get<0>(info.param).Name + "By" + std::to_string(std::get<1>(info.param));
+}
+
+// 1000 leaves only the first pixel of every image here.
+INSTANTIATE_TEST_SUITE_P(Peers, PeerReducedRead,
+                         ::testing::Combine(::testing::ValuesIn(TwinPeerFiles()), ::testing::Values(2, 3, 7, 1000)),
+                         Name);
+
+}  // namespace

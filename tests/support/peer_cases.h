@@ -1,0 +1,27 @@
+// The peer files that the read tests go through: every accepted kind, from
+// libtiff, tiffcp and Pillow, uncompressed, LZW (with and without
+// differencing) and PackBits, in both byte orders and several strip sizes.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "peer_spec.h"
+
+namespace peerread {
+
+// Every accepted peer file.
+const std::vector<PeerSpec>& AcceptedPeerFiles();
+// The twins of a few rasters (the same pixels uncompressed and compressed,
+// in various strips and byte orders) plus the narrowest and widest images:
+// the files that band, reduced and window reads are tried on.
+const std::vector<PeerSpec>& TwinPeerFiles();
+
+// gtest parameter name of a spec.
+struct PeerSpecName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return info.param.Name;
+    }
+};
+
+}  // namespace peerread

@@ -1,0 +1,60 @@
+// What a peer file holds and which peer makes it (see peer_files.h).
+#pragma once
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "raster_image.h"
+
+namespace peerread {
+
+enum class PeerWriter {
+    LibtiffScanlines,  // TIFFWriteScanline, row by row
+    LibtiffStrips,     // TIFFWriteEncodedStrip, strip by strip
+    Tiffcp,            // an uncompressed libtiff file copied by tiffcp with ToolArgs
+    Pillow,            // Pillow from the raw raster
+};
+
+struct PeerSpec {
+    std::string Name;  // unique: names the file and the test case
+    RasterKind Kind = RasterKind::Rgb;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    PeerWriter Writer = PeerWriter::LibtiffScanlines;
+    uint16_t Compression = 1;   // in the file finally made
+    uint16_t Predictor = 1;     // in the file finally made
+    uint32_t RowsPerStrip = 0;  // for libtiff; 0 leaves the writer's default
+    bool BigEndian = false;
+    std::string ToolArgs;        // tiffcp options
+    uint16_t ResolutionUnit = 0; // 0 writes no resolution
+    uint32_t XResolution = 0;    // whole pixels per unit
+    uint32_t YResolution = 0;
+    bool HasDotRange = false;    // one DotRange pair
+    uint16_t DotLow = 0;
+    uint16_t DotHigh = 0;
+
+    PeerSpec& Rows(uint32_t rows) { RowsPerStrip = rows; return *this; }
+    PeerSpec& Big() { BigEndian = true; return *this; }
+    PeerSpec& Differencing() { Predictor = 2; return *this; }
+    PeerSpec& Resolution(uint16_t unit, uint32_t x, uint32_t y) {
+        ResolutionUnit = unit; XResolution = x; YResolution = y; return *this;
+    }
+    PeerSpec& Dots(uint16_t low, uint16_t high) { HasDotRange = true; DotLow = low; DotHigh = high; return *this; }
+};
+
+PeerSpec LibtiffFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
+                     PeerWriter writer = PeerWriter::LibtiffScanlines);
+PeerSpec TiffcpFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
+                    const std::string& toolArgs);
+PeerSpec PillowFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression);
+
+// The raster a spec is made from: the same kind and size always give the
+// same pixels, so files of one raster are twins.
+Raster RasterOf(const PeerSpec& spec);
+// The samples the file stores: the raster, differenced under Predictor 2.
+Raster StoredRaster(const PeerSpec& spec);
+
+// Test output names the file, not its bytes.
+inline void PrintTo(const PeerSpec& spec, std::ostream* out) { *out << spec.Name; }
+
+}  // namespace peerread

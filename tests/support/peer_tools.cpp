@@ -1,0 +1,53 @@
+#include "peer_tools.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace peerread {
+
+namespace {
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// Runs a command with its error output caught in a file next to the output.
+std::string RunCommand(const std::string& command, const std::string& errorFile) {
+    int rc = std::system((command + " 2>" + Quoted(errorFile)).c_str());
+    if (rc == 0) return "";
+    std::ifstream in(errorFile);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return command + " failed (" + std::to_string(rc) + "): " + text;
+}
+
+std::string PillowScript() {
+    const char* source = std::getenv("VORTIFF_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/tests/peer/make_pillow_tiff.py";
+}
+
+const char* const Python = "/usr/bin/python3";
+
+}  // namespace
+
+std::string RunTiffcp(const std::string& options, const std::string& from, const std::string& to) {
+    return RunCommand("tiffcp " + options + " " + Quoted(from) + " " + Quoted(to), to + ".err");
+}
+
+bool PillowAvailable() {
+    static const bool available =
+        std::system((std::string(Python) + " -c 'import PIL.Image' >/dev/null 2>&1").c_str()) == 0;
+    return available;
+}
+
+std::string RunPillow(const PillowRequest& r) {
+    std::ostringstream command;
+    command << Python << " " << Quoted(PillowScript()) << " --mode " << r.Mode << " --size " << r.Width << " "
+            << r.Height << " --compression " << r.Compression << " --raw " << Quoted(r.RawPath);
+    if (!r.PalettePath.empty()) command << " --palette " << Quoted(r.PalettePath);
+    if (r.Dpi != 0) command << " --dpi " << r.Dpi;
+    if (r.StripSize != 0) command << " --strip-size " << r.StripSize;
+    command << " " << Quoted(r.Out);
+    return RunCommand(command.str(), r.Out + ".err");
+}
+
+}  // namespace peerread

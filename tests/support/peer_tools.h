@@ -1,0 +1,27 @@
+// Peer programs run as a shell would: libtiff's tiffcp and the Pillow file
+// maker in tests/peer. Each returns "" on success, else what went wrong
+// (the command and its error output).
+#pragma once
+#include <string>
+
+namespace peerread {
+
+std::string RunTiffcp(const std::string& options, const std::string& from, const std::string& to);
+
+// Whether /usr/bin/python3 can import PIL.
+bool PillowAvailable();
+
+struct PillowRequest {
+    std::string Out;
+    std::string Mode;         // "1", "P", "RGB" or "CMYK"
+    unsigned Width = 0;
+    unsigned Height = 0;
+    std::string Compression;  // "none", "tiff_lzw" or "packbits"
+    std::string RawPath;      // rows as TIFF packs them (bits for "1", bytes otherwise)
+    std::string PalettePath;  // 768 bytes red, green, blue per entry, for "P"; else ""
+    unsigned Dpi = 0;         // 0: no resolution
+    unsigned StripSize = 0;   // bytes per strip for the compressed writers; 0: Pillow's default
+};
+std::string RunPillow(const PillowRequest& request);
+
+}  // namespace peerread
