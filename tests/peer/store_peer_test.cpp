@@ -1,0 +1,230 @@
+// Files that StoreTIFF writes, read by libtiff: no warning or error, the
+// tags of the image, and exactly the bitmap's pixels, top row first; then
+// read back by our own ReadTIFF to the same bitmap.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "api_binding.h"
+#include "read_call.h"
+#include "store_bitmap.h"
+#include "temp_dir.h"
+
+namespace {
+
+uint32_t LibtiffMessages = 0;
+std::string LastLibtiffMessage;
+
+void CountMessage(const char* module, const char* format, va_list args) {
+    char text[512];
+    vsnprintf(text, sizeof text, format, args);
+    LibtiffMessages++;
+    LastLibtiffMessage = std::string(module != nullptr ? module : "") + ": " + text;
+}
+
+struct PeerCase {
+    uint16_t BitCount;
+    int32_t Width;
+    std::vector<int32_t> Parts;  // heights, the first part on top
+    uint32_t Mode;               // 0 uncompressed, 1 LZW
+    uint32_t Seed;
+
+    std::string Name() const {
+        std::string parts;
+        for (int32_t h : Parts) parts += (parts.empty() ? "" : "+") + std::to_string(h);
+        return std::to_string(BitCount) + " bits, " + std::to_string(Width) + " x " + parts +
+               (Mode == 1 ? ", LZW" : ", uncompressed");
+    }
+    int32_t Height() const {
+        int32_t h = 0;
+        for (int32_t p : Parts) h += p;
+        return h;
+    }
+};
+
+// Widths per depth: tiny, odd, a row of just under or exactly 8,192 bytes,
+// and rows longer than 8,192 bytes (single-strip mode).
+std::vector<int32_t> WidthsFor(uint16_t bits) {
+    switch (bits) {
+        case 1: return {1, 333, 65536, 65537, 100000};
+        case 4: return {1, 333, 16384, 16385};
+        case 8: return {1, 333, 8192, 8193, 20000};
+        case 24: return {1, 333, 2730, 2731, 5000};
+        default: return {1, 333, 2048, 2049};
+    }
+}
+
+std::vector<PeerCase> PeerCases() {
+    std::vector<PeerCase> cases;
+    uint32_t seed = 1;
+    for (uint16_t bits : {1, 4, 8, 24, 32}) {
+        for (int32_t width : WidthsFor(bits)) {
+            bool longRows = (bits * width + 7) / 8 > 4096;
+            int32_t h = longRows ? 23 : 301;
+            for (uint32_t mode : {0u, 1u}) {
+                cases.push_back({bits, width, {h}, mode, seed++});
+                cases.push_back({bits, width, {h / 3, 0, 1, h - h / 3 - 1}, mode, seed++});
+            }
+        }
+    }
+    return cases;
+}
+
+void StoreCase(const PeerCase& c, const StoreBitmap& whole, const std::string& path, const TIFFExtraInfo& extra) {
+    int32_t first = 0;
+    for (size_t i = 0; i < c.Parts.size(); i++) {
+        bool last = i + 1 == c.Parts.size();
+        StoreBitmap part = BitmapRows(whole, first, c.Parts[i]);
+        uint32_t status = Api().Store(path.c_str(), last ? c.Mode : c.Mode + 100, extra, part.Header.data(),
+                                      part.Bits.data(), nullptr);
+        ASSERT_EQ(last ? 0u : 100u, status) << c.Name() << ", part " << i;
+        first += c.Parts[i];
+    }
+}
+
+void ExpectTags(TIFF* tif, const PeerCase& c, const StoreBitmap& b) {
+    uint32_t width = 0, length = 0, rowsPerStrip = 0;
+    uint16_t samples = 0, bits = 0, photometric = 0, compression = 0, unit = 0;
+    float xres = 0, yres = 0;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit));
+    EXPECT_EQ(uint32_t(c.Width), width);
+    EXPECT_EQ(uint32_t(c.Height()), length);
+    const uint16_t wantSamples = c.BitCount == 24 ? 3 : c.BitCount == 32 ? 4 : 1;
+    EXPECT_EQ(wantSamples, samples);
+    EXPECT_EQ(c.BitCount / wantSamples, bits);
+    EXPECT_EQ(c.BitCount == 24 ? 2 : c.BitCount == 32 ? 5 : 3, photometric);
+    EXPECT_EQ(c.Mode == 1 ? COMPRESSION_LZW : COMPRESSION_NONE, compression);
+    uint32_t rowBytes = uint32_t(b.RowBytes());
+    EXPECT_EQ(rowBytes > 8192 ? 0xFFFFFFFFu : 8192 / rowBytes, rowsPerStrip);
+    EXPECT_FLOAT_EQ(28.35f, xres);
+    EXPECT_FLOAT_EQ(28.35f, yres);
+    EXPECT_EQ(RESUNIT_CENTIMETER, unit);
+}
+
+void ExpectStripsBackToBack(TIFF* tif) {
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets));
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts));
+    EXPECT_EQ(8u, offsets[0]);
+    for (uint32_t s = 1; s < TIFFNumberOfStrips(tif); s++) EXPECT_EQ(offsets[s - 1] + counts[s - 1], offsets[s]);
+}
+
+void ExpectColorMapOrDotRange(TIFF* tif, const PeerCase& c, const StoreBitmap& b) {
+    if (c.BitCount == 32) {
+        uint16_t low = 0, high = 0;
+        ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_DOTRANGE, &low, &high));
+        EXPECT_EQ(3, low);
+        EXPECT_EQ(250, high);
+    }
+    if (c.BitCount > 8) return;
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue));
+    std::vector<uint16_t> want = ExpectedColorMap(b, 0);
+    uint32_t colours = 1u << c.BitCount;
+    for (uint32_t i = 0; i < colours; i++) {
+        ASSERT_EQ(want[i], red[i]) << i;
+        ASSERT_EQ(want[colours + i], green[i]) << i;
+        ASSERT_EQ(want[2 * colours + i], blue[i]) << i;
+    }
+}
+
+std::vector<uint8_t> LibtiffPixels(TIFF* tif) {
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tif)));
+    for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); s++) {
+        tmsize_t got = TIFFReadEncodedStrip(tif, s, strip.data(), -1);
+        if (got < 0) return {};
+        pixels.insert(pixels.end(), strip.begin(), strip.begin() + got);
+    }
+    return pixels;
+}
+
+void ExpectLibtiffReads(const std::string& path, const PeerCase& c, const StoreBitmap& b) {
+    LibtiffMessages = 0;
+    // "c": no strip chopping, so that libtiff reports the strips as written.
+    TIFF* tif = TIFFOpen(path.c_str(), "rc");
+    ASSERT_NE(nullptr, tif);
+    ExpectTags(tif, c, b);
+    ExpectStripsBackToBack(tif);
+    ExpectColorMapOrDotRange(tif, c, b);
+    std::vector<uint8_t> pixels = LibtiffPixels(tif);
+    TIFFClose(tif);
+    EXPECT_EQ(0u, LibtiffMessages) << LastLibtiffMessage;
+    EXPECT_TRUE(ExpectedTiffRows(b) == pixels) << "libtiff's pixels differ";
+}
+
+void ExpectOurReaderReads(const std::string& path, const PeerCase& c, const StoreBitmap& b) {
+    ReadOutcome read = ReadTiff(path);
+    ASSERT_EQ(0u, read.Status);
+    EXPECT_EQ(c.Width, read.Width());
+    EXPECT_EQ(c.Height(), read.Height());
+    EXPECT_EQ(c.BitCount, read.BitCount());
+    EXPECT_TRUE(b.Bits == read.Bits) << "ReadTIFF's bitmap differs";
+    for (uint32_t i = 0; c.BitCount <= 8 && i < (1u << c.BitCount); i++) {
+        for (uint32_t k = 0; k < 3; k++) ASSERT_EQ(b.Header[40 + 4 * i + k], read.Header[40 + 4 * i + k]) << i;
+    }
+}
+
+class StorePeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        error_ = TIFFSetErrorHandler(CountMessage);
+        warning_ = TIFFSetWarningHandler(CountMessage);
+    }
+    void TearDown() override {
+        TIFFSetErrorHandler(error_);
+        TIFFSetWarningHandler(warning_);
+    }
+
+private:
+    TIFFErrorHandler error_ = nullptr;
+    TIFFErrorHandler warning_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StorePeer, EveryDepthWidthCompressionAndPartingReadsBackExactly) {
+    TIFFExtraInfo extra = ExtraWithDotRange(3, 250);
+    for (const PeerCase& c : PeerCases()) {
+        SCOPED_TRACE(c.Name());
+        StoreBitmap whole = MakeStoreBitmap(c.BitCount, c.Width, c.Height(), c.Seed, true);
+        std::string path = TempPath("peer-store.tif");
+        StoreCase(c, whole, path, extra);
+        ExpectLibtiffReads(path, c, whole);
+        ExpectOurReaderReads(path, c, whole);
+    }
+}
+
+TEST_F(StorePeer, LongCompressibleAndIncompressibleImagesRoundTrip) {
+    // Enough rows that every strip's table fills and restarts many times.
+    const PeerCase cases[] = {
+        {8, 4000, {500}, 1, 900},
+        {24, 3000, {40}, 1, 901},
+        {8, 30000, {60}, 1, 902},
+    };
+    for (const PeerCase& c : cases) {
+        SCOPED_TRACE(c.Name());
+        StoreBitmap whole = MakeStoreBitmap(c.BitCount, c.Width, c.Height(), c.Seed, true);
+        // The top half smooth, the bottom half noise.
+        for (int32_t y = 0; y < c.Height() / 2; y++) {
+            for (int32_t x = 0; x < whole.RowBytes(); x++) whole.TopRow(y)[x] = uint8_t((x / 7 + y) & 0xFF);
+        }
+        std::string path = TempPath("peer-store-long.tif");
+        StoreCase(c, whole, path, TIFFExtraInfo{});
+        ExpectLibtiffReads(path, c, whole);
+        ExpectOurReaderReads(path, c, whole);
+    }
+}
