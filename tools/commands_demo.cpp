@@ -1,0 +1,2 @@
+#include "commands.h"
+int RunDemo(const std::vector<std::string>&) { return 1; }

@@ -1,0 +1,99 @@
+// vortiff info FILE...: the mode-0 answer for each file, as text or JSON.
+#include <cstdio>
+#include <string>
+
+#include "command_line.h"
+#include "commands.h"
+#include "failure_report.h"
+#include "help_text.h"
+#include "json_text.h"
+#include "status_names.h"
+#include "tiff_query.h"
+
+namespace {
+
+const double kInchesPerMetre = 1.0 / 0.0254;
+
+std::string DotRangeJson(const TIFFExtraInfo& extra) {
+    std::string out = "[";
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) out += ",";
+        out += "[" + std::to_string(extra.DotRange[i].Low) + "," + std::to_string(extra.DotRange[i].High) + "]";
+    }
+    return out + "]";
+}
+
+void PrintJson(const std::string& file, const TiffFacts& facts) {
+    const StatusText text = DescribeStatus(facts.Status);
+    std::string out = "{\"file\":" + JsonString(file) + ",\"status\":" + std::to_string(facts.Status) +
+                      ",\"status_name\":" + JsonString(text.Name);
+    if (facts.Status != StatusOk) {
+        out += ",\"meaning\":" + JsonString(text.Meaning);
+    } else {
+        const VortiffBitmapInfoHeader& info = facts.Info;
+        out += ",\"width\":" + std::to_string(info.biWidth) + ",\"height\":" + std::to_string(info.biHeight) +
+               ",\"bits_per_pixel\":" + std::to_string(info.biBitCount) +
+               ",\"colour_table_entries\":" + std::to_string(ColourEntries(info.biBitCount)) +
+               ",\"buffer_size\":" + std::to_string(facts.BufferSize) +
+               ",\"x_pixels_per_metre\":" + std::to_string(info.biXPelsPerMeter) +
+               ",\"y_pixels_per_metre\":" + std::to_string(info.biYPelsPerMeter) +
+               ",\"separated\":" + (facts.Extra.Separated ? "true" : "false") +
+               ",\"dot_range\":" + DotRangeJson(facts.Extra) +
+               ",\"predictor\":" + std::to_string(facts.Extra.Predictor);
+    }
+    std::printf("%s}\n", out.c_str());
+}
+
+std::string ResolutionText(const VortiffBitmapInfoHeader& info) {
+    if (info.biXPelsPerMeter == 0 && info.biYPelsPerMeter == 0) return "not given";
+    char text[160];
+    std::snprintf(text, sizeof text, "%d x %d pixels per metre (%.1f x %.1f dpi)",
+                  static_cast<int>(info.biXPelsPerMeter), static_cast<int>(info.biYPelsPerMeter),
+                  info.biXPelsPerMeter / kInchesPerMetre, info.biYPelsPerMeter / kInchesPerMetre);
+    return text;
+}
+
+std::string InksText(const TIFFExtraInfo& extra) {
+    if (!extra.Separated) return "none";
+    std::string out = "four (cyan, magenta, yellow, black), dot range";
+    for (const TIFFDotRange& range : extra.DotRange) {
+        out += " " + std::to_string(range.Low) + "-" + std::to_string(range.High);
+    }
+    return out;
+}
+
+void PrintText(const std::string& file, const TiffFacts& facts) {
+    const VortiffBitmapInfoHeader& info = facts.Info;
+    const uint32_t entries = ColourEntries(info.biBitCount);
+    const std::string table = entries == 0 ? "no colour table" : std::to_string(entries) + " colour-table entries";
+    const char* predictor = facts.Extra.Predictor == 2 ? "horizontal differencing" : "none";
+    std::printf("%s: %d x %d pixels, %u bits per pixel, %s\n", file.c_str(), static_cast<int>(info.biWidth),
+                static_cast<int>(info.biHeight), static_cast<unsigned>(info.biBitCount), table.c_str());
+    std::printf("  buffer size: %d bytes\n", static_cast<int>(facts.BufferSize));
+    std::printf("  resolution: %s\n", ResolutionText(info).c_str());
+    std::printf("  inks: %s\n", InksText(facts.Extra).c_str());
+    std::printf("  predictor: %u (%s)\n", static_cast<unsigned>(facts.Extra.Predictor), predictor);
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& args) {
+    ParsedArguments parsed;
+    std::string error = ParseArguments(args, {{"--json", false}}, &parsed);
+    if (!error.empty()) return ReportUsage("info", error);
+    if (parsed.Help) return PrintHelp("info");
+    if (parsed.Files.empty()) return ReportUsage("info", "no TIFF file given");
+    const bool json = HasOption(parsed, "--json");
+    int exitCode = ExitOk;
+    for (const std::string& file : parsed.Files) {
+        const TiffFacts facts = QueryTiff(file, 1);
+        if (json) PrintJson(file, facts);
+        if (facts.Status != StatusOk) {
+            std::fflush(stdout);
+            exitCode = ReportInputStatus(file, facts.Status);
+        } else if (!json) {
+            PrintText(file, facts);
+        }
+    }
+    return exitCode;
+}

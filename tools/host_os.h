@@ -1,0 +1,10 @@
+// The few calls that differ between POSIX and Windows hosts.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// Whether standard error is a terminal (a progress bar is drawn only there).
+bool StderrIsTerminal();
+
+// Seek to an absolute byte offset; files may exceed 2 GiB even where long is 32 bits.
+bool SeekFile(std::FILE* file, uint64_t offset);

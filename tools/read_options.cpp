@@ -1,0 +1,39 @@
+#include "read_options.h"
+
+#include "command_line.h"
+
+namespace {
+
+const std::vector<OptionSpec> kReadOptions = {
+    {"--reduce", true}, {"--window", true}, {"--max-memory", true}, {"--raw", false}, {"--quiet", false}};
+
+}  // namespace
+
+std::string ParseReadRequest(const std::vector<std::string>& args, ReadRequest* request, bool* help) {
+    ParsedArguments parsed;
+    std::string error = ParseArguments(args, kReadOptions, &parsed);
+    *help = parsed.Help;
+    if (!error.empty() || parsed.Help) return error;
+    if (parsed.Files.size() != 2) return "needs IN.tif and OUT.bmp";
+    request->In = parsed.Files[0];
+    request->Out = parsed.Files[1];
+    request->Raw = HasOption(parsed, "--raw");
+    request->Quiet = HasOption(parsed, "--quiet");
+    if (HasOption(parsed, "--reduce")) {
+        int64_t reduction = 1;
+        error = ParseNumber("--reduce", parsed.Values["--reduce"], 1, 1000, &reduction);
+        if (!error.empty()) return error;
+        request->Reduction = static_cast<int32_t>(reduction);
+    }
+    if (HasOption(parsed, "--window")) {
+        if (request->Reduction != 1) return "--window cannot be combined with --reduce";
+        request->HasWindow = true;
+        error = ParseWindow(parsed.Values["--window"], request->Window);
+        if (!error.empty()) return error;
+    }
+    if (HasOption(parsed, "--max-memory")) {
+        error = ParseByteCount("--max-memory", parsed.Values["--max-memory"], &request->MaxMemory);
+        if (!error.empty()) return error;
+    }
+    return "";
+}
