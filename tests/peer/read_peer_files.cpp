@@ -114,6 +114,23 @@ std::string WriteWithTiffcp(const PeerSpec& s, const std::string& path) {
     return error.empty() ? RunTiffcp(s.ToolArgs, basePath, path) : error;
 }
 
+// tiffset writes a new directory after the old one at every run, so the
+// reader must follow the header to the last one written.
+std::string WriteWithTiffset(const PeerSpec& s, const std::string& path) {
+    PeerSpec base = s;
+    base.Writer = PeerWriter::LibtiffScanlines;
+    base.ResolutionUnit = 0;
+    base.HasDotRange = false;
+    std::string error = WriteWithLibtiff(base, path);
+    for (size_t from = 0; error.empty() && from < s.ToolArgs.size();) {
+        size_t end = s.ToolArgs.find(';', from);
+        if (end == std::string::npos) end = s.ToolArgs.size();
+        error = RunTiffset(s.ToolArgs.substr(from, end - from), path);
+        from = end + 1;
+    }
+    return error;
+}
+
 const char* PillowMode(RasterKind kind) {
     switch (kind) {
         case RasterKind::BlackIsZero: return "1";
@@ -215,6 +232,8 @@ std::string MakeFile(const PeerSpec& s, const std::string& path) {
     std::string error;
     if (s.Writer == PeerWriter::Tiffcp) {
         error = WriteWithTiffcp(s, path);
+    } else if (s.Writer == PeerWriter::Tiffset) {
+        error = WriteWithTiffset(s, path);
     } else if (s.Writer == PeerWriter::Pillow) {
         error = WriteWithPillow(s, path);
     } else {

@@ -61,6 +61,12 @@ std::vector<PeerSpec> Others() {
         TiffcpFile("TiffcpPalette4x3x64None1RowBig", K::Palette4, 3, 64, None, "-r 1 -B").Rows(7),
         TiffcpFile("TiffcpCmyk10x20LzwLittle", K::Cmyk, 10, 20, Lzw, "-c lzw -L -r 5").Rows(20),
         TiffcpFile("TiffcpBlackIsZero10x31PackBitsBig", K::BlackIsZero, 10, 31, PackBits, "-c packbits -B").Rows(31),
+        // tiffset on libtiff files: a rewritten directory after the pixel data.
+        TiffsetFile("TiffsetCmyk33x15DotRangeCentimetre", K::Cmyk, 33, 15, Lzw,
+                    "-s 336 5 250;-s 296 3;-s 282 40;-s 283 28")
+            .Rows(7).Differencing().Dots(5, 250).Resolution(Centimetre, 40, 28),
+        TiffsetFile("TiffsetPalette4x33x20Inch", K::Palette4, 33, 20, Lzw, "-s 296 2;-s 282 150;-s 283 75")
+            .Resolution(Inch, 150, 75),
         // Pillow, from the raw raster. (Its uncompressed bilevel files leave
         // out SamplesPerPixel and are refused: see the refused kinds.)
         PillowFile("PillowBilevel1001x23Lzw", K::BlackIsZero, 1001, 23, Lzw),

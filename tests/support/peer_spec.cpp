@@ -30,6 +30,13 @@ PeerSpec TiffcpFile(const std::string& name, RasterKind kind, uint32_t width, ui
     return s;
 }
 
+PeerSpec TiffsetFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
+                     const std::string& toolArgs) {
+    PeerSpec s = LibtiffFile(name, kind, width, height, compression, PeerWriter::Tiffset);
+    s.ToolArgs = toolArgs;
+    return s;
+}
+
 PeerSpec PillowFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression) {
     return LibtiffFile(name, kind, width, height, compression, PeerWriter::Pillow);
 }

@@ -12,6 +12,7 @@ enum class PeerWriter {
     LibtiffScanlines,  // TIFFWriteScanline, row by row
     LibtiffStrips,     // TIFFWriteEncodedStrip, strip by strip
     Tiffcp,            // an uncompressed libtiff file copied by tiffcp with ToolArgs
+    Tiffset,           // a libtiff file whose directory tiffset rewrites, once per ';'-separated option in ToolArgs
     Pillow,            // Pillow from the raw raster
 };
 
@@ -25,7 +26,7 @@ struct PeerSpec {
     uint16_t Predictor = 1;     // in the file finally made
     uint32_t RowsPerStrip = 0;  // for libtiff; 0 leaves the writer's default
     bool BigEndian = false;
-    std::string ToolArgs;        // tiffcp options
+    std::string ToolArgs;        // tiffcp or tiffset options
     uint16_t ResolutionUnit = 0; // 0 writes no resolution
     uint32_t XResolution = 0;    // whole pixels per unit
     uint32_t YResolution = 0;
@@ -46,6 +47,9 @@ PeerSpec LibtiffFile(const std::string& name, RasterKind kind, uint32_t width, u
                      PeerWriter writer = PeerWriter::LibtiffScanlines);
 PeerSpec TiffcpFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
                     const std::string& toolArgs);
+// Resolution and DotRange of such a spec describe what tiffset leaves in the file.
+PeerSpec TiffsetFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
+                     const std::string& toolArgs);
 PeerSpec PillowFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression);
 
 // The raster a spec is made from: the same kind and size always give the

@@ -33,6 +33,10 @@ std::string RunTiffcp(const std::string& options, const std::string& from, const
     return RunCommand("tiffcp " + options + " " + Quoted(from) + " " + Quoted(to), to + ".err");
 }
 
+std::string RunTiffset(const std::string& options, const std::string& file) {
+    return RunCommand("tiffset " + options + " " + Quoted(file), file + ".err");
+}
+
 bool PillowAvailable() {
     static const bool available =
         std::system((std::string(Python) + " -c 'import PIL.Image' >/dev/null 2>&1").c_str()) == 0;

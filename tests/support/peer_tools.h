@@ -7,6 +7,8 @@
 namespace peerread {
 
 std::string RunTiffcp(const std::string& options, const std::string& from, const std::string& to);
+// Runs tiffset once with options on a file, which it changes in place.
+std::string RunTiffset(const std::string& options, const std::string& file);
 
 // Whether /usr/bin/python3 can import PIL.
 bool PillowAvailable();
