@@ -62,19 +62,19 @@ std::vector<Band> BandsOf(uint32_t mode, int32_t height, int32_t stride, int32_t
 
 void PrintTo(const BufferCase& c, std::ostream* out) { *out << c.Name; }
 
-class PeerBandRead : public ::testing::TestWithParam<std::tuple<PeerSpec, BufferCase, uint32_t>> {};
+class PeerBandRead : public ::testing::TestWithParam<std::tuple<PeerRecipe, BufferCase, uint32_t>> {};
 
 TEST_P(PeerBandRead, BandsComeInOrderAndEachEqualsItsRows) {
-    const PeerSpec& spec = std::get<0>(GetParam());
+    const PeerRecipe& recipe = std::get<0>(GetParam());
     uint32_t mode = std::get<2>(GetParam());
-    std::string path = PeerFileForTest(spec);
+    std::string path = PeerFileForTest(recipe);
     ASSERT_FALSE(path.empty());
-    Bitmap whole = BitmapOf(StoredRaster(spec));
+    Bitmap whole = BitmapOf(StoredRaster(recipe));
     int32_t stride = RowStride(whole.BitCount, whole.Width);
     int32_t buffer = std::get<1>(GetParam()).Bytes(stride, stride * whole.Height);
     uint32_t entries = ColorTableEntries(whole.BitCount);
     std::vector<Band> bands =
-        BandsOf(mode, whole.Height, stride, buffer, static_cast<int32_t>(StripRows(path, spec.Height)));
+        BandsOf(mode, whole.Height, stride, buffer, static_cast<int32_t>(StripRows(path, recipe.Height)));
     for (size_t i = 0; i < bands.size(); i++) {
         SCOPED_TRACE("band " + std::to_string(i) + " of " + std::to_string(bands.size()) + ": rows from " +
                      std::to_string(bands[i].FirstRow));
@@ -85,7 +85,7 @@ TEST_P(PeerBandRead, BandsComeInOrderAndEachEqualsItsRows) {
         ASSERT_EQ(expected, band.Result);
         ASSERT_EQ(bands[i].Rows, band.Header.biHeight);
         EXPECT_EQ(whole.Width, band.Header.biWidth);
-        EXPECT_EQ(ColorTableOf(RasterOf(spec)), band.ColorTable);
+        EXPECT_EQ(ColorTableOf(RasterOf(recipe)), band.ColorTable);
         size_t used = static_cast<size_t>(bands[i].Rows) * static_cast<size_t>(stride);
         std::vector<uint8_t> past(band.Image.Bytes.begin() + static_cast<std::ptrdiff_t>(used), band.Image.Bytes.end());
         EXPECT_EQ(std::vector<uint8_t>(past.size(), UnwrittenByte), past) << "written past the band";

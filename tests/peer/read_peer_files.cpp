@@ -46,7 +46,7 @@ void SetColorMap(TIFF* t, const Raster& r) {
     TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data() + n, map.data() + 2 * n);
 }
 
-void SetFields(TIFF* t, const PeerSpec& s, const Raster& r) {
+void SetFields(TIFF* t, const PeerRecipe& s, const Raster& r) {
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, r.Width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, r.Height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, BitsPerSample(r.Kind));
@@ -91,7 +91,7 @@ bool WriteStrips(TIFF* t, const Raster& r) {
     return true;
 }
 
-std::string WriteWithLibtiff(const PeerSpec& s, const std::string& path) {
+std::string WriteWithLibtiff(const PeerRecipe& s, const std::string& path) {
     LibtiffMessages messages;
     Raster r = RasterOf(s);
     TIFF* t = TIFFOpen(path.c_str(), s.BigEndian ? "wb" : "wl");
@@ -103,8 +103,8 @@ std::string WriteWithLibtiff(const PeerSpec& s, const std::string& path) {
     return "";
 }
 
-std::string WriteWithTiffcp(const PeerSpec& s, const std::string& path) {
-    PeerSpec base = s;
+std::string WriteWithTiffcp(const PeerRecipe& s, const std::string& path) {
+    PeerRecipe base = s;
     base.Writer = PeerWriter::LibtiffScanlines;
     base.Compression = COMPRESSION_NONE;
     base.Predictor = 1;
@@ -116,8 +116,8 @@ std::string WriteWithTiffcp(const PeerSpec& s, const std::string& path) {
 
 // tiffset writes a new directory after the old one at every run, so the
 // reader must follow the header to the last one written.
-std::string WriteWithTiffset(const PeerSpec& s, const std::string& path) {
-    PeerSpec base = s;
+std::string WriteWithTiffset(const PeerRecipe& s, const std::string& path) {
+    PeerRecipe base = s;
     base.Writer = PeerWriter::LibtiffScanlines;
     base.ResolutionUnit = 0;
     base.HasDotRange = false;
@@ -150,7 +150,7 @@ std::vector<uint8_t> PillowPalette(const Raster& r) {
     return palette;
 }
 
-std::string WriteWithPillow(const PeerSpec& s, const std::string& path) {
+std::string WriteWithPillow(const PeerRecipe& s, const std::string& path) {
     Raster r = RasterOf(s);
     if (PillowMode(r.Kind) == nullptr) return "Pillow writes no " + KindName(r.Kind) + " file here";
     PillowRequest request;
@@ -172,7 +172,7 @@ std::string WriteWithPillow(const PeerSpec& s, const std::string& path) {
     return RunPillow(request);
 }
 
-std::string CheckFields(TIFF* t, const PeerSpec& s, const Raster& r) {
+std::string CheckFields(TIFF* t, const PeerRecipe& s, const Raster& r) {
     uint32_t width = 0, length = 0;
     uint16_t bits = 0, samples = 0, photometric = 0, compression = 0, predictor = 0;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
@@ -186,7 +186,7 @@ std::string CheckFields(TIFF* t, const PeerSpec& s, const Raster& r) {
     if (width != r.Width || length != r.Height || bits != BitsPerSample(r.Kind) ||
         samples != SamplesPerPixel(r.Kind) || photometric != Photometric(r.Kind) || compression != s.Compression ||
         predictor != s.Predictor) {
-        return "fields differ from the spec: " + std::to_string(width) + "x" + std::to_string(length) + " bits " +
+        return "fields differ from the recipe: " + std::to_string(width) + "x" + std::to_string(length) + " bits " +
                std::to_string(bits) + " samples " + std::to_string(samples) + " photometric " +
                std::to_string(photometric) + " compression " + std::to_string(compression) + " predictor " +
                std::to_string(predictor);
@@ -215,7 +215,7 @@ std::string CheckPixels(TIFF* t, const Raster& r) {
 }
 
 // The file must hold exactly the raster, as libtiff sees it.
-std::string CheckWithLibtiff(const PeerSpec& s, const std::string& path) {
+std::string CheckWithLibtiff(const PeerRecipe& s, const std::string& path) {
     LibtiffMessages messages;
     Raster r = RasterOf(s);
     TIFF* t = TIFFOpen(path.c_str(), "r");
@@ -228,7 +228,7 @@ std::string CheckWithLibtiff(const PeerSpec& s, const std::string& path) {
     return error.empty() ? "" : "peer file " + s.Name + ": " + error;
 }
 
-std::string MakeFile(const PeerSpec& s, const std::string& path) {
+std::string MakeFile(const PeerRecipe& s, const std::string& path) {
     std::string error;
     if (s.Writer == PeerWriter::Tiffcp) {
         error = WriteWithTiffcp(s, path);
@@ -244,26 +244,26 @@ std::string MakeFile(const PeerSpec& s, const std::string& path) {
 
 }  // namespace
 
-std::string PeerFilePath(const PeerSpec& spec, std::string* error) {
+std::string PeerFilePath(const PeerRecipe& recipe, std::string* error) {
     struct Made {
         std::string Path;
         std::string Error;
     };
     static std::map<std::string, Made> made;
-    auto found = made.find(spec.Name);
+    auto found = made.find(recipe.Name);
     if (found == made.end()) {
-        std::string path = TempPath("peer-" + spec.Name + ".tif");
-        found = made.emplace(spec.Name, Made{path, MakeFile(spec, path)}).first;
+        std::string path = TempPath("peer-" + recipe.Name + ".tif");
+        found = made.emplace(recipe.Name, Made{path, MakeFile(recipe, path)}).first;
     }
     *error = found->second.Error;
     return found->second.Error.empty() ? found->second.Path : "";
 }
 
-bool PillowMissingFor(const PeerSpec& spec) { return spec.Writer == PeerWriter::Pillow && !PillowAvailable(); }
+bool PillowMissingFor(const PeerRecipe& recipe) { return recipe.Writer == PeerWriter::Pillow && !PillowAvailable(); }
 
-std::string PeerFileForTest(const PeerSpec& spec) {
+std::string PeerFileForTest(const PeerRecipe& recipe) {
     std::string error;
-    std::string path = PeerFilePath(spec, &error);
+    std::string path = PeerFilePath(recipe, &error);
     if (!error.empty()) ADD_FAILURE() << error;
     return path;
 }

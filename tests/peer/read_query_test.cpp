@@ -51,7 +51,7 @@ LibtiffView ViewOf(const std::string& path) {
     return v;
 }
 
-class PeerQuery : public ::testing::TestWithParam<PeerSpec> {};
+class PeerQuery : public ::testing::TestWithParam<PeerRecipe> {};
 
 TEST_P(PeerQuery, ReportsBufferSizeAndHeaderAsLibtiffSeesTheFile) {
     if (PillowMissingFor(GetParam())) GTEST_SKIP() << "Pillow is not installed";
@@ -71,6 +71,6 @@ TEST_P(PeerQuery, ReportsBufferSizeAndHeaderAsLibtiffSeesTheFile) {
     EXPECT_EQ(GetParam().Predictor, q.Extra.Predictor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, PeerQuery, ::testing::ValuesIn(AcceptedPeerFiles()), PeerSpecName());
+INSTANTIATE_TEST_SUITE_P(Peers, PeerQuery, ::testing::ValuesIn(AcceptedPeerFiles()), PeerRecipeName());
 
 }  // namespace

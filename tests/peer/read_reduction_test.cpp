@@ -12,20 +12,20 @@ namespace {
 
 using namespace peerread;
 
-class PeerReducedRead : public ::testing::TestWithParam<std::tuple<PeerSpec, int32_t>> {};
+class PeerReducedRead : public ::testing::TestWithParam<std::tuple<PeerRecipe, int32_t>> {};
 
 TEST_P(PeerReducedRead, DeliversEveryRthRowAndColumn) {
-    const PeerSpec& spec = std::get<0>(GetParam());
+    const PeerRecipe& recipe = std::get<0>(GetParam());
     int32_t r = std::get<1>(GetParam());
-    std::string path = PeerFileForTest(spec);
+    std::string path = PeerFileForTest(recipe);
     ASSERT_FALSE(path.empty());
-    if (spec.Predictor == 2) {
+    if (recipe.Predictor == 2) {
         // Differences of pixels that are not neighbours cannot be undone.
         EXPECT_EQ(StatusPredictorReduced, QueryRead(path, r).Result);
         EXPECT_EQ(StatusPredictorReduced, WholeRead(path, r).Result);
         return;
     }
-    Bitmap expected = Subsampled(BitmapOf(StoredRaster(spec)), r);
+    Bitmap expected = Subsampled(BitmapOf(StoredRaster(recipe)), r);
     ReadOutcome query = QueryRead(path, r);
     ASSERT_EQ(0u, query.Result);
     EXPECT_EQ(RowStride(expected.BitCount, expected.Width) * expected.Height, query.BufferSize);
@@ -33,7 +33,7 @@ TEST_P(PeerReducedRead, DeliversEveryRthRowAndColumn) {
     EXPECT_EQ(expected.Height, query.Header.biHeight);
     ReadOutcome read = BufferedRead(path, ModeTopDown, r, query.BufferSize, ColorTableEntries(expected.BitCount));
     ASSERT_EQ(0u, read.Result);
-    EXPECT_EQ(ColorTableOf(RasterOf(spec)), read.ColorTable);
+    EXPECT_EQ(ColorTableOf(RasterOf(recipe)), read.ColorTable);
     EXPECT_EQ("", BitmapDifference(expected, read.Image));
 }
 

@@ -15,14 +15,14 @@ using namespace peerread;
 // Pixels per metre as the header must carry them: inch values scaled by
 // 10 / 0.254 and rounded half to even, centimetre values times 100, and
 // nothing without a unit or without a resolution.
-int32_t PelsPerMeter(const PeerSpec& spec, uint32_t perUnit) {
-    if (spec.ResolutionUnit == 2)
+int32_t PelsPerMeter(const PeerRecipe& recipe, uint32_t perUnit) {
+    if (recipe.ResolutionUnit == 2)
         return static_cast<int32_t>(std::nearbyint(static_cast<long double>(perUnit) * 10 / 0.254L));
-    if (spec.ResolutionUnit == 3) return static_cast<int32_t>(perUnit * 100);
+    if (recipe.ResolutionUnit == 3) return static_cast<int32_t>(perUnit * 100);
     return 0;
 }
 
-class PeerWholeRead : public ::testing::TestWithParam<PeerSpec> {
+class PeerWholeRead : public ::testing::TestWithParam<PeerRecipe> {
 protected:
     void SetUp() override {
         if (PillowMissingFor(GetParam())) GTEST_SKIP() << "Pillow is not installed";
@@ -40,17 +40,17 @@ TEST_P(PeerWholeRead, PixelsFollowTheBitmapRules) {
 }
 
 TEST_P(PeerWholeRead, HeaderGivesSizeDepthAndResolution) {
-    const PeerSpec& spec = GetParam();
+    const PeerRecipe& recipe = GetParam();
     const VortiffBitmapInfoHeader& h = outcome_.Header;
     EXPECT_EQ(40u, h.biSize);
-    EXPECT_EQ(static_cast<int32_t>(spec.Width), h.biWidth);
-    EXPECT_EQ(static_cast<int32_t>(spec.Height), h.biHeight);
+    EXPECT_EQ(static_cast<int32_t>(recipe.Width), h.biWidth);
+    EXPECT_EQ(static_cast<int32_t>(recipe.Height), h.biHeight);
     EXPECT_EQ(1u, h.biPlanes);
-    EXPECT_EQ(PixelBits(spec.Kind), h.biBitCount);
+    EXPECT_EQ(PixelBits(recipe.Kind), h.biBitCount);
     EXPECT_EQ(0u, h.biCompression);
     EXPECT_EQ(0u, h.biSizeImage);
-    EXPECT_EQ(PelsPerMeter(spec, spec.XResolution), h.biXPelsPerMeter);
-    EXPECT_EQ(PelsPerMeter(spec, spec.YResolution), h.biYPelsPerMeter);
+    EXPECT_EQ(PelsPerMeter(recipe, recipe.XResolution), h.biXPelsPerMeter);
+    EXPECT_EQ(PelsPerMeter(recipe, recipe.YResolution), h.biYPelsPerMeter);
     EXPECT_EQ(0u, h.biClrUsed);
     EXPECT_EQ(0u, h.biClrImportant);
 }
@@ -60,18 +60,18 @@ TEST_P(PeerWholeRead, ColorTableTakesHighBytesInBlueGreenRedOrder) {
 }
 
 TEST_P(PeerWholeRead, ExtraInfoGivesInksDotRangeAndPredictor) {
-    const PeerSpec& spec = GetParam();
+    const PeerRecipe& recipe = GetParam();
     const TIFFExtraInfo& e = outcome_.Extra;
-    EXPECT_EQ(spec.Kind == RasterKind::Cmyk ? 1 : 0, e.Separated);
+    EXPECT_EQ(recipe.Kind == RasterKind::Cmyk ? 1 : 0, e.Separated);
     EXPECT_EQ(UnwrittenByte, e.Reserved) << "the reserved byte is not the reader's";
     for (int i = 0; i < 4; i++) {
-        bool given = spec.HasDotRange && i == 0;
-        EXPECT_EQ(given ? spec.DotLow : 0, e.DotRange[i].Low) << "ink " << i;
-        EXPECT_EQ(given ? spec.DotHigh : 255, e.DotRange[i].High) << "ink " << i;
+        bool given = recipe.HasDotRange && i == 0;
+        EXPECT_EQ(given ? recipe.DotLow : 0, e.DotRange[i].Low) << "ink " << i;
+        EXPECT_EQ(given ? recipe.DotHigh : 255, e.DotRange[i].High) << "ink " << i;
     }
-    EXPECT_EQ(spec.Predictor, e.Predictor);
+    EXPECT_EQ(recipe.Predictor, e.Predictor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, PeerWholeRead, ::testing::ValuesIn(AcceptedPeerFiles()), PeerSpecName());
+INSTANTIATE_TEST_SUITE_P(Peers, PeerWholeRead, ::testing::ValuesIn(AcceptedPeerFiles()), PeerRecipeName());
 
 }  // namespace

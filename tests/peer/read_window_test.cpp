@@ -38,13 +38,13 @@ const WindowCase Windows[] = {
 
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.Name; }
 
-class PeerWindowRead : public ::testing::TestWithParam<std::tuple<PeerSpec, WindowCase>> {};
+class PeerWindowRead : public ::testing::TestWithParam<std::tuple<PeerRecipe, WindowCase>> {};
 
 TEST_P(PeerWindowRead, DeliversTheCropOfTheClippedWindow) {
-    const PeerSpec& spec = std::get<0>(GetParam());
-    std::string path = PeerFileForTest(spec);
+    const PeerRecipe& recipe = std::get<0>(GetParam());
+    std::string path = PeerFileForTest(recipe);
     ASSERT_FALSE(path.empty());
-    Bitmap whole = BitmapOf(StoredRaster(spec));
+    Bitmap whole = BitmapOf(StoredRaster(recipe));
     Window asked = std::get<1>(GetParam()).For(whole.Width, whole.Height);
     Window clipped = asked;
     clipped.LastColumn = std::min(asked.LastColumn, whole.Width - 1);
@@ -57,7 +57,7 @@ TEST_P(PeerWindowRead, DeliversTheCropOfTheClippedWindow) {
     ASSERT_EQ(0u, read.Result);
     EXPECT_EQ(expected.Width, read.Header.biWidth);
     EXPECT_EQ(expected.Height, read.Header.biHeight);
-    EXPECT_EQ(ColorTableOf(RasterOf(spec)), read.ColorTable);
+    EXPECT_EQ(ColorTableOf(RasterOf(recipe)), read.ColorTable);
     EXPECT_EQ("", BitmapDifference(expected, read.Image));
 }
 

@@ -16,7 +16,7 @@ using K = RasterKind;
 using W = PeerWriter;
 
 // Files tried by every test. The twins (see TwinPeerFiles) come first.
-std::vector<PeerSpec> Twins() {
+std::vector<PeerRecipe> Twins() {
     return {
         LibtiffFile("LibtiffRgb33x37None7Rows", K::Rgb, 33, 37, None).Rows(7).Resolution(Inch, 300, 150),
         LibtiffFile("LibtiffRgb33x37Lzw7Rows", K::Rgb, 33, 37, Lzw).Rows(7),
@@ -34,7 +34,7 @@ std::vector<PeerSpec> Twins() {
     };
 }
 
-std::vector<PeerSpec> Others() {
+std::vector<PeerRecipe> Others() {
     return {
         // libtiff, in this process.
         LibtiffFile("LibtiffWhiteIsZero33x40PackBits1RowBig", K::WhiteIsZero, 33, 40, PackBits, W::LibtiffStrips)
@@ -85,15 +85,15 @@ std::vector<PeerSpec> Others() {
 
 }  // namespace
 
-const std::vector<PeerSpec>& TwinPeerFiles() {
-    static const std::vector<PeerSpec> twins = Twins();
+const std::vector<PeerRecipe>& TwinPeerFiles() {
+    static const std::vector<PeerRecipe> twins = Twins();
     return twins;
 }
 
-const std::vector<PeerSpec>& AcceptedPeerFiles() {
-    static const std::vector<PeerSpec> all = [] {
-        std::vector<PeerSpec> files = Twins();
-        std::vector<PeerSpec> others = Others();
+const std::vector<PeerRecipe>& AcceptedPeerFiles() {
+    static const std::vector<PeerRecipe> all = [] {
+        std::vector<PeerRecipe> files = Twins();
+        std::vector<PeerRecipe> others = Others();
         files.insert(files.end(), others.begin(), others.end());
         return files;
     }();

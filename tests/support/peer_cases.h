@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "peer_spec.h"
+#include "peer_recipe.h"
 
 namespace peerread {
 
 // Every accepted peer file.
-const std::vector<PeerSpec>& AcceptedPeerFiles();
+const std::vector<PeerRecipe>& AcceptedPeerFiles();
 // The twins of a few rasters (the same pixels uncompressed and compressed,
 // in various strips and byte orders) plus the narrowest and widest images:
 // the files that band, reduced and window reads are tried on.
-const std::vector<PeerSpec>& TwinPeerFiles();
+const std::vector<PeerRecipe>& TwinPeerFiles();
 
-// gtest parameter name of a spec.
-struct PeerSpecName {
+// gtest parameter name of a recipe.
+struct PeerRecipeName {
     template <class Info>
     std::string operator()(const Info& info) const {
         return info.param.Name;

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "peer_spec.h"
+#include "peer_recipe.h"
 
 namespace peerread {
 
@@ -13,12 +13,12 @@ namespace peerread {
 // path; "" with the reason in *error when the peer failed. Every file is
 // read back with libtiff and checked against its raster, so a mismatch in a
 // test is the reader's.
-std::string PeerFilePath(const PeerSpec& spec, std::string* error);
+std::string PeerFilePath(const PeerRecipe& recipe, std::string* error);
 
 // Whether a case needs Pillow and this machine has none (the case is then skipped).
-bool PillowMissingFor(const PeerSpec& spec);
+bool PillowMissingFor(const PeerRecipe& recipe);
 // PeerFilePath for a test: records a failure and returns "" when the peer
 // could not make the file.
-std::string PeerFileForTest(const PeerSpec& spec);
+std::string PeerFileForTest(const PeerRecipe& recipe);
 
 }  // namespace peerread

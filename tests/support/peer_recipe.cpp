@@ -1,4 +1,4 @@
-#include "peer_spec.h"
+#include "peer_recipe.h"
 
 namespace peerread {
 
@@ -11,9 +11,9 @@ uint32_t Fnv(uint32_t hash, uint32_t v) {
 
 }  // namespace
 
-PeerSpec LibtiffFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
+PeerRecipe LibtiffFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
                      PeerWriter writer) {
-    PeerSpec s;
+    PeerRecipe s;
     s.Name = name;
     s.Kind = kind;
     s.Width = width;
@@ -23,32 +23,32 @@ PeerSpec LibtiffFile(const std::string& name, RasterKind kind, uint32_t width, u
     return s;
 }
 
-PeerSpec TiffcpFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
+PeerRecipe TiffcpFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
                     const std::string& toolArgs) {
-    PeerSpec s = LibtiffFile(name, kind, width, height, compression, PeerWriter::Tiffcp);
+    PeerRecipe s = LibtiffFile(name, kind, width, height, compression, PeerWriter::Tiffcp);
     s.ToolArgs = toolArgs;
     return s;
 }
 
-PeerSpec TiffsetFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
+PeerRecipe TiffsetFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
                      const std::string& toolArgs) {
-    PeerSpec s = LibtiffFile(name, kind, width, height, compression, PeerWriter::Tiffset);
+    PeerRecipe s = LibtiffFile(name, kind, width, height, compression, PeerWriter::Tiffset);
     s.ToolArgs = toolArgs;
     return s;
 }
 
-PeerSpec PillowFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression) {
+PeerRecipe PillowFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression) {
     return LibtiffFile(name, kind, width, height, compression, PeerWriter::Pillow);
 }
 
-Raster RasterOf(const PeerSpec& spec) {
-    uint32_t seed = Fnv(Fnv(Fnv(2166136261u, static_cast<uint32_t>(spec.Kind)), spec.Width), spec.Height);
-    return MakeRaster(spec.Kind, spec.Width, spec.Height, seed);
+Raster RasterOf(const PeerRecipe& recipe) {
+    uint32_t seed = Fnv(Fnv(Fnv(2166136261u, static_cast<uint32_t>(recipe.Kind)), recipe.Width), recipe.Height);
+    return MakeRaster(recipe.Kind, recipe.Width, recipe.Height, seed);
 }
 
-Raster StoredRaster(const PeerSpec& spec) {
-    Raster r = RasterOf(spec);
-    return spec.Predictor == 2 ? Differenced(r) : r;
+Raster StoredRaster(const PeerRecipe& recipe) {
+    Raster r = RasterOf(recipe);
+    return recipe.Predictor == 2 ? Differenced(r) : r;
 }
 
 }  // namespace peerread

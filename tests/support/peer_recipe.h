@@ -16,7 +16,7 @@ enum class PeerWriter {
     Pillow,            // Pillow from the raw raster
 };
 
-struct PeerSpec {
+struct PeerRecipe {
     std::string Name;  // unique: names the file and the test case
     RasterKind Kind = RasterKind::Rgb;
     uint32_t Width = 0;
@@ -34,31 +34,31 @@ struct PeerSpec {
     uint16_t DotLow = 0;
     uint16_t DotHigh = 0;
 
-    PeerSpec& Rows(uint32_t rows) { RowsPerStrip = rows; return *this; }
-    PeerSpec& Big() { BigEndian = true; return *this; }
-    PeerSpec& Differencing() { Predictor = 2; return *this; }
-    PeerSpec& Resolution(uint16_t unit, uint32_t x, uint32_t y) {
+    PeerRecipe& Rows(uint32_t rows) { RowsPerStrip = rows; return *this; }
+    PeerRecipe& Big() { BigEndian = true; return *this; }
+    PeerRecipe& Differencing() { Predictor = 2; return *this; }
+    PeerRecipe& Resolution(uint16_t unit, uint32_t x, uint32_t y) {
         ResolutionUnit = unit; XResolution = x; YResolution = y; return *this;
     }
-    PeerSpec& Dots(uint16_t low, uint16_t high) { HasDotRange = true; DotLow = low; DotHigh = high; return *this; }
+    PeerRecipe& Dots(uint16_t low, uint16_t high) { HasDotRange = true; DotLow = low; DotHigh = high; return *this; }
 };
 
-PeerSpec LibtiffFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
+PeerRecipe LibtiffFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
                      PeerWriter writer = PeerWriter::LibtiffScanlines);
-PeerSpec TiffcpFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
+PeerRecipe TiffcpFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
                     const std::string& toolArgs);
-// Resolution and DotRange of such a spec describe what tiffset leaves in the file.
-PeerSpec TiffsetFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
+// Resolution and DotRange of such a recipe describe what tiffset leaves in the file.
+PeerRecipe TiffsetFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
                      const std::string& toolArgs);
-PeerSpec PillowFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression);
+PeerRecipe PillowFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression);
 
-// The raster a spec is made from: the same kind and size always give the
+// The raster a recipe is made from: the same kind and size always give the
 // same pixels, so files of one raster are twins.
-Raster RasterOf(const PeerSpec& spec);
+Raster RasterOf(const PeerRecipe& recipe);
 // The samples the file stores: the raster, differenced under Predictor 2.
-Raster StoredRaster(const PeerSpec& spec);
+Raster StoredRaster(const PeerRecipe& recipe);
 
 // Test output names the file, not its bytes.
-inline void PrintTo(const PeerSpec& spec, std::ostream* out) { *out << spec.Name; }
+inline void PrintTo(const PeerRecipe& recipe, std::ostream* out) { *out << recipe.Name; }
 
 }  // namespace peerread
