@@ -1,0 +1,48 @@
+#include "compressed_tiff.h"
+
+#include <algorithm>
+
+TiffBuilder CompressedTiff(const TestImage& image, uint16_t compression,
+                           const std::vector<std::vector<uint8_t>>& strips) {
+    TiffBuilder b(image.Order);
+    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length});
+    if (image.PixelBits <= 8) {
+        b.Tag(258, TypeShort, {image.PixelBits}).Tag(259, TypeShort, {compression}).Tag(262, TypeShort, {3});
+    } else if (image.PixelBits == 24) {
+        b.Tag(258, TypeShort, {8, 8, 8}).Tag(259, TypeShort, {compression}).Tag(262, TypeShort, {2});
+    } else {
+        b.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(259, TypeShort, {compression}).Tag(262, TypeShort, {5});
+    }
+    b.Strips(strips);
+    b.Tag(277, TypeShort, {image.PixelBits <= 8 ? 1u : image.PixelBits / 8});
+    b.Tag(278, TypeLong, {image.RowsPerStrip ? image.RowsPerStrip : image.Length});
+    // The map's values do not matter to the pixels, which stay indices.
+    if (image.PixelBits <= 8) b.Tag(320, TypeShort, std::vector<uint32_t>(3u << image.PixelBits, 0x8000));
+    return b;
+}
+
+std::vector<std::vector<uint8_t>> StripsOfRows(const TestImage& image, const std::vector<std::vector<uint8_t>>& rows) {
+    uint32_t perStrip = image.RowsPerStrip ? image.RowsPerStrip : image.Length;
+    std::vector<std::vector<uint8_t>> strips;
+    for (uint32_t r = 0; r < image.Length; r += perStrip) {
+        std::vector<uint8_t> strip;
+        for (uint32_t i = r; i < std::min(image.Length, r + perStrip); i++)
+            strip.insert(strip.end(), rows[i].begin(), rows[i].end());
+        strips.push_back(strip);
+    }
+    return strips;
+}
+
+std::vector<std::vector<uint8_t>> RowsOfStream(const TestImage& image, const std::vector<uint8_t>& stream) {
+    std::vector<std::vector<uint8_t>> rows(image.Length, std::vector<uint8_t>(image.FileRowBytes(), 0));
+    for (size_t i = 0; i < stream.size() && i / image.FileRowBytes() < image.Length; i++)
+        rows[i / image.FileRowBytes()][i % image.FileRowBytes()] = stream[i];
+    return rows;
+}
+
+size_t BitmapStride(const TestImage& image) { return (static_cast<size_t>(image.PixelBits) * image.Width + 31) / 32 * 4; }
+
+std::vector<uint8_t> TopRows(const std::vector<uint8_t>& bitmap, size_t stride, uint32_t rows) {
+    size_t n = std::min(bitmap.size(), stride * rows);
+    return std::vector<uint8_t>(bitmap.end() - static_cast<std::ptrdiff_t>(n), bitmap.end());
+}
