@@ -12,6 +12,8 @@
 // A corrupt table may hold a cycle; the stack limit ends it with status 7.
 #include "read/lzw_decoder.h"
 
+#include <cstring>
+
 #include "api/module_state.h"
 #include "read/reader_state.h"
 
@@ -93,14 +95,46 @@ void HandleLzwCode(uint16_t code) {
 
 namespace {
 
+// ReadBits for one code, taken straight from the strip buffer while two
+// bytes are at hand (a code of 9 to 13 bits never needs more than two).
+inline uint32_t ReadCode(uint32_t width) {
+    StripInputRecord& in = Reader.StripInput;
+    if (in.BufferRemaining < 2) return ReadBits(width);
+    const uint8_t* p = Reader.StripBuffer + (StripBufferSize - in.BufferRemaining);
+    uint32_t count = in.PendingBitCount;
+    uint32_t high = count > 0 ? static_cast<uint32_t>(in.PendingBits) >> (8 - count) : 0;
+    uint32_t need = width - count;
+    uint32_t code;
+    uint32_t last;
+    if (need <= 8) {
+        code = (high << need) | (static_cast<uint32_t>(p[0]) >> (8 - need));
+        last = p[0];
+        in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 1);
+    } else {
+        need -= 8;
+        code = (high << (need + 8)) | (static_cast<uint32_t>(p[0]) << need) | (static_cast<uint32_t>(p[1]) >> (8 - need));
+        last = p[1];
+        in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 2);
+    }
+    in.PendingBits = static_cast<uint8_t>(last << need);
+    in.PendingBitCount = static_cast<uint8_t>(8 - need);
+    return code;
+}
+
+// Handles codes until the stack holds characters; false on failure.
+inline bool FillStack(LzwDecoderRecord& d) {
+    while (d.StackCount == 0) {
+        uint32_t code = ReadCode(d.CodeWidth);
+        if (StatusCode != StatusOk) return false;
+        HandleLzwCode(static_cast<uint16_t>(code));
+        if (StatusCode != StatusOk) return false;
+    }
+    return true;
+}
+
 inline uint32_t NextDecodedByte() {
     LzwDecoderRecord& d = Reader.Lzw;
-    while (d.StackCount == 0) {
-        uint32_t code = ReadBits(d.CodeWidth);
-        if (StatusCode != StatusOk) return 0;
-        HandleLzwCode(static_cast<uint16_t>(code));
-        if (StatusCode != StatusOk) return 0;
-    }
+    if (!FillStack(d)) return 0;
     uint8_t byte = d.Stack[LzwStackTop + 1 - d.StackCount];
     d.StackCount--;
     return byte;
@@ -136,4 +170,170 @@ uint32_t ReadLzwBits(uint32_t n) {
         d.PendingBitCount = 0;
     }
     return static_cast<uint32_t>(result);
+}
+
+namespace {
+
+// Copies up to n characters from the stack to dst; returns how many.
+inline uint32_t DeliverStack(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
+    uint32_t run = d.StackCount < n ? d.StackCount : n;
+    const uint8_t* src = d.Stack + (LzwStackTop + 1 - d.StackCount);
+    // Most strings are short: a plain loop beats a memcpy call.
+    if (run <= 16) {
+        for (uint32_t i = 0; i < run; i++) dst[i] = src[i];
+    } else {
+        std::memcpy(dst, src, run);
+    }
+    d.StackCount = static_cast<uint16_t>(d.StackCount - run);
+    return run;
+}
+
+// The hot loop: decodes codes into dst while at least two input bytes are
+// buffered, with the decoder and bit reader held in locals and written back
+// once. Single-character strings go straight to dst; longer ones are
+// gathered on the stack exactly as HandleLzwCode does. Stops when dst is
+// full, the stack holds characters that did not fit, input runs low, or a
+// code needs HandleLzwCode (End-of-Information, a bad code). Returns the
+// number of bytes stored.
+uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
+    StripInputRecord& in = Reader.StripInput;
+    const uint8_t* p = Reader.StripBuffer + (StripBufferSize - in.BufferRemaining);
+    const uint8_t* end = Reader.StripBuffer + StripBufferSize;
+    // acc holds accBits untaken bits at its bottom. Bytes are loaded ahead
+    // of need but never past the buffer; whole bytes still in acc at the end
+    // are handed back, so the raw stream is left exactly as ReadBits leaves it.
+    uint64_t acc = in.PendingBitCount > 0 ? static_cast<uint32_t>(in.PendingBits) >> (8 - in.PendingBitCount) : 0;
+    uint32_t accBits = in.PendingBitCount;
+    uint32_t width = d.CodeWidth;
+    uint32_t widenAt = (1u << width) - 1;
+    uint32_t next = d.NextCode;
+    uint32_t prev = d.PreviousCode;
+    uint32_t done = 0;
+    bool rare = false;
+    uint32_t code = 0;
+    while (done < n) {
+        if (accBits < width) {
+            if (end - p >= 4) {
+                acc = (acc << 32) | (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+                      (static_cast<uint32_t>(p[2]) << 8) | p[3];
+                p += 4;
+                accBits += 32;
+            } else if (end - p >= 2) {
+                while (accBits < width) {
+                    acc = (acc << 8) | *p++;
+                    accBits += 8;
+                }
+            } else {
+                break;  // the slow path refills across pieces and strips
+            }
+        }
+        accBits -= width;
+        code = static_cast<uint32_t>(acc >> accBits) & ((1u << width) - 1);
+        if (code >= 256 && (code <= LzwEnd || code >= 4096)) {
+            if (code != LzwClear) {
+                rare = true;
+                break;
+            }
+            next = LzwFirstCode;
+            prev = LzwNoCode;
+            width = 9;
+            widenAt = 511;
+            continue;
+        }
+        if (prev == LzwNoCode) {
+            dst[done++] = static_cast<uint8_t>(code);
+            prev = code;
+            continue;
+        }
+        if (next >= 4095) {
+            rare = true;  // the table is about to be full: status 7 there
+            break;
+        }
+        uint32_t first = code;
+        uint32_t length = 1;
+        if (code >= LzwFirstCode) {
+            uint32_t q = code < next ? d.Table[code].Prefix : prev;
+            uint32_t count = 0;
+            while (q >= LzwFirstCode) {
+                if (++count >= LzwStackTop) break;
+                d.Stack[LzwStackTop - count] = d.Table[q].Suffix;
+                q = d.Table[q].Prefix;
+            }
+            if (count >= LzwStackTop) {
+                d.StackCount = static_cast<uint16_t>(count);
+                Fail(StatusBadCodeStream);
+                break;
+            }
+            d.Stack[LzwStackTop - ++count] = static_cast<uint8_t>(q);
+            first = q & 0xFF;
+            length = count + 1;
+        }
+        d.Table[next].Prefix = static_cast<uint16_t>(prev);
+        d.Table[next].Suffix = static_cast<uint8_t>(first);
+        next++;
+        if (next == widenAt) {
+            width++;
+            widenAt = (1u << width) - 1;
+        }
+        uint8_t last = code < 256 ? static_cast<uint8_t>(code) : d.Table[code].Suffix;
+        prev = code;
+        if (length == 1) {
+            dst[done++] = last;
+            continue;
+        }
+        d.Stack[LzwStackTop] = last;
+        d.StackCount = static_cast<uint16_t>(length);
+        done += DeliverStack(d, dst + done, n - done);
+        if (d.StackCount > 0) break;
+    }
+    if (rare) accBits += width;  // the code goes through HandleLzwCode instead
+    uint32_t unread = accBits / 8;
+    p -= unread;
+    accBits -= 8 * unread;
+    d.CodeWidth = static_cast<uint8_t>(width);
+    d.NextCode = static_cast<uint16_t>(next);
+    d.PreviousCode = static_cast<uint16_t>(prev);
+    in.BufferRemaining = static_cast<uint16_t>(end - p);
+    uint32_t pendingBits = static_cast<uint32_t>(acc >> (8 * unread)) & ((1u << accBits) - 1);
+    in.PendingBits = static_cast<uint8_t>(pendingBits << (8 - accBits));
+    in.PendingBitCount = static_cast<uint8_t>(accBits);
+    if (rare && StatusCode == StatusOk) {
+        // Re-read through the ordinary path, which handles every rare code.
+        if (!FillStack(d)) return done;
+        done += DeliverStack(d, dst + done, n - done);
+    }
+    return done;
+}
+
+// Decoded bytes into dst, by the hot loop where it can run and code by code
+// where it cannot (input running low, the stack holding a string).
+bool TakeInto(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
+    while (n > 0) {
+        if (d.StackCount == 0 && Reader.StripInput.BufferRemaining >= 2) {
+            uint32_t done = DecodeBuffered(d, dst, n);
+            if (StatusCode != StatusOk) return false;
+            dst += done;
+            n -= done;
+            if (done > 0) continue;
+        }
+        if (!FillStack(d)) return false;
+        uint32_t run = DeliverStack(d, dst, n);
+        dst += run;
+        n -= run;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TakeLzwBytes(uint8_t* dst, uint32_t n) {
+    LzwDecoderRecord& d = Reader.Lzw;
+    if (dst != nullptr) return TakeInto(d, dst, n);
+    uint8_t sink[1024];
+    while (n > 0) {
+        uint32_t step = n < sizeof sink ? n : static_cast<uint32_t>(sizeof sink);
+        if (!TakeInto(d, sink, step)) return false;
+        n -= step;
+    }
+    return true;
 }

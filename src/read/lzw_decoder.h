@@ -30,3 +30,6 @@ void ResetLzwDecoder();
 void HandleLzwCode(uint16_t code);
 // The next n bits (1 to 32) of the decoded stream, first bit highest.
 uint32_t ReadLzwBits(uint32_t n);
+// The next n decoded bytes into dst (skipped when dst is null), with no bits
+// pending; the same bytes as n calls of ReadLzwBits (8).
+bool TakeLzwBytes(uint8_t* dst, uint32_t n);

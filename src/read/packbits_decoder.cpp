@@ -4,6 +4,8 @@
 // restarts it, so a run may continue into the next row or strip.
 #include "read/packbits_decoder.h"
 
+#include <cstring>
+
 #include "api/module_state.h"
 #include "read/reader_state.h"
 
@@ -11,15 +13,14 @@ void ResetPackBitsDecoder() { Reader.PackBits = PackBitsDecoderRecord{}; }
 
 namespace {
 
-// The next decoded byte; meaningless once a status is set.
-inline uint32_t NextDecodedByte() {
-    PackBitsDecoderRecord& d = Reader.PackBits;
+// Reads run headers until a run with bytes left begins; false on failure.
+inline bool StartRun(PackBitsDecoderRecord& d) {
     while (d.RunLeft == 0) {
         // No further headers once the raw stream has failed: a tail of
         // no-op headers must not keep the loop going.
-        if (StatusCode != StatusOk) return 0;
+        if (StatusCode != StatusOk) return false;
         uint32_t h = ReadBits(8);
-        if (StatusCode != StatusOk) return 0;
+        if (StatusCode != StatusOk) return false;
         if (h < 128) {
             d.RunLeft = static_cast<uint16_t>(h + 1);
             d.RunByte = LiteralRun;
@@ -28,6 +29,13 @@ inline uint32_t NextDecodedByte() {
             d.RunByte = static_cast<uint16_t>(ReadBits(8));
         }
     }
+    return StatusCode == StatusOk;
+}
+
+// The next decoded byte; meaningless once a status is set.
+inline uint32_t NextDecodedByte() {
+    PackBitsDecoderRecord& d = Reader.PackBits;
+    if (!StartRun(d)) return 0;
     d.RunLeft--;
     return d.RunByte == LiteralRun ? ReadBits(8) : d.RunByte;
 }
@@ -59,4 +67,70 @@ uint32_t ReadPackBitsBits(uint32_t n) {
         d.PendingBitCount = 0;
     }
     return static_cast<uint32_t>(result);
+}
+
+namespace {
+
+// A run header read straight from the strip buffer when the header (and the
+// byte of a replicate run) are at hand: the same as StartRun's ReadBits (8).
+// False when it cannot, so that StartRun takes over.
+inline bool StartRunBuffered(PackBitsDecoderRecord& d, StripInputRecord& in) {
+    while (d.RunLeft == 0) {
+        if (in.BufferRemaining < 2 || in.PendingBitCount != 0) return false;
+        const uint8_t* p = Reader.StripBuffer + (StripBufferSize - in.BufferRemaining);
+        uint32_t h = p[0];
+        if (h < 128) {
+            d.RunLeft = static_cast<uint16_t>(h + 1);
+            d.RunByte = LiteralRun;
+            in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 1);
+        } else if (h > 128) {
+            d.RunLeft = static_cast<uint16_t>(257 - h);
+            d.RunByte = p[1];
+            in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 2);
+        } else {
+            in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 1);
+        }
+    }
+    return true;
+}
+
+inline void CopyShort(uint8_t* dst, const uint8_t* src, uint32_t n) {
+    if (n <= 16) {
+        for (uint32_t i = 0; i < n; i++) dst[i] = src[i];
+    } else {
+        std::memcpy(dst, src, n);
+    }
+}
+
+inline void FillShort(uint8_t* dst, uint8_t byte, uint32_t n) {
+    if (n <= 16) {
+        for (uint32_t i = 0; i < n; i++) dst[i] = byte;
+    } else {
+        std::memset(dst, byte, n);
+    }
+}
+
+}  // namespace
+
+// The raw stream stays byte-aligned under PackBits, so literal runs are
+// copied straight out of the strip buffer.
+bool TakePackBitsBytes(uint8_t* dst, uint32_t n) {
+    PackBitsDecoderRecord& d = Reader.PackBits;
+    StripInputRecord& in = Reader.StripInput;
+    while (n > 0) {
+        if (!StartRunBuffered(d, in) && !StartRun(d)) return false;
+        uint32_t run = d.RunLeft < n ? d.RunLeft : n;
+        if (d.RunByte != LiteralRun) {
+            if (dst != nullptr) FillShort(dst, static_cast<uint8_t>(d.RunByte), run);
+        } else if (run <= in.BufferRemaining && in.PendingBitCount == 0) {
+            if (dst != nullptr) CopyShort(dst, Reader.StripBuffer + (StripBufferSize - in.BufferRemaining), run);
+            in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - run);
+        } else if (!TakeRawBytes(dst, run)) {
+            return false;
+        }
+        if (dst != nullptr) dst += run;
+        d.RunLeft = static_cast<uint16_t>(d.RunLeft - run);
+        n -= run;
+    }
+    return true;
 }

@@ -14,3 +14,6 @@ constexpr uint16_t LiteralRun = 0xFFFF;
 void ResetPackBitsDecoder();
 // The next n bits (1 to 32) of the decoded stream, first bit highest.
 uint32_t ReadPackBitsBits(uint32_t n);
+// The next n decoded bytes into dst (skipped when dst is null), with no bits
+// pending; the same bytes as n calls of ReadPackBitsBits (8).
+bool TakePackBitsBytes(uint8_t* dst, uint32_t n);

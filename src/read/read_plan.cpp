@@ -142,9 +142,21 @@ void PlanWindow(const ReadRequest& q, RowPlan& plan) {
 
 void ChooseBitSource(RowPlan& plan) {
     switch (Reader.Description.Compression) {
-        case CompressionNone: plan.BitSource = ReadBits; break;
-        case CompressionLzw: plan.BitSource = ReadLzwBits; break;
-        case CompressionPackBits: plan.BitSource = ReadPackBitsBits; break;
+        case CompressionNone:
+            plan.BitSource = ReadBits;
+            plan.ByteSource = TakeRawBytes;
+            plan.SourcePending = &Reader.StripInput.PendingBitCount;
+            break;
+        case CompressionLzw:
+            plan.BitSource = ReadLzwBits;
+            plan.ByteSource = TakeLzwBytes;
+            plan.SourcePending = &Reader.Lzw.PendingBitCount;
+            break;
+        case CompressionPackBits:
+            plan.BitSource = ReadPackBitsBits;
+            plan.ByteSource = TakePackBitsBytes;
+            plan.SourcePending = &Reader.PackBits.PendingBitCount;
+            break;
         case CompressionHuffman: Fail(StatusUnsupported); break;
         default: Fail(StatusMalformed); break;
     }

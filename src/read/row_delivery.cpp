@@ -99,13 +99,14 @@ void DeliverGeneral(RowPlan& plan) {
     uint32_t outTail = static_cast<uint32_t>((static_cast<uint64_t>(plan.PixelBits) * plan.OutWidth) % 32);
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
-        if (r.RowPhase == 1 && TryFastRow(plan)) {
+        bool stored = r.RowPhase == 1;
+        if (TryFastRow(plan, stored)) {
             if (StatusCode != StatusOk) return;
         } else {
             if (!DecodeRowGeneral(plan)) return;
-            if (r.RowPhase == 1 && outTail != 0) PutBits(32 - outTail, 0);
+            if (stored && outTail != 0) PutBits(32 - outTail, 0);
         }
-        if (r.RowPhase == 1) {
+        if (stored) {
             if (!FinishOutputRow(plan, offset)) return;
             plan.OutRows--;
         }

@@ -1,3 +1,125 @@
 #include "read/row_fast_paths.h"
 
-bool TryFastRow(RowPlan&) { return false; }
+#include <cstring>
+
+#include "api/module_state.h"
+#include "read/reader_state.h"
+
+namespace {
+
+// Rows are processed through a small buffer in pieces that hold whole
+// pixels of every depth (3,072 is a multiple of 3 and 4 bytes).
+constexpr uint32_t PieceBytes = 3072;
+
+// Takes n bytes (possibly more than 32 bits can count) through the source.
+bool TakeBytes(const RowPlan& plan, uint8_t* dst, uint64_t n) {
+    while (n > 0) {
+        uint32_t step = n > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(n);
+        if (!plan.ByteSource(dst, step)) return false;
+        if (dst != nullptr) dst += step;
+        n -= step;
+    }
+    return true;
+}
+
+uint32_t Inside(const RowPlan& plan, uint32_t width) {
+    uint64_t skipped = static_cast<uint64_t>(plan.SkipLeft) + plan.SkipRight;
+    return skipped < width ? width - static_cast<uint32_t>(skipped) : 0;
+}
+
+// The column counter after k more pixels inside the window.
+int32_t AdvanceColumns(int32_t phase, uint64_t k, int32_t reduction) {
+    return static_cast<int32_t>((static_cast<uint64_t>(phase - 1) + k) % static_cast<uint32_t>(reduction)) + 1;
+}
+
+void SwapRedBlue(uint8_t* p, uint32_t pixels) {
+    for (uint32_t i = 0; i < pixels; i++, p += 3) {
+        uint8_t red = p[0];
+        p[0] = p[2];
+        p[2] = red;
+    }
+}
+
+// The whole row straight into the output row.
+void StoreFullRow(const RowPlan& plan, uint32_t width) {
+    uint8_t* out = Reader.OutCursor;
+    uint64_t rowBits = static_cast<uint64_t>(plan.PixelBits) * width;
+    uint32_t rowBytes = static_cast<uint32_t>((rowBits + 7) / 8);
+    if (!TakeBytes(plan, out, rowBytes)) return;
+    if (rowBits % 8 != 0) out[rowBytes - 1] = static_cast<uint8_t>(out[rowBytes - 1] & (0xFF00u >> (rowBits % 8)));
+    if (plan.PixelBits == 24) SwapRedBlue(out, width);
+    std::memset(out + rowBytes, 0, static_cast<uint32_t>(plan.RowStride) - rowBytes);
+}
+
+// Stores pixel v as output pixel j of a row that starts zeroed.
+inline void StorePixel(uint8_t* out, uint32_t bits, uint64_t j, uint32_t v) {
+    switch (bits) {
+        case 8: out[j] = static_cast<uint8_t>(v); return;
+        case 24:
+            out[3 * j] = static_cast<uint8_t>(v);
+            out[3 * j + 1] = static_cast<uint8_t>(v >> 8);
+            out[3 * j + 2] = static_cast<uint8_t>(v >> 16);
+            return;
+        case 32:
+            out[4 * j] = static_cast<uint8_t>(v >> 24);
+            out[4 * j + 1] = static_cast<uint8_t>(v >> 16);
+            out[4 * j + 2] = static_cast<uint8_t>(v >> 8);
+            out[4 * j + 3] = static_cast<uint8_t>(v);
+            return;
+        default: {
+            uint64_t bit = j * bits;
+            out[bit / 8] = static_cast<uint8_t>(out[bit / 8] | (v << (8 - bits - bit % 8)));
+        }
+    }
+}
+
+// Pixel at bit offset `bit` of a piece (whole pixels never straddle pieces).
+inline uint32_t PixelInPiece(const uint8_t* piece, uint32_t bits, uint64_t bit) {
+    const uint8_t* p = piece + bit / 8;
+    switch (bits) {
+        case 8: return p[0];
+        case 24: return (static_cast<uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
+        case 32: return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        default: return (p[0] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    }
+}
+
+// Every reduction-th pixel of the window, picked from pieces of the row.
+void StoreSampledRow(RowPlan& plan, uint32_t width) {
+    ReaderState& r = Reader;
+    const uint32_t bits = plan.PixelBits;
+    const uint64_t rowBytes = (static_cast<uint64_t>(bits) * width + 7) / 8;
+    const uint32_t reduction = static_cast<uint32_t>(plan.Reduction);
+    uint8_t* out = r.OutCursor;
+    std::memset(out, 0, static_cast<uint32_t>(plan.RowStride));
+    uint32_t inside = Inside(plan, width);
+    uint64_t k = (reduction - static_cast<uint32_t>(r.ColumnPhase - 1)) % reduction;  // first stored pixel
+    uint64_t j = 0;
+    uint8_t piece[PieceBytes];
+    for (uint64_t at = 0; at < rowBytes; at += PieceBytes) {
+        uint32_t len = rowBytes - at < PieceBytes ? static_cast<uint32_t>(rowBytes - at) : PieceBytes;
+        if (!TakeBytes(plan, piece, len)) return;
+        for (; k < inside; k += reduction, j++) {
+            uint64_t bit = (plan.SkipLeft + k) * bits;
+            if (bit / 8 >= at + len) break;
+            StorePixel(out, bits, j, PixelInPiece(piece, bits, bit - at * 8));
+        }
+    }
+}
+
+}  // namespace
+
+bool TryFastRow(RowPlan& plan, bool stored) {
+    if (plan.ByteSource == nullptr || *plan.SourcePending != 0) return false;
+    ReaderState& r = Reader;
+    const uint32_t width = r.Description.ImageWidth;
+    if (!stored) {
+        TakeBytes(plan, nullptr, (static_cast<uint64_t>(plan.PixelBits) * width + 7) / 8);
+    } else if (plan.Reduction == 1 && plan.SkipLeft == 0 && plan.SkipRight == 0) {
+        StoreFullRow(plan, width);
+    } else {
+        StoreSampledRow(plan, width);
+    }
+    r.ColumnPhase = AdvanceColumns(r.ColumnPhase, Inside(plan, width), plan.Reduction);
+    return true;
+}

@@ -1,9 +1,12 @@
-// Whole-row shortcuts of row delivery that give exactly the bytes of the
-// pixel-by-pixel path, taken when a stored row needs no column selection.
+// Row delivery in whole bytes: when the bit source stands on a byte boundary
+// (as it does at the start of every file row), a row is taken through the
+// source's byte interface instead of pixel by pixel. The bytes stored, the
+// counters and the status are exactly those of the pixel-by-pixel path.
 #pragma once
 
 #include "read/row_plan.h"
 
-// Delivers the current stored row in bulk when the plan allows it, tail
-// included; false when the general path must do it. Check the status after.
-bool TryFastRow(RowPlan& plan);
+// Decodes the current file row, storing it when stored is set (tail and
+// padding included) or dropping it. False, with nothing consumed, when the
+// source is not byte-aligned; check the status after a true.
+bool TryFastRow(RowPlan& plan, bool stored);

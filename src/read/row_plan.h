@@ -4,6 +4,7 @@
 #include <cstdint>
 
 typedef uint32_t (*BitSourceFn)(uint32_t n);
+typedef bool (*ByteSourceFn)(uint8_t* dst, uint32_t n);
 
 struct RowPlan {
     uint8_t PixelBits;     // 1, 4, 8, 24 or 32
@@ -16,6 +17,9 @@ struct RowPlan {
     uint32_t SkipLeft;
     uint32_t SkipRight;
     BitSourceFn BitSource;
+    // The same stream in whole bytes, usable while *SourcePending is 0.
+    ByteSourceFn ByteSource;
+    const uint8_t* SourcePending;
     int32_t Reduction;
     uint8_t* Bits;
 };

@@ -1,5 +1,7 @@
 #include "read/strip_input.h"
 
+#include <cstring>
+
 #include "api/module_state.h"
 #include "platform/file.h"
 #include "read/reader_state.h"
@@ -93,4 +95,22 @@ uint32_t ReadBits(uint32_t n) {
         in.PendingBitCount = 0;
     }
     return static_cast<uint32_t>(result);
+}
+
+bool TakeRawBytes(uint8_t* dst, uint32_t n) {
+    StripInputRecord& in = Reader.StripInput;
+    while (n > 0) {
+        while (in.BufferRemaining == 0) {
+            RefillStripBuffer();
+            if (StatusCode != StatusOk) return false;
+        }
+        uint32_t run = in.BufferRemaining < n ? in.BufferRemaining : n;
+        if (dst != nullptr) {
+            std::memcpy(dst, Reader.StripBuffer + (StripBufferSize - in.BufferRemaining), run);
+            dst += run;
+        }
+        in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - run);
+        n -= run;
+    }
+    return true;
 }

@@ -24,3 +24,6 @@ void ResetStripInput();
 void RefillStripBuffer();
 // The next n bits (1 to 32), first bit highest. 0 after a failure.
 uint32_t ReadBits(uint32_t n);
+// The next n bytes into dst (skipped when dst is null), for a stream with no
+// bits pending; the same bytes as n calls of ReadBits (8). False on failure.
+bool TakeRawBytes(uint8_t* dst, uint32_t n);
