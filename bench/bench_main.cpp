@@ -22,9 +22,7 @@ void ListCases(const CasePlan& plan) {
 
 bool WriteInputs(const CasePlan& plan) {
     auto start = std::chrono::steady_clock::now();
-    for (const InputFile& f : plan.Files) {
-        if (!WritePeerFile(f)) return false;
-    }
+    if (!WritePeerFiles(plan.Files)) return false;
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     std::printf("Inputs:   %zu files written by libtiff in %.1f s\n\n", plan.Files.size(), spent.count());
     return true;
@@ -55,7 +53,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
     }
-    CasePlan plan = PlanCases(options, folder);
+    CasePlan plan = options.MemoryOnly ? CasePlan{} : PlanCases(options, folder);
     if (options.List) {
         ListCases(plan);
         RemoveScratchFolder(folder);
@@ -67,8 +65,9 @@ int main(int argc, char** argv) {
         RemoveScratchFolder(folder);
         return 1;
     }
-    RunCases(plan, folder, options);
-    if (options.Memory && !options.Quick && options.Only.empty() && options.Run == Sides::Both)
+    if (!options.MemoryOnly) RunCases(plan, folder, options);
+    bool fullRun = !options.Quick && options.Only.empty() && options.Run == Sides::Both;
+    if (options.MemoryOnly || (options.Memory && fullRun))
         RunMemorySection(plan, folder, options.Scale);
     RemoveScratchFolder(folder);
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

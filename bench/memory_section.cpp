@@ -38,16 +38,6 @@ struct Buffers {
     std::vector<uint8_t> Header, Bits;
 };
 
-// Allocates and touches the bitmap, then runs a read of the smallest file so
-// that code and static state are resident before the peak is reset.
-bool Prepare(Buffers* b, const SizedFile& target, const SizedFile& warm, bool vortiff) {
-    b->Header.assign(HeaderBytes, 0);
-    b->Bits.assign(target.Shape.Bytes, 1);
-    BitmapShape got{};
-    if (vortiff) return VortiffRead(warm.File.Path, WholeImage(1), b->Header.data(), b->Bits.data(), b->Bits.size()) == 0;
-    return PeerReadBitmap(warm.File.Path, WholeImage(1), b->Bits.data(), b->Bits.size(), &got);
-}
-
 bool ReadInto(Buffers* b, const SizedFile& f, bool vortiff) {
     BitmapShape got{};
     if (vortiff) return VortiffRead(f.File.Path, WholeImage(1), b->Header.data(), b->Bits.data(), b->Bits.size()) == 0;
@@ -59,21 +49,27 @@ bool StoreFrom(Buffers* b, const std::string& path, bool vortiff) {
     return PeerStoreBitmap(path, COMPRESSION_LZW, b->Header.data(), b->Bits.data());
 }
 
-long ReadPeak(const SizedFile& f, const SizedFile& warm, bool vortiff) {
-    Buffers b;
-    return PeakGrowthKiB(MemoryJob{[&] { return Prepare(&b, f, warm, vortiff); }, [&] { return ReadInto(&b, f, vortiff); }});
+// The bitmap's buffers, allocated and touched; for a store, the bitmap is
+// read from the file first (by libtiff).
+bool Allocate(Buffers* b, const SizedFile& f, bool forStore) {
+    b->Header = MakeBitmapHeader(f.Shape);
+    b->Bits.assign(f.Shape.Bytes, 1);
+    return !forStore || ReadInto(b, f, false);
 }
 
-// The bitmap is read first (by libtiff), and a small store warms the writer.
-long StorePeak(const SizedFile& f, const SizedFile& warm, const std::string& folder, bool vortiff) {
+// warm: the smallest image, whose read or store runs first, so that its
+// tables, smaller than the measured image's, do not hide them.
+long ReadPeak(const SizedFile& f, const SizedFile& warm, bool vortiff) {
     Buffers b;
+    auto prepare = [&] { return Allocate(&b, f, false) && ReadInto(&b, warm, vortiff); };
+    return PeakGrowthKiB(MemoryJob{prepare, [&] { return ReadInto(&b, f, vortiff); }});
+}
+
+long StorePeak(const SizedFile& f, const SizedFile& warm, const std::string& folder, bool vortiff) {
+    Buffers b, small;
     std::string path = folder + "/memory-stored.tif";
     auto prepare = [&] {
-        Buffers small{MakeBitmapHeader(warm.Shape), std::vector<uint8_t>(warm.Shape.Bytes)};
-        if (!ReadInto(&small, warm, false) || !StoreFrom(&small, path, vortiff)) return false;
-        b.Header = MakeBitmapHeader(f.Shape);
-        b.Bits.assign(f.Shape.Bytes, 0);
-        return ReadInto(&b, f, false);
+        return Allocate(&small, warm, true) && StoreFrom(&small, path, vortiff) && Allocate(&b, f, true);
     };
     long kib = PeakGrowthKiB(MemoryJob{prepare, [&] { return StoreFrom(&b, path, vortiff); }});
     std::remove(path.c_str());
@@ -92,14 +88,21 @@ void RunMemorySection(const CasePlan& plan, const std::string& folder, int scale
     for (int i = 0; i < 3; i++) {
         if (!FindOrWrite(plan, specs[i], folder, &files[i])) return;
     }
-    std::printf("\nPeak memory added by one call (VmHWM growth in a child process; the bitmap itself\n"
-                "is allocated and touched before, so it is not counted). 8-bit LZW, 8K strips:\n\n");
+    std::printf("\nPeak memory added by one call (growth of VmHWM in a child process, after the bitmap\n"
+                "is allocated and touched and a call on the 512x512 image has run). 8-bit LZW, 8K strips:\n\n");
+    long floor = PeakGrowthKiB(MemoryJob{[] { return true; }, [] { return true; }});
+    // The no-op job above measures the measure itself.
     std::printf("| image | bitmap MB | Vortiff read | libtiff read | Vortiff store LZW | libtiff store LZW |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
+    std::printf("| no call (the floor of this measure) | - | %s | | | |\n", KiB(floor).c_str());
     for (const SizedFile& f : files) {
         std::printf("| %dx%d | %.1f | %s | %s | %s | %s |\n", f.Shape.Width, f.Shape.Height, f.Shape.Bytes / 1e6,
                     KiB(ReadPeak(f, files[0], true)).c_str(), KiB(ReadPeak(f, files[0], false)).c_str(),
                     KiB(StorePeak(f, files[0], folder, true)).c_str(), KiB(StorePeak(f, files[0], folder, false)).c_str());
         std::fflush(stdout);
     }
+    std::printf("\nThe library's module state (its writable segments): %.1f KiB. libtiff maps the file it\n"
+                "reads, which counts as resident; its stores here need a strip buffer of rows per strip\n"
+                "times the row, the whole image when one row exceeds 8 KiB.\n",
+                LibraryStateBytes() / 1024.0);
 }

@@ -1,33 +1,41 @@
 #include "peak_memory.h"
 
+#include <fcntl.h>
+#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <string>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
+// Read with plain system calls into a stack buffer, so that measuring
+// allocates nothing of its own.
 long StatusFieldKiB(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-    }
-    return -1;
+    char text[4096];
+    int fd = open("/proc/self/status", O_RDONLY);
+    if (fd < 0) return -1;
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    const char* at = std::strstr(text, key);
+    return at == nullptr ? -1 : std::strtol(at + std::strlen(key) + 1, nullptr, 10);
 }
 
 // Writing 5 to clear_refs sets the peak resident size back to the current one.
 bool ResetPeak() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return static_cast<bool>(out);
+    int fd = open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0) return false;
+    bool ok = write(fd, "5", 1) == 1;
+    close(fd);
+    return ok;
 }
 
 long MeasureHere(const MemoryJob& job) {
-    if (!job.Prepare() || !ResetPeak()) return -1;
+    // Warms this file's own path too: a forked child maps pages afresh as it first runs them.
+    if (!job.Prepare() || StatusFieldKiB("VmHWM") < 0 || !ResetPeak()) return -1;
     long before = StatusFieldKiB("VmHWM");
     if (!job.Run()) return -1;
     long after = StatusFieldKiB("VmHWM");
@@ -54,4 +62,24 @@ long PeakGrowthKiB(const MemoryJob& job) {
     int status = 0;
     waitpid(child, &status, 0);
     return result;
+}
+
+namespace {
+
+int AddWritableSegments(struct dl_phdr_info* info, size_t, void* data) {
+    if (info->dlpi_name == nullptr || std::strstr(info->dlpi_name, "vortiff") == nullptr) return 0;
+    long* bytes = static_cast<long*>(data);
+    for (int i = 0; i < info->dlpi_phnum; i++) {
+        const auto& h = info->dlpi_phdr[i];
+        if (h.p_type == PT_LOAD && (h.p_flags & PF_W)) *bytes += static_cast<long>(h.p_memsz);
+    }
+    return 1;
+}
+
+}  // namespace
+
+long LibraryStateBytes() {
+    long bytes = 0;
+    dl_iterate_phdr(AddWritableSegments, &bytes);
+    return bytes;
 }

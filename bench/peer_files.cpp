@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -55,22 +56,33 @@ void SetGrayRampColorMap(TIFF* tif) {
     TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
 }
 
-bool WriteStrips(TIFF* tif, const ImageSpec& s, uint32_t rowsPerStrip) {
-    tmsize_t rowBytes = TIFFScanlineSize(tif);
-    std::vector<uint8_t> strip(static_cast<size_t>(rowBytes) * rowsPerStrip);
+// pixels: every file row of the image, top row first, one after the other.
+bool WriteStrips(TIFF* tif, const ImageSpec& s, uint32_t rowsPerStrip, const std::vector<uint8_t>& pixels) {
+    size_t rowBytes = static_cast<size_t>(TIFFScanlineSize(tif));
     uint32_t strips = TIFFNumberOfStrips(tif);
     for (uint32_t k = 0; k < strips; k++) {
-        int32_t first = static_cast<int32_t>(k * rowsPerStrip);
-        int32_t rows = std::min<int32_t>(static_cast<int32_t>(rowsPerStrip), s.Height - first);
-        for (int32_t r = 0; r < rows; r++) MakeFileRow(s, first + r, strip.data() + static_cast<size_t>(r) * rowBytes);
-        if (TIFFWriteEncodedStrip(tif, k, strip.data(), rowBytes * rows) < 0) return false;
+        size_t first = static_cast<size_t>(k) * rowsPerStrip;
+        size_t rows = std::min<size_t>(rowsPerStrip, static_cast<size_t>(s.Height) - first);
+        // libtiff may encode in place, so each strip goes through a copy.
+        std::vector<uint8_t> strip(pixels.begin() + static_cast<std::ptrdiff_t>(first * rowBytes),
+                                   pixels.begin() + static_cast<std::ptrdiff_t>((first + rows) * rowBytes));
+        if (TIFFWriteEncodedStrip(tif, k, strip.data(), static_cast<tmsize_t>(strip.size())) < 0) return false;
     }
     return true;
 }
 
-}  // namespace
+std::vector<uint8_t> RenderImage(const ImageSpec& s) {
+    size_t rowBytes = static_cast<size_t>((static_cast<int64_t>(s.Width) * PixelBitsOf(s.PixelDepth) + 7) / 8);
+    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(s.Height));
+    for (int32_t y = 0; y < s.Height; y++) MakeFileRow(s, y, pixels.data() + rowBytes * static_cast<size_t>(y));
+    return pixels;
+}
 
-bool WritePeerFile(const InputFile& file) {
+bool SameImage(const ImageSpec& a, const ImageSpec& b) {
+    return a.PixelDepth == b.PixelDepth && a.Kind == b.Kind && a.Width == b.Width && a.Height == b.Height;
+}
+
+bool WriteFromPixels(const InputFile& file, const std::vector<uint8_t>& pixels) {
     TIFF* tif = TIFFOpen(file.Path.c_str(), "w");
     if (tif == nullptr) {
         std::fprintf(stderr, "libtiff cannot create %s\n", file.Path.c_str());
@@ -83,11 +95,30 @@ bool WritePeerFile(const InputFile& file) {
     uint32_t rowsPerStrip = file.Layout == StripLayout::About8K ? TIFFDefaultStripSize(tif, 0)
                                                                  : static_cast<uint32_t>(file.Spec.Height);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    bool ok = WriteStrips(tif, file.Spec, rowsPerStrip);
+    bool ok = WriteStrips(tif, file.Spec, rowsPerStrip, pixels);
     TIFFClose(tif);
     if (!ok) std::fprintf(stderr, "libtiff failed writing %s\n", file.Path.c_str());
     return ok;
 }
+
+}  // namespace
+
+bool WritePeerFile(const InputFile& file) { return WriteFromPixels(file, RenderImage(file.Spec)); }
+
+bool WritePeerFiles(const std::vector<InputFile>& files) {
+    std::vector<bool> done(files.size(), false);
+    for (size_t i = 0; i < files.size(); i++) {
+        if (done[i]) continue;
+        std::vector<uint8_t> pixels = RenderImage(files[i].Spec);
+        for (size_t j = i; j < files.size(); j++) {
+            if (done[j] || !SameImage(files[i].Spec, files[j].Spec)) continue;
+            if (!WriteFromPixels(files[j], pixels)) return false;
+            done[j] = true;
+        }
+    }
+    return true;
+}
+
 
 void CatchPeerMessages() {
     TIFFSetWarningHandler(CountMessage);

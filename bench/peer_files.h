@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "synthetic_image.h"
 
@@ -19,6 +20,9 @@ const char* LayoutName(StripLayout layout);
 
 // Writes the file at file.Path; false (with a message on stderr) on failure.
 bool WritePeerFile(const InputFile& file);
+
+// Writes every file, making each image's rows once for all files of it.
+bool WritePeerFiles(const std::vector<InputFile>& files);
 
 // Counts libtiff's warnings and errors from now on, instead of printing them.
 void CatchPeerMessages();
