@@ -131,6 +131,16 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
         in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 3 * run);
         count -= run;
         if (out == nullptr) continue;
+        if (plan.Reduction == 1) {
+            // Every pixel is stored and the column counter stays at 1.
+            for (uint32_t i = 0; i < run; i++, src += 3, out += 3) {
+                out[0] = src[2];
+                out[1] = src[1];
+                out[2] = src[0];
+            }
+            r.OutCursor = out;
+            continue;
+        }
         for (uint32_t i = 0; i < run; i++, src += 3) {
             if (r.ColumnPhase == 1) {
                 out[0] = src[2];

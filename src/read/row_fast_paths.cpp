@@ -109,8 +109,10 @@ void StoreSampledRow(RowPlan& plan, uint32_t width) {
 
 }  // namespace
 
+bool WholeByteRowsDisabled;
+
 bool TryFastRow(RowPlan& plan, bool stored) {
-    if (plan.ByteSource == nullptr || *plan.SourcePending != 0) return false;
+    if (WholeByteRowsDisabled || plan.ByteSource == nullptr || *plan.SourcePending != 0) return false;
     ReaderState& r = Reader;
     const uint32_t width = r.Description.ImageWidth;
     if (!stored) {

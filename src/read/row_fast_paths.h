@@ -10,3 +10,7 @@
 // padding included) or dropping it. False, with nothing consumed, when the
 // source is not byte-aligned; check the status after a true.
 bool TryFastRow(RowPlan& plan, bool stored);
+
+// Test seam: when set, every row goes pixel by pixel through the bit source,
+// so that tests can hold the whole-byte paths against it. Hosts never set it.
+extern bool WholeByteRowsDisabled;
