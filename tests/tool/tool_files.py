@@ -1,0 +1,115 @@
+"""Input files for the tool's tests: pictures drawn with Pillow, TIFF files
+made by Pillow and libtiff's tools, and the few BMP and TIFF layouts that
+neither writes (4-bit, top-down, large headers, RLE, bit fields), built byte
+by byte. Also a plain reader of BMP files, for the bytes Pillow hides."""
+import struct
+import subprocess
+
+from PIL import Image
+
+
+def pattern_bytes(width, height, channels, seed=0):
+    """Rows of detail that a swapped pixel, row or channel cannot hide."""
+    out = bytearray()
+    for y in range(height):
+        for x in range(width):
+            for c in range(channels):
+                out.append((x * (7 + 2 * c) + y * (3 + c) + (x * y >> (c + 1)) + seed * 31) & 0xFF)
+    return bytes(out)
+
+
+def picture(mode, width=61, height=37):
+    """A Pillow image of the given mode ("1", "P", "L", "RGB", "RGBA", "CMYK")."""
+    if mode == "CMYK":
+        return Image.frombytes("CMYK", (width, height), pattern_bytes(width, height, 4))
+    if mode == "RGBA":
+        return Image.frombytes("RGBA", (width, height), pattern_bytes(width, height, 4, seed=2))
+    rgb = Image.frombytes("RGB", (width, height), pattern_bytes(width, height, 3))
+    if mode == "RGB":
+        return rgb
+    if mode == "P":
+        return rgb.convert("P", palette=Image.Palette.ADAPTIVE, colors=256)
+    if mode == "1":
+        return rgb.convert("L").point(lambda v: 255 if v > 120 else 0).convert("1", dither=Image.Dither.NONE)
+    return rgb.convert(mode)
+
+
+def run(args):
+    done = subprocess.run(args, capture_output=True, text=True)
+    if done.returncode != 0 or done.stderr.strip():
+        raise AssertionError("%s failed: %s" % (" ".join(args), done.stderr))
+
+
+def save_pillow_tiff(path, mode, compression=None, dpi=None):
+    options = {"compression": compression}
+    if dpi:
+        options["dpi"] = (dpi, dpi)
+    image = picture(mode)
+    image.save(path, "TIFF", **options)
+    if mode == "1":
+        # Pillow leaves out SamplesPerPixel for bilevel files, which the library requires.
+        run(["tiffset", "-s", "277", "1", path])
+    return path
+
+
+def tiffcp(source, target, *options):
+    run(["tiffcp"] + list(options) + [source, target])
+    return target
+
+
+def _ifd_entry(tag, kind, count, value, endian):
+    if kind == 3 and count == 1:
+        return struct.pack(endian + "HHIHH", tag, kind, count, value, 0)
+    return struct.pack(endian + "HHII", tag, kind, count, value)
+
+
+def palette_tiff(path, bits, width=23, height=9, big_endian=False):
+    """An uncompressed palette TIFF of 1 or 4 bits per pixel (Pillow writes 8 only)."""
+    endian = ">" if big_endian else "<"
+    entries = 1 << bits
+    row_bytes = (width * bits + 7) // 8
+    data = bytes((x * 37 + y * 11) & 0xFF for y in range(height) for x in range(row_bytes))
+    red = [(i * 255 // (entries - 1)) << 8 for i in range(entries)]
+    green = [((entries - 1 - i) * 255 // (entries - 1)) << 8 for i in range(entries)]
+    blue = [((i * 5) % entries * 255 // (entries - 1)) << 8 for i in range(entries)]
+    colormap = struct.pack(endian + "%dH" % (3 * entries), *(red + green + blue))
+    data_at = 8
+    map_at = data_at + len(data) + (len(data) & 1)
+    ifd_at = map_at + len(colormap)
+    entries_list = [
+        (256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, bits), (259, 3, 1, 1), (262, 3, 1, 3),
+        (273, 4, 1, data_at), (277, 3, 1, 1), (278, 4, 1, height), (279, 4, 1, len(data)),
+        (320, 3, 3 * entries, map_at),
+    ]
+    ifd = struct.pack(endian + "H", len(entries_list))
+    ifd += b"".join(_ifd_entry(t, k, c, v, endian) for t, k, c, v in entries_list) + struct.pack(endian + "I", 0)
+    header = (b"MM" if big_endian else b"II") + struct.pack(endian + "HI", 42, ifd_at)
+    padding = b"\0" * (map_at - data_at - len(data))
+    with open(path, "wb") as f:
+        f.write(header + data + padding + colormap + ifd)
+    return path
+
+
+def bmp_bytes(width, height, bits, rows, palette=b"", header_size=40, compression=0, top_down=False, used=0):
+    """A BMP file from its rows as stored (file order), with any header size."""
+    info = struct.pack("<IiiHHIIiiII", header_size, width, -height if top_down else height, 1, bits, compression,
+                       len(rows), 2835, 2835, used, 0)
+    info += b"\0" * (header_size - 40)
+    offset = 14 + header_size + len(palette)
+    head = b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset)
+    return head + info + palette + rows
+
+
+def read_bmp(path):
+    """(width, height, bits, colour table bytes, rows bottom-up) of a bottom-up BMP file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset, = struct.unpack_from("<I", data, 10)
+    size, width, height, planes, bits, compression = struct.unpack_from("<IiiHHI", data, 14)
+    used, = struct.unpack_from("<I", data, 46)
+    assert data[:2] == b"BM" and planes == 1 and compression == 0 and height > 0, path
+    entries = used or (1 << bits if bits <= 8 else 0)
+    table = data[14 + size:14 + size + 4 * entries]
+    stride = (bits * width + 31) // 32 * 4
+    rows = [data[offset + i * stride:offset + (i + 1) * stride] for i in range(height)]
+    return width, height, bits, table, rows
