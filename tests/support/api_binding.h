@@ -1,9 +1,13 @@
 // Binds the three exports of the built library at run time (dlopen on Linux,
 // LoadLibrary on Windows), the way a host does, so interface tests exercise
 // the real shared library or DLL. Reload gives a freshly loaded module state.
+// On 32-bit Windows every call through Api() also checks that the callee
+// removed exactly its argument slots from the stack (stdcall); a mismatch
+// fails the calling test.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vortiff.h"
 
@@ -25,3 +29,15 @@ const ApiBinding& Api();
 void ReloadApi();
 // Where the library was loaded from.
 std::string ApiLibraryPath();
+
+// One export as the loader finds it by name and by ordinal.
+struct ApiExport {
+    const char* Name;
+    uint16_t Ordinal;     // the ordinal it must have
+    const void* ByName;
+    const void* ByOrdinal;  // Windows only; null elsewhere
+};
+// ReadTIFF, StoreTIFF and SetTIFFWindow, looked up both ways at load.
+std::vector<ApiExport> ApiExports();
+// Calls through Api() so far whose callee left the stack unbalanced.
+uint32_t ApiStackImbalances();
