@@ -1,0 +1,164 @@
+// The LZW decoder's own state, code by code: where the width grows, what a
+// Clear, an End-of-Information and a code beyond the table do to the table
+// and the strip input, the stack limits; and ReadLzwBits handing out the
+// decoded stream in pieces of any width.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/module_state.h"
+#include "lzw_stream_builder.h"
+#include "read/reader_state.h"
+
+namespace {
+
+class LzwDecoder : public testing::Test {
+protected:
+    void SetUp() override {
+        StatusCode = StatusOk;
+        ResetLzwDecoder();
+    }
+    void TearDown() override { StatusCode = StatusOk; }
+
+    // Handles a code and takes its string off the stack, as delivery would.
+    std::string Handle(uint32_t code) {
+        LzwDecoderRecord& d = Reader.Lzw;
+        HandleLzwCode(static_cast<uint16_t>(code));
+        std::string s(reinterpret_cast<const char*>(d.Stack) + (LzwStackTop + 1 - d.StackCount), d.StackCount);
+        d.StackCount = 0;
+        return s;
+    }
+};
+
+TEST_F(LzwDecoder, WidthGrowsOneEntryEarlyAndReaches13Bits) {
+    struct Step {
+        uint32_t NextCode, Width;
+    } steps[] = {{510, 9}, {511, 10}, {1022, 10}, {1023, 11}, {2046, 11}, {2047, 12}, {4094, 12}, {4095, 13}};
+    Handle('A');
+    for (const Step& s : steps) {
+        while (Reader.Lzw.NextCode < s.NextCode) Handle('A' + Reader.Lzw.NextCode % 7);
+        ASSERT_EQ(StatusOk, StatusCode);
+        EXPECT_EQ(s.Width, Reader.Lzw.CodeWidth) << "at NextCode " << s.NextCode;
+    }
+    Handle('B');
+    EXPECT_EQ(StatusBadCodeStream, StatusCode);
+}
+
+TEST_F(LzwDecoder, ClearRestartsTableButKeepsOldEntries) {
+    for (uint32_t code : {'A', 'B', 'C'}) Handle(code);
+    Handle(LzwClearCode);
+    LzwDecoderRecord& d = Reader.Lzw;
+    EXPECT_EQ(258, d.NextCode);
+    EXPECT_EQ(9, d.CodeWidth);
+    EXPECT_EQ(LzwNoCode, d.PreviousCode);
+    EXPECT_EQ('A', d.Table[258].Prefix);
+    EXPECT_EQ('B', d.Table[258].Suffix);
+    // The entry of an earlier table answers for a code beyond NextCode.
+    EXPECT_EQ("X", Handle('X'));
+    EXPECT_EQ("XC", Handle(259));
+}
+
+TEST_F(LzwDecoder, CodeAboveNextCodeLeavesItsEntryAlone) {
+    LzwDecoderRecord& d = Reader.Lzw;
+    d.Table[300] = LzwEntry{'B', 'C'};
+    EXPECT_EQ("D", Handle('D'));
+    EXPECT_EQ("DC", Handle(300));
+    EXPECT_EQ('B', d.Table[300].Prefix);
+    EXPECT_EQ('C', d.Table[300].Suffix);
+    EXPECT_EQ('D', d.Table[258].Prefix);
+    EXPECT_EQ('D', d.Table[258].Suffix);
+    EXPECT_EQ(259, d.NextCode);
+    EXPECT_EQ("BCC", Handle(300));
+}
+
+TEST_F(LzwDecoder, EndOfInformationDropsRestOfStripAndKeepsNextStrip) {
+    StripInputRecord& in = Reader.StripInput;
+    in.BufferRemaining = 5;
+    in.NextStrip = 2;
+    in.StripRemaining = 100;
+    in.PendingBits = 0xE0;
+    in.PendingBitCount = 3;
+    Handle('A');
+    Handle('B');
+    Handle(LzwEndCode);
+    EXPECT_EQ(0, in.BufferRemaining);
+    EXPECT_EQ(0u, in.StripRemaining);
+    EXPECT_EQ(0, in.PendingBitCount);
+    EXPECT_EQ(0, in.PendingBits);
+    EXPECT_EQ(2u, in.NextStrip);
+    EXPECT_EQ(258, Reader.Lzw.NextCode);
+    EXPECT_EQ(LzwNoCode, Reader.Lzw.PreviousCode);
+}
+
+// A string of 3,838 characters, the longest a table can build, fits; a
+// chain that runs in a cycle stops at the stack's end with status 7.
+TEST_F(LzwDecoder, StackHoldsLongestStringAndStopsCycles) {
+    Handle('A');
+    std::string s;
+    for (uint32_t code = 258; code <= 4094 && StatusCode == StatusOk; code++) s = Handle(code);
+    ASSERT_EQ(StatusOk, StatusCode);
+    EXPECT_EQ(std::string(3838, 'A'), s);
+
+    struct Cycle {
+        const char* Name;
+        std::vector<LzwEntry> Entries;  // entries 258 on
+    } cycles[] = {
+        {"self", {{258, 'x'}}},
+        {"pair", {{259, 'x'}, {258, 'y'}}},
+        {"behind a tail", {{259, 'x'}, {260, 'y'}, {261, 'z'}, {259, 'w'}}},
+    };
+    for (const Cycle& c : cycles) {
+        SetUp();
+        LzwDecoderRecord& d = Reader.Lzw;
+        for (size_t i = 0; i < c.Entries.size(); i++) d.Table[258 + i] = c.Entries[i];
+        d.NextCode = static_cast<uint16_t>(258 + c.Entries.size());
+        d.PreviousCode = 'A';
+        HandleLzwCode(258);
+        EXPECT_EQ(StatusBadCodeStream, StatusCode) << c.Name;
+        EXPECT_LE(d.StackCount, LzwStackTop) << c.Name;
+    }
+}
+
+// The decoded stream from a buffer already loaded, with no strips to open.
+void LoadStream(const std::vector<uint8_t>& bytes) {
+    StatusCode = StatusOk;
+    Reader.Description.StripCount = 0;
+    ResetStripInput();
+    std::memcpy(Reader.StripBuffer + (StripBufferSize - bytes.size()), bytes.data(), bytes.size());
+    Reader.StripInput.BufferRemaining = static_cast<uint16_t>(bytes.size());
+}
+
+uint32_t BitsAt(const std::vector<uint8_t>& bytes, size_t bit, uint32_t n) {
+    uint32_t v = 0;
+    for (size_t i = bit; i < bit + n; i++) v = (v << 1) | ((bytes[i / 8] >> (7 - i % 8)) & 1);
+    return v;
+}
+
+TEST(LzwBitSource, PiecesOfAnyWidthFollowTheDecodedBits) {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 200; i++) data.push_back(static_cast<uint8_t>(i * 37 % 11 * 23));
+    const std::vector<uint32_t> widthRuns[] = {
+        {1, 1, 1, 1, 1, 1, 1, 1, 8}, {4, 24, 4, 32, 3, 5}, {7, 9, 12, 4, 32, 1}, {24, 24, 24, 8}, {32, 32, 32, 32},
+    };
+    for (const auto& widths : widthRuns) {
+        LoadStream(LzwEncode(data));
+        size_t bit = 0;
+        for (size_t i = 0; bit + 32 <= 8 * data.size(); i++) {
+            uint32_t n = widths[i % widths.size()];
+            ASSERT_EQ(BitsAt(data, bit, n), ReadLzwBits(n)) << "piece " << i << " of " << n << " bits";
+            ASSERT_EQ(StatusOk, StatusCode);
+            bit += n;
+        }
+    }
+    // Past the End-of-Information code there is no strip to go on with.
+    LoadStream(LzwEncode({1, 2}));
+    ReadLzwBits(16);
+    EXPECT_EQ(StatusOk, StatusCode);
+    ReadLzwBits(1);
+    EXPECT_EQ(StatusDataExhausted, StatusCode);
+    StatusCode = StatusOk;
+}
+
+}  // namespace
