@@ -31,9 +31,11 @@ constexpr uint16_t TableFullCode = 4094;
 constexpr uint8_t FirstCodeWidth = 9;
 
 // The bit accumulator and buffer fill while a call runs, kept in locals and
-// written back to the record once. Bits holds Count pending bits, right-aligned.
+// written back to the record once. Bits holds Count pending bits,
+// right-aligned; complete bytes leave four at a time while codes go in, and
+// one at a time when the call drains them at its end.
 struct CodeSink {
-    uint32_t Bits;
+    uint64_t Bits;
     uint32_t Count;
     uint32_t Fill;
 };
@@ -41,35 +43,59 @@ struct CodeSink {
 CodeSink LoadSink() {
     const LzwEncoderRecord& e = Writer.LzwEncoder;
     uint32_t count = e.OutBitCount;
-    return {count != 0 ? static_cast<uint32_t>(e.OutBits) >> (8 - count) : 0, count, e.OutFill};
+    return {count != 0 ? static_cast<uint64_t>(e.OutBits >> (8 - count)) : 0, count, e.OutFill};
 }
 
+// After Drain fewer than 8 bits are pending; more only after a failed write,
+// when the stream is abandoned anyway.
 void StoreSink(const CodeSink& sink) {
     LzwEncoderRecord& e = Writer.LzwEncoder;
-    e.OutBits = static_cast<uint8_t>(sink.Count != 0 ? sink.Bits << (8 - sink.Count) : 0);
-    e.OutBitCount = static_cast<uint8_t>(sink.Count);
+    uint32_t count = sink.Count < 8 ? sink.Count : 0;
+    e.OutBits = static_cast<uint8_t>(count != 0 ? sink.Bits << (8 - count) : 0);
+    e.OutBitCount = static_cast<uint8_t>(count);
     e.OutFill = static_cast<uint16_t>(sink.Fill);
 }
 
-// Writes the full buffer; the 0 to 2 bytes past it move to its start.
-bool FlushFullBuffer(CodeSink& sink) {
+// Writes the full buffer and moves the 0 to 3 bytes past it to its start;
+// false when the write failed (status 2 is set).
+// Takes the fill by value so that a caller's sink can stay in registers.
+bool FlushFullBuffer(uint32_t fill) {
     LzwEncoderRecord& e = Writer.LzwEncoder;
     e.FullWrites++;
     if (!WriteOutput(e.OutBuffer, OutBufferSize)) return false;
-    sink.Fill -= OutBufferSize;
-    std::memcpy(e.OutBuffer, e.OutBuffer + OutBufferSize, sink.Fill);
+    std::memcpy(e.OutBuffer, e.OutBuffer + OutBufferSize, fill - OutBufferSize);
     return true;
 }
 
-// Emits one code; false once a write has failed (status 2 is set).
+// Emits one code; false once a write has failed.
 inline bool Emit(CodeSink& sink, uint8_t* out, uint32_t code, uint32_t width) {
     sink.Bits = (sink.Bits << width) | code;
     sink.Count += width;
+    if (sink.Count < 32) return true;
+    sink.Count -= 32;
+    uint32_t word = static_cast<uint32_t>(sink.Bits >> sink.Count);
+    uint8_t* at = out + sink.Fill;
+    at[0] = static_cast<uint8_t>(word >> 24);
+    at[1] = static_cast<uint8_t>(word >> 16);
+    at[2] = static_cast<uint8_t>(word >> 8);
+    at[3] = static_cast<uint8_t>(word);
+    sink.Fill += 4;
+    if (sink.Fill < OutBufferSize) return true;
+    if (!FlushFullBuffer(sink.Fill)) return false;
+    sink.Fill -= OutBufferSize;
+    return true;
+}
+
+// Moves every complete pending byte into the buffer.
+bool Drain(CodeSink& sink, uint8_t* out) {
     while (sink.Count >= 8) {
         sink.Count -= 8;
         out[sink.Fill++] = static_cast<uint8_t>(sink.Bits >> sink.Count);
+        if (sink.Fill < OutBufferSize) continue;
+        if (!FlushFullBuffer(sink.Fill)) return false;
+        sink.Fill = 0;
     }
-    return sink.Fill < OutBufferSize || FlushFullBuffer(sink);
+    return true;
 }
 
 // One more code is in use; the width grows when the next code needs it.
@@ -89,8 +115,9 @@ void OpenStream(CodeSink& sink) {
 // The hot loop: one child-list walk per byte, a code out on every miss. The
 // table state lives in locals (the node stores cannot alias them) and goes
 // back to the record once.
-void CompressBytes(CodeSink& sink, const uint8_t* in, uint32_t count) {
+void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
     LzwEncoderRecord& e = Writer.LzwEncoder;
+    CodeSink sink = result;
     LzwNode* nodes = e.Nodes;
     uint16_t* firstChild = e.FirstChild;
     uint8_t* out = e.OutBuffer;
@@ -101,12 +128,23 @@ void CompressBytes(CodeSink& sink, const uint8_t* in, uint32_t count) {
     if (prefix == NoCode) prefix = in[i++];
     for (; i < count; i++) {
         uint8_t c = in[i];
+        // The newest child matches most often; the suffix set then tells
+        // whether a walk down the rest of the list can find anything.
         uint32_t child = firstChild[prefix];
-        while (child != NoCode && nodes[child].Suffix != c) child = nodes[child].NextSibling;
-        if (child != NoCode) {
+        if (child != NoCode && nodes[child].Suffix == c) {
             prefix = child;
             continue;
         }
+        uint32_t* suffixes = e.ChildSuffixes[prefix];
+        uint32_t bit = 1u << (c & 31);
+        if (suffixes[c >> 5] & bit) {
+            do child = nodes[child].NextSibling;
+            while (nodes[child].Suffix != c);
+            prefix = child;
+            continue;
+        }
+        suffixes[c >> 5] |= bit;
+        std::memset(e.ChildSuffixes[nextCode], 0, sizeof e.ChildSuffixes[nextCode]);
         if (!Emit(sink, out, prefix, width)) break;
         nodes[nextCode].Suffix = c;
         nodes[nextCode].NextSibling = firstChild[prefix];
@@ -123,6 +161,7 @@ void CompressBytes(CodeSink& sink, const uint8_t* in, uint32_t count) {
     e.Prefix = static_cast<uint16_t>(prefix);
     e.NextCode = static_cast<uint16_t>(nextCode);
     e.CodeWidth = static_cast<uint8_t>(width);
+    result = sink;
 }
 
 // Sends the pending string and End-of-Information, then zero bits up to the
@@ -137,7 +176,8 @@ void CloseStream(CodeSink& sink) {
         GrowTable(nextCode, width);
     }
     if (ok) ok = Emit(sink, e.OutBuffer, EndOfInformation, width);
-    if (ok && sink.Count != 0) Emit(sink, e.OutBuffer, 0, 8 - sink.Count);
+    uint32_t partial = sink.Count % 8;
+    if (ok && partial != 0) Emit(sink, e.OutBuffer, 0, 8 - partial);
 }
 
 }  // namespace
@@ -153,11 +193,12 @@ void ResetEncoder() {
 
 void ResetEncoderTable() {
     std::memset(Writer.LzwEncoder.FirstChild, 0xFF, sizeof Writer.LzwEncoder.FirstChild);
+    std::memset(Writer.LzwEncoder.ChildSuffixes, 0, 256 * sizeof Writer.LzwEncoder.ChildSuffixes[0]);
 }
 
 void PutCode(uint16_t code, uint8_t width) {
     CodeSink sink = LoadSink();
-    Emit(sink, Writer.LzwEncoder.OutBuffer, code, width);
+    if (Emit(sink, Writer.LzwEncoder.OutBuffer, code, width)) Drain(sink, Writer.LzwEncoder.OutBuffer);
     StoreSink(sink);
 }
 
@@ -174,6 +215,7 @@ uint16_t LzwCompress(uint16_t count, bool finish) {
         e.Prefix = NoCode;
         e.NextCode = FirstTableCode;
     }
+    if (StatusCode == StatusOk) Drain(sink, e.OutBuffer);
     StoreSink(sink);
     uint16_t sent = static_cast<uint16_t>(e.FullWrites * OutBufferSize + e.OutFill);
     if (StatusCode == StatusOk && e.OutFill != 0) {

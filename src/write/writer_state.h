@@ -11,8 +11,9 @@
 
 constexpr uint32_t RawStripSize = 8192;
 constexpr uint32_t OutBufferSize = 8192;
-// A code emits at most two bytes past a full buffer before it is flushed.
-constexpr uint32_t OutBufferSlack = 2;
+// Bytes leave the accumulator four at a time: up to three land past a full
+// buffer before it is flushed.
+constexpr uint32_t OutBufferSlack = 4;
 constexpr uint32_t LzwTableSize = 4096;
 constexpr uint16_t NoCode = 0xFFFF;
 constexpr uint32_t StripCountLimit = 0xFFFF;
@@ -33,6 +34,8 @@ struct LzwEncoderRecord {
     uint16_t Prefix;      // the pending string's code; NoCode: no stream open
     LzwNode Nodes[LzwTableSize];
     uint16_t FirstChild[LzwTableSize];
+    // Bit c of a code's row: one of its children has Suffix c.
+    uint32_t ChildSuffixes[LzwTableSize][8];
     uint8_t OutBuffer[OutBufferSize + OutBufferSlack];
     uint16_t OutFill;
     uint32_t FullWrites;
