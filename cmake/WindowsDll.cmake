@@ -21,3 +21,14 @@ target_link_options(vortiff PRIVATE
   ${VORTIFF_DEF_FILE}
   -Wl,--kill-at
   -static -static-libgcc -static-libstdc++)
+
+# ld's own import library would carry the names with their @N removed, which
+# no stdcall caller links against; on 32-bit x86 the import library is made
+# from the .def file instead, so that a host's ReadTIFF@32 resolves to the
+# DLL's ReadTIFF.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_DLLTOOL)
+  add_custom_command(TARGET vortiff POST_BUILD
+    COMMAND ${CMAKE_DLLTOOL} --kill-at -d ${VORTIFF_DEF_FILE} -D $<TARGET_FILE_NAME:vortiff>
+            -l $<TARGET_LINKER_FILE:vortiff>
+    VERBATIM)
+endif()
