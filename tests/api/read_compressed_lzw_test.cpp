@@ -108,14 +108,16 @@ LzwCase StaleEntry() {
     return Ok("CodeAboveNextCodeTakesStaleSuffixAndKeepsEntry", Palette8(50, 1), {s.Bytes()}, decoded);
 }
 
-// One code stream over three strips, cut inside codes once the width is 10.
+// One code stream over three strips and an empty one, cut inside codes once
+// the width is 10.
 LzwCase StreamOverStrips() {
-    TestImage image = Palette8(400, 3, 1);
+    TestImage image = Palette8(300, 4, 1);
     std::mt19937 rng(7);
     std::vector<uint8_t> data(1200);
     for (auto& b : data) b = static_cast<uint8_t>(rng() % 8);
     std::vector<uint8_t> stream = LzwEncode(data);
     std::vector<std::vector<uint8_t>> strips = {{stream.begin(), stream.begin() + 101},
+                                                {},
                                                 {stream.begin() + 101, stream.begin() + 333},
                                                 {stream.begin() + 333, stream.end()}};
     return Ok("StripWithoutEndOfInformationContinuesBitForBit", image, strips, data);
@@ -147,7 +149,15 @@ std::vector<LzwCase> LzwCases() {
            {codes({LzwClearCode, 'A', 'B', 258, LzwEndCode, 'X', 'Y', 258, LzwEndCode}),
             codes({LzwClearCode, 'C', 'D', 258, LzwEndCode})},
            Text("ABABCDCD")),
+        // Strip 0 is longer than one buffer load: its unloaded pieces are dropped too.
+        Ok("EndOfInformationSkipsUnloadedPiecesOfStrip", Palette8(4, 2, 1),
+           {Concat(codes({LzwClearCode, 'A', 'B', 258, LzwEndCode}), std::vector<uint8_t>(5000, 0x2C)),
+            codes({LzwClearCode, 'C', 'D', 258, LzwEndCode})},
+           Text("ABABCDCD")),
         StreamOverStrips(),
+        Ok("EndOfInformationInsideRowGoesOnWithNextStrip", Palette8(4, 1, 1),
+           {codes({LzwClearCode, 'A', 'B', LzwEndCode, 'X'}), codes({LzwClearCode, 'C', 'D', LzwEndCode})},
+           Text("ABCD")),
         Fails("BitsWantedAfterLastEndOfInformation", Palette8(4, 2), {codes({LzwClearCode, 'A', 'B', 258, LzwEndCode})},
               Text("ABAB"), StatusDataExhausted, 1),
         // 259 above NextCode makes entry 259 point at itself: 258 then 259.
@@ -156,6 +166,8 @@ std::vector<LzwCase> LzwCases() {
     };
     return cases;
 }
+
+void PrintTo(const LzwCase& c, std::ostream* os) { *os << c.Name; }
 
 class LzwStreams : public testing::TestWithParam<LzwCase> {};
 

@@ -83,6 +83,8 @@ std::vector<PackBitsCase> PackBitsCases() {
     return cases;
 }
 
+void PrintTo(const PackBitsCase& c, std::ostream* os) { *os << c.Name; }
+
 class PackBitsStreams : public testing::TestWithParam<PackBitsCase> {};
 
 TEST_P(PackBitsStreams, DecodeToTheirRowsOrStatus) {
@@ -108,7 +110,7 @@ struct RoundTrip {
 // runs start and end anywhere within pixels and rows.
 TEST(PackBitsRoundTrip, EncodedImagesReadBackExactly) {
     const RoundTrip trips[] = {
-        {1, 13, 9, 4, ByteOrder::Little}, {4, 7, 5, 2, ByteOrder::Big},   {8, 300, 20, 7, ByteOrder::Little},
+        {1, 13, 9, 4, ByteOrder::Little}, {4, 7, 5, 2, ByteOrder::Big},   {8, 300, 20, 7, ByteOrder::Little}, {8, 500, 30, 0, ByteOrder::Little},
         {8, 5, 3, 0, ByteOrder::Big},     {24, 61, 10, 3, ByteOrder::Big}, {32, 33, 8, 0, ByteOrder::Little},
     };
     for (const RoundTrip& t : trips) {
