@@ -59,24 +59,28 @@ bool Allocate(Buffers* b, const SizedFile& f, bool forStore) {
 
 // warm: the smallest image, whose read or store runs first, so that its
 // tables, smaller than the measured image's, do not hide them.
-long ReadPeak(const SizedFile& f, const SizedFile& warm, bool vortiff) {
+PeakGrowth ReadPeak(const SizedFile& f, const SizedFile& warm, bool vortiff) {
     Buffers b;
     auto prepare = [&] { return Allocate(&b, f, false) && ReadInto(&b, warm, vortiff); };
-    return PeakGrowthKiB(MemoryJob{prepare, [&] { return ReadInto(&b, f, vortiff); }});
+    return MeasurePeakGrowth(MemoryJob{prepare, [&] { return ReadInto(&b, f, vortiff); }});
 }
 
-long StorePeak(const SizedFile& f, const SizedFile& warm, const std::string& folder, bool vortiff) {
+PeakGrowth StorePeak(const SizedFile& f, const SizedFile& warm, const std::string& folder, bool vortiff) {
     Buffers b, small;
     std::string path = folder + "/memory-stored.tif";
     auto prepare = [&] {
         return Allocate(&small, warm, true) && StoreFrom(&small, path, vortiff) && Allocate(&b, f, true);
     };
-    long kib = PeakGrowthKiB(MemoryJob{prepare, [&] { return StoreFrom(&b, path, vortiff); }});
+    PeakGrowth growth = MeasurePeakGrowth(MemoryJob{prepare, [&] { return StoreFrom(&b, path, vortiff); }});
     std::remove(path.c_str());
-    return kib;
+    return growth;
 }
 
-std::string KiB(long value) { return value < 0 ? std::string("failed") : std::to_string(value) + " KiB"; }
+std::string Cell(const PeakGrowth& g) {
+    if (g.ResidentKiB < 0) return "failed";
+    std::string heap = g.HeapBytes < 0 ? std::string("-") : std::to_string((g.HeapBytes + 1023) / 1024);
+    return heap + " / " + std::to_string(g.ResidentKiB);
+}
 
 }  // namespace
 
@@ -88,21 +92,24 @@ void RunMemorySection(const CasePlan& plan, const std::string& folder, int scale
     for (int i = 0; i < 3; i++) {
         if (!FindOrWrite(plan, specs[i], folder, &files[i])) return;
     }
-    std::printf("\nPeak memory added by one call (growth of VmHWM in a child process, after the bitmap\n"
-                "is allocated and touched and a call on the 512x512 image has run). 8-bit LZW, 8K strips:\n\n");
-    long floor = PeakGrowthKiB(MemoryJob{[] { return true; }, [] { return true; }});
-    // The no-op job above measures the measure itself.
+    std::printf("\nPeak memory added by one call, in KiB: heap (exact, the peak of bytes allocated and not\n"
+                "freed) / resident (growth of VmHWM), each in a child process after the bitmap is\n"
+                "allocated and touched and the same call has run on the 512x512 image. 8-bit LZW, 8K strips:\n\n");
+    PeakGrowth floor = MeasurePeakGrowth(MemoryJob{[] { return true; }, [] { return true; }});
     std::printf("| image | bitmap MB | Vortiff read | libtiff read | Vortiff store LZW | libtiff store LZW |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
-    std::printf("| no call (the floor of this measure) | - | %s | | | |\n", KiB(floor).c_str());
+    // A job that does nothing measures the measure itself.
+    std::printf("| no call (the floor of this measure) | - | %s | | | |\n", Cell(floor).c_str());
     for (const SizedFile& f : files) {
         std::printf("| %dx%d | %.1f | %s | %s | %s | %s |\n", f.Shape.Width, f.Shape.Height, f.Shape.Bytes / 1e6,
-                    KiB(ReadPeak(f, files[0], true)).c_str(), KiB(ReadPeak(f, files[0], false)).c_str(),
-                    KiB(StorePeak(f, files[0], folder, true)).c_str(), KiB(StorePeak(f, files[0], folder, false)).c_str());
+                    Cell(ReadPeak(f, files[0], true)).c_str(), Cell(ReadPeak(f, files[0], false)).c_str(),
+                    Cell(StorePeak(f, files[0], folder, true)).c_str(), Cell(StorePeak(f, files[0], folder, false)).c_str());
         std::fflush(stdout);
     }
-    std::printf("\nThe library's module state (its writable segments): %.1f KiB. libtiff maps the file it\n"
-                "reads, which counts as resident; its stores here need a strip buffer of rows per strip\n"
-                "times the row, the whole image when one row exceeds 8 KiB.\n",
+    std::printf("\nThe library's module state (its writable segments): %.1f KiB, resident once touched.\n"
+                "A Vortiff read's heap holds its strip tables (8 bytes per strip), a store's its strip list\n"
+                "(a cell per strip). libtiff maps the file it reads: resident, not heap. Its stores need a\n"
+                "strip buffer (here the benchmark's: rows per strip times the row, the whole image when a\n"
+                "row exceeds 8 KiB) and one of its own of the same size.\n",
                 LibraryStateBytes() / 1024.0);
 }

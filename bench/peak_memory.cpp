@@ -1,5 +1,7 @@
 #include "peak_memory.h"
 
+#include "heap_counter.h"
+
 #include <fcntl.h>
 #include <link.h>
 #include <sys/wait.h>
@@ -33,31 +35,35 @@ bool ResetPeak() {
     return ok;
 }
 
-long MeasureHere(const MemoryJob& job) {
-    // Warms this file's own path too: a forked child maps pages afresh as it first runs them.
-    if (!job.Prepare() || StatusFieldKiB("VmHWM") < 0 || !ResetPeak()) return -1;
+PeakGrowth MeasureHere(const MemoryJob& job) {
+    PeakGrowth failed{-1, -1};
+    // Also warms this file's own path: a forked child maps pages afresh as it first runs them.
+    if (!job.Prepare() || StatusFieldKiB("VmHWM") < 0 || !ResetPeak()) return failed;
     long before = StatusFieldKiB("VmHWM");
-    if (!job.Run()) return -1;
+    StartHeapCount();
+    bool ok = job.Run();
+    StopHeapCount();
     long after = StatusFieldKiB("VmHWM");
-    return before < 0 || after < 0 ? -1 : after - before;
+    if (!ok || before < 0 || after < 0) return failed;
+    return PeakGrowth{after - before, HeapCountAvailable() ? static_cast<long>(HeapPeakBytes()) : -1};
 }
 
 }  // namespace
 
-long PeakGrowthKiB(const MemoryJob& job) {
+PeakGrowth MeasurePeakGrowth(const MemoryJob& job) {
+    PeakGrowth result{-1, -1};
     int channel[2];
-    if (pipe(channel) != 0) return -1;
+    if (pipe(channel) != 0) return result;
     pid_t child = fork();
-    if (child < 0) return -1;
+    if (child < 0) return result;
     if (child == 0) {
         close(channel[0]);
-        long result = MeasureHere(job);
+        result = MeasureHere(job);
         ssize_t sent = write(channel[1], &result, sizeof result);
         _exit(sent == static_cast<ssize_t>(sizeof result) ? 0 : 1);
     }
     close(channel[1]);
-    long result = -1;
-    if (read(channel[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) result = -1;
+    if (read(channel[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) result = PeakGrowth{-1, -1};
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);

@@ -11,8 +11,13 @@ struct MemoryJob {
     std::function<bool()> Run;      // the read or store being measured
 };
 
-// KiB by which the peak grew during Run; negative on failure.
-long PeakGrowthKiB(const MemoryJob& job);
+struct PeakGrowth {
+    long ResidentKiB;  // growth of the peak resident size (VmHWM), in pages' worth
+    long HeapBytes;    // peak heap bytes in use, exact (negative: not counted)
+};
+
+// What Run added; both fields negative on failure.
+PeakGrowth MeasurePeakGrowth(const MemoryJob& job);
 
 // Bytes of the loaded library's writable segments: its module state, which
 // is all the memory it keeps between calls besides the tables of a read.

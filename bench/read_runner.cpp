@@ -93,11 +93,11 @@ ResultRow RunBands(const InputFile& f, const BenchOptions& o, ResultRow row) {
     std::vector<uint8_t> band(BandBufferBytes);
     auto start = std::chrono::steady_clock::now();
     if (o.Run == Sides::Both) row.Note = CheckBands(f, s, band);
-    double round = o.Run == Sides::Both ? SecondsSince(start) : -1;
+    double firstRound = o.Run == Sides::Both ? SecondsSince(start) : -1;
     bool vortiffOk = row.Note.empty() || o.Run != Sides::Both;
     std::function<bool()> mine = [&] { return VortiffReadBands(f.Path, s.Height, band.data(), band.size(), nullptr) == 0; };
     std::function<bool()> theirs = [&] { return PeerReadBands(f.Path, band.data(), band.size(), nullptr); };
-    int reps = RepsFor(round, o);
+    int reps = RepsFor(firstRound, o);
     PairTiming t = TimeAlternating(vortiffOk && o.Run != Sides::PeerOnly ? mine : nullptr,
                                    o.Run != Sides::VortiffOnly ? theirs : nullptr, reps);
     row.VortiffSeconds = t.VortiffSeconds;
@@ -117,7 +117,7 @@ ResultRow RunReadCase(const ReadCase& c, const InputFile& f, const BenchOptions&
     std::vector<uint8_t> mine(s.Bytes), theirs(s.Bytes);
     auto start = std::chrono::steady_clock::now();
     if (o.Run == Sides::Both) row.Note = CheckArea(f, a, s, mine, theirs);
-    double round = o.Run == Sides::Both ? SecondsSince(start) : -1;
+    double firstRound = o.Run == Sides::Both ? SecondsSince(start) : -1;
     bool vortiffOk = row.Note.empty() || o.Run != Sides::Both;
     std::function<bool()> vortiffJob = [&] {
         uint8_t header[HeaderBytes];
@@ -127,7 +127,7 @@ ResultRow RunReadCase(const ReadCase& c, const InputFile& f, const BenchOptions&
         BitmapShape got{};
         return PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got);
     };
-    int reps = RepsFor(round, o);
+    int reps = RepsFor(firstRound, o);
     PairTiming t = TimeAlternating(vortiffOk && o.Run != Sides::PeerOnly ? vortiffJob : nullptr,
                                    o.Run != Sides::VortiffOnly ? peerJob : nullptr, reps);
     row.VortiffSeconds = t.VortiffSeconds;

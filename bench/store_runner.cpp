@@ -82,12 +82,12 @@ ResultRow RunStoreCase(const StoreCase& c, const std::string& folder, const Benc
     auto start = std::chrono::steady_clock::now();
     if (o.Run == Sides::Both) row.Note = CheckStores(mine, theirs, c.Mode, header, bits);
     // The check also reads both files back: about one round and a half.
-    double round = o.Run == Sides::Both ? SecondsSince(start) / 1.5 : -1;
+    double firstRound = o.Run == Sides::Both ? SecondsSince(start) / 1.5 : -1;
     bool vortiffOk = row.Note.empty() || o.Run != Sides::Both;
     uint16_t compression = c.Mode == 0 ? COMPRESSION_NONE : COMPRESSION_LZW;
     std::function<bool()> vortiffJob = [&] { return VortiffStore(mine, c.Mode, header.data(), bits.data()) == 0; };
     std::function<bool()> peerJob = [&] { return PeerStoreBitmap(theirs, compression, header.data(), bits.data()); };
-    int reps = RepsFor(round, o);
+    int reps = RepsFor(firstRound, o);
     PairTiming t = TimeAlternating(vortiffOk && o.Run != Sides::PeerOnly ? vortiffJob : nullptr,
                                    o.Run != Sides::VortiffOnly ? peerJob : nullptr, reps);
     row.VortiffSeconds = t.VortiffSeconds;
