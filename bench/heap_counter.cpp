@@ -18,6 +18,11 @@ bool Counting = false;
 int64_t InUse = 0;
 int64_t Peak = 0;
 
+}  // namespace
+
+#ifndef VORTIFF_BENCH_NO_HEAP_COUNT
+namespace {
+
 void Count(void* p, int sign) {
     if (!Counting || p == nullptr) return;
     InUse += sign * static_cast<int64_t>(malloc_usable_size(p));
@@ -26,7 +31,6 @@ void Count(void* p, int sign) {
 
 }  // namespace
 
-#ifndef VORTIFF_BENCH_NO_HEAP_COUNT
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);

@@ -94,7 +94,8 @@ void RunMemorySection(const CasePlan& plan, const std::string& folder, int scale
     }
     std::printf("\nPeak memory added by one call, in KiB: heap (exact, the peak of bytes allocated and not\n"
                 "freed) / resident (growth of VmHWM), each in a child process after the bitmap is\n"
-                "allocated and touched and the same call has run on the 512x512 image. 8-bit LZW, 8K strips:\n\n");
+                "allocated and touched and the same call has run on the %dx%d image. 8-bit LZW, 8K strips:\n\n",
+                files[0].Shape.Width, files[0].Shape.Height);
     PeakGrowth floor = MeasurePeakGrowth(MemoryJob{[] { return true; }, [] { return true; }});
     std::printf("| image | bitmap MB | Vortiff read | libtiff read | Vortiff store LZW | libtiff store LZW |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
