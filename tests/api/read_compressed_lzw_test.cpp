@@ -158,6 +158,9 @@ std::vector<LzwCase> LzwCases() {
         Ok("EndOfInformationInsideRowGoesOnWithNextStrip", Palette8(4, 1, 1),
            {codes({LzwClearCode, 'A', 'B', LzwEndCode, 'X'}), codes({LzwClearCode, 'C', 'D', LzwEndCode})},
            Text("ABCD")),
+        Fails("StreamCutShortStopsWithRowsBefore", Palette8(4, 3),
+              {codes({LzwClearCode, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'})}, Text("abcdefgh"),
+              StatusDataExhausted, 2),
         Fails("BitsWantedAfterLastEndOfInformation", Palette8(4, 2), {codes({LzwClearCode, 'A', 'B', 258, LzwEndCode})},
               Text("ABAB"), StatusDataExhausted, 1),
         // 259 above NextCode makes entry 259 point at itself: 258 then 259.
