@@ -128,19 +128,26 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
     if (prefix == NoCode) prefix = in[i++];
     for (; i < count; i++) {
         uint8_t c = in[i];
-        // The newest child matches most often; the suffix set then tells
-        // whether a walk down the rest of the list can find anything.
-        uint32_t child = firstChild[prefix];
-        if (child != NoCode && nodes[child].Suffix == c) {
-            prefix = child;
-            continue;
-        }
+        // The suffix set says whether the list holds c at all; a found code
+        // moves to the front of its list, where it is found next time.
         uint32_t* suffixes = e.ChildSuffixes[prefix];
         uint32_t bit = 1u << (c & 31);
         if (suffixes[c >> 5] & bit) {
-            do child = nodes[child].NextSibling;
-            while (nodes[child].Suffix != c);
-            prefix = child;
+            uint32_t first = firstChild[prefix];
+            if (nodes[first].Suffix == c) {
+                prefix = first;
+                continue;
+            }
+            uint32_t before = first;
+            uint32_t found = nodes[before].NextSibling;
+            while (nodes[found].Suffix != c) {
+                before = found;
+                found = nodes[found].NextSibling;
+            }
+            nodes[before].NextSibling = nodes[found].NextSibling;
+            nodes[found].NextSibling = static_cast<uint16_t>(first);
+            firstChild[prefix] = static_cast<uint16_t>(found);
+            prefix = found;
             continue;
         }
         suffixes[c >> 5] |= bit;

@@ -16,3 +16,10 @@ struct LzwDecoded {
 };
 
 LzwDecoded DecodeLzwStream(const uint8_t* data, size_t size);
+
+// The encoder as the format description gives it, step by step and with no
+// speed work: newest-first child lists, one PutCode per code, a table-full
+// Clear at 4,094. With finishEach every piece is a stream of its own (normal
+// strips); without, the pieces continue one stream that an empty finishing
+// call closes (single-strip mode).
+std::vector<uint8_t> ReferenceLzwEncode(const std::vector<std::vector<uint8_t>>& pieces, bool finishEach);

@@ -168,3 +168,22 @@ TEST_F(LzwEncoderTest, PiecesThatNeverFillTableHoldOneClearCode) {
     EXPECT_EQ(1u, d.ClearCodes);
     EXPECT_EQ(input, d.Bytes);
 }
+
+TEST_F(LzwEncoderTest, OutputIsByteForByteTheDescribedEncoding) {
+    for (const StreamCase& c : TableFillingInputs()) {
+        for (bool finishEach : {true, false}) {
+            Restart();
+            std::vector<std::vector<uint8_t>> pieces;
+            const size_t sizes[] = {8192, 8190, 3, 8192, 4097};
+            for (size_t at = 0, i = 0; at < c.Input.size(); i++) {
+                size_t n = std::min(sizes[i % 5], c.Input.size() - at);
+                pieces.emplace_back(c.Input.begin() + at, c.Input.begin() + at + n);
+                Compress(c.Input, at, n, finishEach);
+                at += n;
+            }
+            if (!finishEach) LzwCompress(0, true);
+            ASSERT_TRUE(ReferenceLzwEncode(pieces, finishEach) == Written())
+                << c.Name << (finishEach ? ", strips" : ", pieces of one strip");
+        }
+    }
+}
