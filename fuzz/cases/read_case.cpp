@@ -87,18 +87,18 @@ int32_t WindowBytes(const Shape& s, const uint16_t w[4]) {
 }
 
 int32_t BufferFor(uint8_t choice, int32_t need, int32_t stride, uint16_t value) {
-    int32_t size = need;
+    int64_t size = need;
     switch (choice % 8) {
         case 0: break;
-        case 1: size = need - 1; break;
+        case 1: size = need - 1ll; break;
         case 2: size = stride; break;
         case 3: size = 0; break;
-        case 4: size = -1 - value; break;
+        case 4: size = -1ll - value; break;
         case 5: size = value; break;
-        case 6: size = stride - 1; break;
-        default: size = stride * (value % 64 + 1) + (choice >> 3) % (stride > 0 ? stride : 1); break;
+        case 6: size = stride - 1ll; break;
+        default: size = static_cast<int64_t>(stride) * (value % 64 + 1) + (choice >> 3) % (stride > 0 ? stride : 1); break;
     }
-    return size > LargestBits ? LargestBits : size;
+    return static_cast<int32_t>(size > LargestBits ? LargestBits : size);
 }
 
 struct CallBuffers {
@@ -193,14 +193,15 @@ private:
             if (ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr) != 0) Broken("close not 0");
             return 0;
         }
-        int32_t size = firstBuffer_;
+        int64_t size = firstBuffer_;
         switch (o_.BandPlan & 3) {
-            case 1: size = firstBuffer_ - Stride(); break;
-            case 2: size = deliveredRows_ > 0 ? lastBandRows_ * Stride() : size; break;
-            case 3: size = Stride() - 1; break;
+            case 1: size = static_cast<int64_t>(firstBuffer_) - Stride(); break;
+            case 2: size = static_cast<int64_t>(lastBandRows_) * Stride(); break;
+            case 3: size = Stride() - 1ll; break;
             default: break;
         }
-        CallBuffers b = MakeBuffers(size, HeaderBytes(ModeNextBand));
+        if (size > LargestBits) size = LargestBits;
+        CallBuffers b = MakeBuffers(static_cast<int32_t>(size), HeaderBytes(ModeNextBand));
         return Call(ModeNextBand, b);
     }
 
