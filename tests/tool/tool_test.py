@@ -25,7 +25,17 @@ UNDER_WINE = False
 
 
 def run_tool(cwd, *args, timeout=300):
-    return subprocess.run(TOOL + list(args), cwd=cwd, capture_output=True, text=True, timeout=timeout)
+    # Output goes to files, not pipes: helper processes that Wine starts
+    # inherit the handles and would hold a pipe open for seconds after the
+    # tool has ended.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run(TOOL + list(args), cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        done.stdout = out.read().decode(errors="replace")
+        done.stderr = err.read().decode(errors="replace")
+    return done
 
 
 def naive_rgb(cmyk_image):
