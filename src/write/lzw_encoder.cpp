@@ -112,58 +112,67 @@ void OpenStream(CodeSink& sink) {
     ResetEncoderTable();
 }
 
-// The hot loop: one child-list walk per byte, a code out on every miss. The
-// table state lives in locals (the node stores cannot alias them) and goes
-// back to the record once.
+// The next code at which the width grows or, at 12 bits, the table is full.
+inline uint32_t CodeLimit(uint32_t width) { return width < 12 ? 1u << width : TableFullCode; }
+
+// Finds the child of prefix with suffix c, which the suffix set says exists,
+// and moves it to the front of the list, where runs find it first next time.
+inline uint32_t FindChild(LzwNode* nodes, uint16_t* firstChild, uint32_t prefix, uint8_t c) {
+    uint32_t first = firstChild[prefix];
+    if (nodes[first].Suffix == c) return first;
+    uint32_t before = first;
+    uint32_t found = nodes[before].NextSibling;
+    while (nodes[found].Suffix != c) {
+        before = found;
+        found = nodes[found].NextSibling;
+    }
+    nodes[before].NextSibling = nodes[found].NextSibling;
+    nodes[found].NextSibling = static_cast<uint16_t>(first);
+    firstChild[prefix] = static_cast<uint16_t>(found);
+    return found;
+}
+
+// The hot loop: a suffix-set test per byte decides between a match, found
+// on the child list, and a miss, which sends a code and adds a table entry.
+// The table state lives in locals and goes back to the record once.
 void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
     LzwEncoderRecord& e = Writer.LzwEncoder;
     CodeSink sink = result;
     LzwNode* nodes = e.Nodes;
     uint16_t* firstChild = e.FirstChild;
+    uint32_t (*suffixSets)[8] = e.ChildSuffixes;
     uint8_t* out = e.OutBuffer;
     uint32_t prefix = e.Prefix;
     uint32_t nextCode = e.NextCode;
     uint32_t width = e.CodeWidth;
-    uint32_t i = 0;
-    if (prefix == NoCode) prefix = in[i++];
-    for (; i < count; i++) {
-        uint8_t c = in[i];
-        // The suffix set says whether the list holds c at all; a found code
-        // moves to the front of its list, where it is found next time.
-        uint32_t* suffixes = e.ChildSuffixes[prefix];
+    uint32_t limit = CodeLimit(width);
+    const uint8_t* end = in + count;
+    if (prefix == NoCode) prefix = *in++;
+    for (; in != end; in++) {
+        uint8_t c = *in;
+        uint32_t& set = suffixSets[prefix][c >> 5];
         uint32_t bit = 1u << (c & 31);
-        if (suffixes[c >> 5] & bit) {
-            uint32_t first = firstChild[prefix];
-            if (nodes[first].Suffix == c) {
-                prefix = first;
-                continue;
-            }
-            uint32_t before = first;
-            uint32_t found = nodes[before].NextSibling;
-            while (nodes[found].Suffix != c) {
-                before = found;
-                found = nodes[found].NextSibling;
-            }
-            nodes[before].NextSibling = nodes[found].NextSibling;
-            nodes[found].NextSibling = static_cast<uint16_t>(first);
-            firstChild[prefix] = static_cast<uint16_t>(found);
-            prefix = found;
+        if (set & bit) {
+            prefix = FindChild(nodes, firstChild, prefix, c);
             continue;
         }
-        suffixes[c >> 5] |= bit;
-        std::memset(e.ChildSuffixes[nextCode], 0, sizeof e.ChildSuffixes[nextCode]);
+        set |= bit;
+        std::memset(suffixSets[nextCode], 0, sizeof suffixSets[nextCode]);
         if (!Emit(sink, out, prefix, width)) break;
         nodes[nextCode].Suffix = c;
         nodes[nextCode].NextSibling = firstChild[prefix];
         firstChild[prefix] = static_cast<uint16_t>(nextCode);
-        GrowTable(nextCode, width);
         prefix = c;
+        if (++nextCode != limit) continue;
         if (nextCode == TableFullCode) {
             if (!Emit(sink, out, ClearCode, width)) break;
             width = FirstCodeWidth;
             nextCode = FirstTableCode;
             ResetEncoderTable();
+        } else {
+            width++;
         }
+        limit = CodeLimit(width);
     }
     e.Prefix = static_cast<uint16_t>(prefix);
     e.NextCode = static_cast<uint16_t>(nextCode);
