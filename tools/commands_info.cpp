@@ -67,8 +67,9 @@ void PrintText(const std::string& file, const TiffFacts& facts) {
     const uint32_t entries = ColourEntries(info.biBitCount);
     const std::string table = entries == 0 ? "no colour table" : std::to_string(entries) + " colour-table entries";
     const char* predictor = facts.Extra.Predictor == 2 ? "horizontal differencing" : "none";
-    std::printf("%s: %d x %d pixels, %u bits per pixel, %s\n", file.c_str(), static_cast<int>(info.biWidth),
-                static_cast<int>(info.biHeight), static_cast<unsigned>(info.biBitCount), table.c_str());
+    std::printf("%s: %d x %d pixels, %u bit%s per pixel, %s\n", file.c_str(), static_cast<int>(info.biWidth),
+                static_cast<int>(info.biHeight), static_cast<unsigned>(info.biBitCount),
+                info.biBitCount == 1 ? "" : "s", table.c_str());
     std::printf("  buffer size: %d bytes\n", static_cast<int>(facts.BufferSize));
     std::printf("  resolution: %s\n", ResolutionText(info).c_str());
     std::printf("  inks: %s\n", InksText(facts.Extra).c_str());

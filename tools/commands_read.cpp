@@ -7,7 +7,6 @@
 
 #include "bmp_file.h"
 #include "bmp_output.h"
-#include "command_line.h"
 #include "commands.h"
 #include "failure_report.h"
 #include "help_text.h"
