@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The one test command: installs what is missing, builds every configuration
+# and runs every test, then prints one line "N passed, N failed".
+#
+#   sudo bash scripts/test-all.sh           everything
+#   bash scripts/test-all.sh --quick        native and sanitizer builds only
+#
+# The builds go to build/native, build/asan and build/win32 beside this
+# script's tree; VORTIFF_BUILD_PREFIX=x- makes them build/x-native and so on,
+# for a run that must not disturb the usual folders.
+#
+# Steps:
+#   1. prerequisites (Debian 12 packages; installed when run as root)
+#   2. configure and build: native Release, native with sanitizers, Windows 32-bit
+#   3. run every ctest test of each build, the Windows ones under Wine
+#   4. summary
+# Each test counts its GoogleTest cases when it writes a GoogleTest report,
+# else counts as one. A build that fails counts as one failure.
+set -uo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+quick=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=1 ;;
+    *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+  esac
+done
+build_root="$root/build/${VORTIFF_BUILD_PREFIX:-}"
+jobs=$(nproc 2>/dev/null || echo 2)
+export CI=${CI:-true}
+
+total_passed=0
+total_failed=0
+
+step() { printf '\n=== %s ===\n' "$*"; }
+
+# --- 1. prerequisites ------------------------------------------------------
+
+packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  libtiff-dev libtiff-tools python3-pil g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64)
+
+package_installed() {
+  [[ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" == installed ]]
+}
+
+install_prerequisites() {
+  step "prerequisites"
+  local missing=() p
+  for p in "${packages[@]}"; do
+    package_installed "$p" || missing+=("$p")
+  done
+  if [[ ${#missing[@]} -eq 0 ]]; then
+    echo "all packages present"
+    return 0
+  fi
+  echo "missing: ${missing[*]}"
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "run as root, or install them first:" >&2
+    echo "  sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y ${packages[*]}" >&2
+    exit 1
+  fi
+  dpkg --add-architecture i386 &&
+    apt-get update &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "${packages[@]}" </dev/null || {
+    echo "package installation failed" >&2
+    exit 1
+  }
+}
+
+# --- 2. configure and build ------------------------------------------------
+
+# build <name> <cmake options...>: configures and builds the folder <name>.
+# Returns non-zero only when configuring fails: after a failed build the
+# targets that did build are still tested, and the build counts as one failure.
+build() {
+  local name=$1 dir="${build_root}$1"
+  shift
+  step "build $name"
+  if ! cmake -S "$root" -B "$dir" "$@" </dev/null; then
+    echo "configure $name FAILED" >&2
+    total_failed=$((total_failed + 1))
+    return 1
+  fi
+  local keep_going=(-k)
+  grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt" && keep_going=(-k 0)
+  if ! cmake --build "$dir" -j "$jobs" -- "${keep_going[@]}" </dev/null; then
+    echo "build $name FAILED" >&2
+    total_failed=$((total_failed + 1))
+  fi
+  return 0
+}
+
+# --- 3. run the tests ------------------------------------------------------
+
+# report_path <path>: the report's path as the test program sees it; under
+# Wine a Unix path would be taken as relative to the current drive.
+report_path() {
+  if [[ -n "${WINEPREFIX:-}" ]]; then winepath -w "$1" 2>/dev/null; else echo "$1"; fi
+}
+
+# run_tests <name>: runs each ctest test of the build <name> on its own, with a
+# GoogleTest report, and adds its cases to the totals.
+run_tests() {
+  local name=$1 dir="${build_root}$1" passed=0 failed=0 skipped=0
+  local results="$dir/test-results" test counts p f s
+  step "test $name"
+  rm -rf "$results"
+  mkdir -p "$results"
+  local tests
+  tests=$(ctest --test-dir "$dir" -N </dev/null | awk '/^ *Test +#[0-9]+:/ { print $3 }')
+  for test in $tests; do
+    local report="$results/$test.xml" ok=1
+    echo "--- $test"
+    GTEST_OUTPUT="xml:$(report_path "$report")" ctest --test-dir "$dir" --output-on-failure -R "^${test}\$" </dev/null || ok=0
+    if [[ -f "$report" ]]; then
+      read -r p f s < <(python3 "$root/scripts/gtest_counts.py" "$report")
+      # A crash or a leak report after the last case fails the test as a whole.
+      if [[ $ok -eq 0 && $f -eq 0 ]]; then f=1; fi
+    else
+      p=$ok f=$((1 - ok)) s=0
+    fi
+    passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+  done
+  echo "$name: $passed passed, $failed failed, $skipped skipped"
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+}
+
+# The interface tests run under Wine in a private prefix inside the build
+# folder, made once and reused; no display and no dialogs are needed.
+prepare_wine() {
+  export WINEPREFIX="${build_root}win32/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    echo "creating the Wine prefix (first run only)"
+    wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+  fi
+}
+
+# --- main --------------------------------------------------------------------
+
+install_prerequisites
+
+build native -DCMAKE_BUILD_TYPE=Release && run_tests native
+
+if build asan -DCMAKE_BUILD_TYPE=Release -DVORTIFF_SANITIZE=ON; then
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 run_tests asan
+fi
+
+if [[ $quick -eq 0 ]]; then
+  if build win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake"; then
+    prepare_wine
+    run_tests win32
+    wineserver -w
+    unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+  fi
+fi
+
+step "summary"
+echo "$total_passed passed, $total_failed failed"
+[[ $total_failed -eq 0 ]]
