@@ -116,7 +116,7 @@ private:
         switch ((o_.Mismatch >> 2) & 7) {
             case 1: part.Width += 1; break;
             case 2: part.BitCount = part.BitCount == 8 ? 4 : 8; break;
-            case 3: part.XPels += 1; break;
+            case 3: part.XPels = static_cast<int32_t>(static_cast<uint32_t>(part.XPels) + 1u); break;
             case 4: part.Mode ^= 1; break;
             case 5: part.Mode = 2 + (o_.Mismatch >> 5); break;
             case 6: part.BitCount = part.BitCount == 24 ? 32 : 24; break;
