@@ -8,12 +8,27 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build/${VORTIFF_BUILD_PREFIX:-}native"
+build="$root/build/${VORTIFF_BUILD_PREFIX:-}demo"
+
+# What a fresh Debian 12 machine lacks for this (the tests need more: see
+# scripts/test-all.sh); installed when run as root.
+packages=(cmake g++ make libtiff-tools python3)
+missing=()
+for p in "${packages[@]}"; do
+  [[ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" == installed ]] || missing+=("$p")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "missing packages; run: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" </dev/null
+fi
 # The pictures stay in the build folder for a look afterwards.
 work="$build/demo"
 mkdir -p "$work"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORTIFF_TESTS=OFF >/dev/null
 
 with_tool() {
   cmake --build "$build" -j "$(nproc)" --target vortiff vortiff_tool
