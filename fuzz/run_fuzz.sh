@@ -24,6 +24,8 @@ cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" --target vortiff_make_s
 
 rm -rf "$dir/seeds"
 "$dir/fuzz/vortiff_make_seeds" "$dir/seeds" || exit 1
+# Findings of an earlier run are cleared: keep them under tests/data first.
+rm -rf "$dir/findings"
 mkdir -p "$dir/findings"
 
 # Each job is a process of its own; jobs of one target share its corpus

@@ -13,7 +13,8 @@
 #   1. prerequisites (Debian 12 packages; installed when run as root)
 #   2. configure and build: native Release, native with sanitizers, Windows 32-bit
 #   3. run every ctest test of each build, the Windows ones under Wine
-#   4. summary
+#   4. fuzzing: every fuzz target for about a minute (not with --quick)
+#   5. summary
 # Each test counts its GoogleTest cases when it writes a GoogleTest report,
 # else counts as one. A build that fails counts as one failure.
 set -uo pipefail
@@ -154,6 +155,20 @@ if [[ $quick -eq 0 ]]; then
     run_tests win32
     wineserver -w
     unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+  fi
+fi
+
+# --- fuzzing ---------------------------------------------------------------
+# Every fuzz target for about a minute, side by side (fuzz/run_fuzz.sh builds
+# them with Clang in build/fuzz; fuzz/README.md gives the long run). The run
+# counts as one test: a finding or a failed build fails it.
+if [[ $quick -eq 0 ]]; then
+  step "fuzz"
+  if bash "$root/fuzz/run_fuzz.sh" 60; then
+    total_passed=$((total_passed + 1))
+  else
+    echo "fuzz FAILED (see build/${VORTIFF_BUILD_PREFIX:-}fuzz/findings)" >&2
+    total_failed=$((total_failed + 1))
   fi
 fi
 
