@@ -3,6 +3,7 @@
 
 #include "platform/faults.h"
 #include "platform/os_file.h"
+#include "platform/read_ahead.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ bool FileOpenRead(const char* name, FileHandle* file) {
     if (NextFault(FaultOpen) != FaultNone) return false;
     if (!OsOpenRead(name, file)) return false;
     NoteFileOpened();
+    ReadAheadAttach(*file);
     return true;
 }
 
@@ -29,7 +31,9 @@ bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     *got = 0;
     FaultKind fault = NextFault(FaultRead);
     if (fault == FaultRefuse) return false;
-    return OsRead(file, dst, fault == FaultShort ? ShortLength(n) : n, got);
+    uint32_t length = fault == FaultShort ? ShortLength(n) : n;
+    if (ReadAheadOwns(file)) return ReadAheadRead(dst, length, got);
+    return OsRead(file, dst, length, got);
 }
 
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
@@ -41,17 +45,20 @@ bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
 
 bool FileSeek(FileHandle file, uint32_t offset) {
     if (NextFault(FaultSeek) != FaultNone) return false;
+    if (ReadAheadOwns(file)) return ReadAheadSeek(offset);
     return OsSeek(file, offset);
 }
 
 bool FilePosition(FileHandle file, uint32_t* offset) {
     if (NextFault(FaultPosition) != FaultNone) return false;
+    if (ReadAheadOwns(file)) return ReadAheadPosition(offset);
     return OsPosition(file, offset);
 }
 
 bool FileClose(FileHandle file) {
     // The handle is released either way, as the operating systems do.
     bool refused = NextFault(FaultClose) != FaultNone;
+    ReadAheadDetach(file);
     bool closed = OsClose(file);
     NoteFileClosed();
     return closed && !refused;

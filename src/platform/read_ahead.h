@@ -1,0 +1,18 @@
+// Read-ahead for the file being read: the reader takes its strips in pieces
+// of a few kilobytes and its directory values a few bytes at a time, so the
+// file layer fetches larger blocks and serves those small reads from memory.
+// It keeps the logical file position exactly as unbuffered reads would.
+#pragma once
+#include <cstdint>
+
+#include "platform/file.h"
+
+// Starts buffering reads of file (a file just opened for reading).
+void ReadAheadAttach(FileHandle file);
+// Stops buffering file, if it is the buffered one.
+void ReadAheadDetach(FileHandle file);
+bool ReadAheadOwns(FileHandle file);
+// The buffered forms of read, seek and position.
+bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got);
+bool ReadAheadSeek(uint32_t offset);
+bool ReadAheadPosition(uint32_t* offset);
