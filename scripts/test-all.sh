@@ -5,13 +5,14 @@
 #   sudo bash scripts/test-all.sh           everything
 #   bash scripts/test-all.sh --quick        native and sanitizer builds only
 #
-# The builds go to build/native, build/asan and build/win32 beside this
-# script's tree; VORTIFF_BUILD_PREFIX=x- makes them build/x-native and so on,
-# for a run that must not disturb the usual folders.
+# The builds go to build/native, build/asan, build/win32 and build/win64 in
+# this script's tree; VORTIFF_BUILD_PREFIX=x- makes them build/x-native and so
+# on, for a run that must not disturb the usual folders.
 #
 # Steps:
 #   1. prerequisites (Debian 12 packages; installed when run as root)
-#   2. configure and build: native Release, native with sanitizers, Windows 32-bit
+#   2. configure and build: native Release, native with sanitizers, Windows
+#      32-bit (the DLL that hosts load) and 64-bit
 #   3. run every ctest test of each build, the Windows ones under Wine
 #   4. fuzzing: every fuzz target for about a minute (not with --quick)
 #   5. summary
@@ -128,15 +129,21 @@ run_tests() {
   total_failed=$((total_failed + failed))
 }
 
-# The interface tests run under Wine in a private prefix inside the build
-# folder, made once and reused; no display and no dialogs are needed.
-prepare_wine() {
-  export WINEPREFIX="${build_root}win32/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# windows <name> <toolchain file>: cross builds, then runs the tests under
+# Wine in a private prefix inside the build folder, made once and reused; no
+# display and no dialogs are needed.
+windows() {
+  local name=$1 toolchain=$2
+  build "$name" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" || return 0
+  export WINEPREFIX="${build_root}$name/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     echo "creating the Wine prefix (first run only)"
     wineboot -i </dev/null >/dev/null 2>&1
     wineserver -w
   fi
+  run_tests "$name"
+  wineserver -w
+  unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 }
 
 # --- main --------------------------------------------------------------------
@@ -150,12 +157,8 @@ if build asan -DCMAKE_BUILD_TYPE=Release -DVORTIFF_SANITIZE=ON; then
 fi
 
 if [[ $quick -eq 0 ]]; then
-  if build win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake"; then
-    prepare_wine
-    run_tests win32
-    wineserver -w
-    unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-  fi
+  windows win32 mingw-w64-i686.cmake
+  windows win64 mingw-w64-x86_64.cmake
 fi
 
 # --- fuzzing ---------------------------------------------------------------
