@@ -162,10 +162,13 @@ std::string RunOnFile(const DecoderOptions& o, const std::string& path, const st
 }  // namespace
 
 std::vector<uint8_t> EncodeDecoderCase(const DecoderOptions& o, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> out = {static_cast<uint8_t>(o.Kind), o.Widths, static_cast<uint8_t>(o.StripCount - 1)};
-    out.insert(out.end(), o.Cuts, o.Cuts + 8);
-    out.push_back(o.PastEnd);
-    out.insert(out.end(), data.begin(), data.end());
+    std::vector<uint8_t> out(DecoderOptionBytes + data.size());
+    out[0] = static_cast<uint8_t>(o.Kind);
+    out[1] = o.Widths;
+    out[2] = static_cast<uint8_t>(o.StripCount - 1);
+    for (size_t i = 0; i < 8; i++) out[3 + i] = o.Cuts[i];
+    out[11] = o.PastEnd;
+    std::copy(data.begin(), data.end(), out.begin() + DecoderOptionBytes);
     return out;
 }
 

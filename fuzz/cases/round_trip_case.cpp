@@ -1,5 +1,6 @@
 #include "round_trip_case.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -220,15 +221,14 @@ private:
 }  // namespace
 
 std::vector<uint8_t> EncodeRoundTripCase(const RoundTripOptions& o, const std::vector<uint8_t>& fill) {
-    std::vector<uint8_t> out = {o.Depth, static_cast<uint8_t>(o.Width), static_cast<uint8_t>(o.Width >> 8),
-                                o.Height, o.Flags, o.Cuts, o.ReadStyle, o.Band, o.Spare};
-    out.insert(out.end(), o.Window, o.Window + 4);
-    out.push_back(static_cast<uint8_t>(o.XPels));
-    out.push_back(static_cast<uint8_t>(o.XPels >> 8));
-    out.push_back(o.YPels);
-    out.push_back(o.Seed);
-    out.resize(RoundTripOptionBytes, 0);
-    out.insert(out.end(), fill.begin(), fill.end());
+    const uint8_t options[RoundTripOptionBytes] = {o.Depth, static_cast<uint8_t>(o.Width),
+                                                   static_cast<uint8_t>(o.Width >> 8), o.Height, o.Flags, o.Cuts,
+                                                   o.ReadStyle, o.Band, o.Spare, o.Window[0], o.Window[1],
+                                                   o.Window[2], o.Window[3], static_cast<uint8_t>(o.XPels),
+                                                   static_cast<uint8_t>(o.XPels >> 8), o.YPels, o.Seed};
+    std::vector<uint8_t> out(RoundTripOptionBytes + fill.size());
+    std::copy(options, options + RoundTripOptionBytes, out.begin());
+    std::copy(fill.begin(), fill.end(), out.begin() + RoundTripOptionBytes);
     return out;
 }
 
