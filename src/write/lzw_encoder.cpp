@@ -2,8 +2,14 @@
 //
 // Every code from 258 up extends the string of a parent code by one
 // character, its Suffix. The codes that extend one string form a list that
-// starts at FirstChild[parent] and runs through NextSibling, newest first;
-// finding the longest match is one list walk per input byte, with no hashing.
+// starts at FirstChild[parent] and runs through NextSibling. Beside each list
+// a 256-bit set of its suffixes says at once whether the pending string has a
+// child for the next byte: a miss, which is most bytes of a natural image,
+// costs no walk, and a match walks the list only until it is found. A found
+// code moves to the front of its list, so a run finds it first next time.
+// The list order never changes which code matches (a string has at most one
+// child per character), so the output is that of a plain newest-first walk.
+// No hashing.
 //
 // Codes are packed most significant bit first. The width grows when the next
 // code reaches 512, 1024 and 2048: the decoder's table runs one entry behind

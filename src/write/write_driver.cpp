@@ -24,7 +24,8 @@ namespace {
 
 constexpr uint16_t CompressionNone = 1;
 constexpr uint16_t CompressionLzw = 5;
-constexpr uint8_t FirstPartMode = 100;
+// Modes 100 and 101 leave the image open for more parts.
+constexpr uint8_t KeepOpenModes = 100;
 
 // The compression a mode asks for; 0 for a mode that does not exist.
 uint16_t CompressionOfMode(uint8_t mode) {
@@ -142,7 +143,7 @@ void StoreImage(const StoreRequest& request, bool openAtEntry) {
     if (StatusCode == StatusOk && !openAtEntry) CreateOutput(request.FileName);
     if (StatusCode == StatusOk && openAtEntry) Writer.Description.ImageLength += static_cast<uint32_t>(header.Height);
     if (StatusCode == StatusOk) StoreRows(request.Bits, header.Height);
-    if (StatusCode == StatusOk && request.Mode >= FirstPartMode) StatusCode = StatusMoreToCome;
+    if (StatusCode == StatusOk && request.Mode >= KeepOpenModes) StatusCode = StatusMoreToCome;
     if (StatusCode == StatusOk) FinishImage(request.Header);
 }
 

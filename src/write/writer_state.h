@@ -34,7 +34,9 @@ struct LzwEncoderRecord {
     uint16_t Prefix;      // the pending string's code; NoCode: no stream open
     LzwNode Nodes[LzwTableSize];
     uint16_t FirstChild[LzwTableSize];
-    // Bit c of a code's row: one of its children has Suffix c.
+    // Bit c of a code's row: one of its children has Suffix c. The rows of
+    // codes 0 to 255 are cleared with the table, a longer code's when it is
+    // added, so no row outlives its code.
     uint32_t ChildSuffixes[LzwTableSize][8];
     uint8_t OutBuffer[OutBufferSize + OutBufferSlack];
     uint16_t OutFill;
