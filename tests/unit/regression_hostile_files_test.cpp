@@ -281,8 +281,14 @@ TEST(HostileFiles, ColourMapsOfEveryEdgeSize) {
     });
 }
 
-std::vector<uint8_t> WithStrip(uint16_t compression, const std::vector<uint8_t>& strip) {
+// An 8-bit image of 13 x 5 pixels (or 100 x 50, more than a table's worth
+// of single-byte codes) in one strip.
+std::vector<uint8_t> WithStrip(uint16_t compression, const std::vector<uint8_t>& strip, bool large = false) {
     TestImage image = SmallImage(8, 0, ByteOrder::Little);
+    if (large) {
+        image.Width = 100;
+        image.Length = 50;
+    }
     return CompressedTiff(image, compression, {strip}).Build();
 }
 
@@ -297,15 +303,16 @@ TEST(HostileFiles, CorruptCodeStreamsEndInTheirStatus) {
     wide.Code(LzwClearCode).Repeat('a', 3838);
     while (wide.Width() < 13) wide.Code('a');
     wide.Bits(8191, 13).Bits(8191, 13);
-    // Codes above NextCode read stale entries; a chain through them may cycle.
+    // 259 before it exists makes entry 258 ("xx"); 258 then makes entry 259
+    // with 259 as its own prefix, so reading 259 again runs in a cycle.
     LzwStreamBuilder cyclic;
-    cyclic.Code(LzwClearCode).Code('x').Code(4000).Code(3000).Code(4000).Code(3000).Code(4000);
+    cyclic.Code(LzwClearCode).Code('x').Code(259).Code(258).Code(259);
     std::vector<uint8_t> noOps(400, 0x80);
     RunFileCases({
         {"LZW random bytes", WithStrip(CompressionLzw, random), {0, StatusDataExhausted, StatusBadCodeStream}},
         {"LZW all Clear codes", WithStrip(CompressionLzw, clears.Bytes()), {StatusDataExhausted}},
-        {"LZW 13-bit codes", WithStrip(CompressionLzw, wide.Bytes()), {0, StatusBadCodeStream}},
-        {"LZW stale and cyclic codes", WithStrip(CompressionLzw, cyclic.Bytes()), {0, StatusDataExhausted, StatusBadCodeStream}},
+        {"LZW 13-bit codes", WithStrip(CompressionLzw, wide.Bytes(), true), {StatusBadCodeStream}},
+        {"LZW prefix chain in a cycle", WithStrip(CompressionLzw, cyclic.Bytes()), {StatusBadCodeStream}},
         {"PackBits no-op headers only", WithStrip(CompressionPackBits, noOps), {StatusDataExhausted}},
         {"PackBits literal run past the end", WithStrip(CompressionPackBits, {127, 1, 2, 3}), {StatusDataExhausted}},
         {"PackBits replicate run without its byte", WithStrip(CompressionPackBits, {0x81}), {StatusDataExhausted}},
