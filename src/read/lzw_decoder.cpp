@@ -10,6 +10,12 @@
 // character. Worked example of the code-equals-NextCode case: after "A"
 // (code 65), code NextCode means "A" + first character of "A" = "AA".
 // A corrupt table may hold a cycle; the stack limit ends it with status 7.
+//
+// Speed: a valid stream only refers to entries of its current table, whose
+// prefix chains run strictly downwards; while that holds (Clean) the decoder
+// knows each string's length and writes it straight to the output, and the
+// stack is needed only for a string that does not fit the request. The
+// results are exactly those of the stack.
 #include "read/lzw_decoder.h"
 
 #include <cstring>
@@ -25,6 +31,7 @@ void ResetLzwDecoder() {
     d.CodeWidth = 9;
     d.PreviousCode = LzwNoCode;
     d.NextCode = LzwFirstCode;
+    d.Clean = 1;
     StripInputRecord& in = Reader.StripInput;
     in.PendingBits = 0;
     in.PendingBitCount = 0;
@@ -33,6 +40,8 @@ void ResetLzwDecoder() {
 }
 
 namespace {
+
+inline uint32_t LengthOf(const LzwDecoderRecord& d, uint32_t code) { return code < 256 ? 1 : d.Length[code]; }
 
 // Pushes the string of the chain starting at p (below the last character);
 // returns its first character, or sets status 7 when the stack would overflow.
@@ -59,6 +68,7 @@ void HandleLzwCode(uint16_t code) {
         d.NextCode = LzwFirstCode;
         d.PreviousCode = LzwNoCode;
         d.CodeWidth = 9;
+        d.Clean = 1;
         return;
     }
     if (code == LzwEnd) {
@@ -73,8 +83,11 @@ void HandleLzwCode(uint16_t code) {
         d.Stack[LzwStackTop] = static_cast<uint8_t>(code);
         d.StackCount = 1;
         d.PreviousCode = code;
+        if (code >= LzwFirstCode) d.Clean = 0;
         return;
     }
+    if (code > d.NextCode) d.Clean = 0;
+    if (d.Clean) d.Length[d.NextCode] = static_cast<uint16_t>(LengthOf(d, d.PreviousCode) + 1);
     uint8_t first = static_cast<uint8_t>(code);
     if (code >= LzwFirstCode) {
         first = GatherChain(d, code < d.NextCode ? d.Table[code].Prefix : d.PreviousCode);
@@ -208,6 +221,9 @@ uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     uint32_t widenAt = (1u << width) - 1;
     uint32_t next = d.NextCode;
     uint32_t prev = d.PreviousCode;
+    bool clean = d.Clean != 0;
+    // The length of the previous code's string; meaningful only while clean.
+    uint32_t prevLength = clean && prev != LzwNoCode ? LengthOf(d, prev) : 0;
     uint32_t done = 0;
     bool rare = false;
     uint32_t code = 0;
@@ -228,7 +244,25 @@ uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
             }
         }
         accBits -= width;
-        code = static_cast<uint32_t>(acc >> accBits) & ((1u << width) - 1);
+        code = static_cast<uint32_t>(acc >> accBits) & widenAt;  // widenAt is also the code mask
+        if (code < 256 && prev != LzwNoCode && next < 4095) {
+            // The commonest code: one character, one new entry.
+            // Lengths are only read while the table is clean, and every entry
+            // below NextCode of a clean table was stored while it was clean,
+            // so storing one unconditionally is harmless.
+            d.Table[next].Prefix = static_cast<uint16_t>(prev);
+            d.Table[next].Suffix = static_cast<uint8_t>(code);
+            d.Length[next] = static_cast<uint16_t>(prevLength + 1);
+            next++;
+            if (next == widenAt) {
+                width++;
+                widenAt = (1u << width) - 1;
+            }
+            dst[done++] = static_cast<uint8_t>(code);
+            prev = code;
+            prevLength = 1;
+            continue;
+        }
         if (code >= 256 && (code <= LzwEnd || code >= 4096)) {
             if (code != LzwClear) {
                 rare = true;
@@ -238,19 +272,52 @@ uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
             prev = LzwNoCode;
             width = 9;
             widenAt = 511;
+            clean = true;
             continue;
         }
         if (prev == LzwNoCode) {
             dst[done++] = static_cast<uint8_t>(code);
             prev = code;
+            prevLength = 1;
+            if (code >= LzwFirstCode) clean = false;
             continue;
         }
         if (next >= 4095) {
             rare = true;  // the table is about to be full: status 7 there
             break;
         }
+        if (code > next) clean = false;
         uint32_t first = code;
         uint32_t length = 1;
+        if (clean && code >= LzwFirstCode) {
+            length = code < next ? d.Length[code] : prevLength + 1;
+        }
+        if (clean && code >= LzwFirstCode && length <= n - done) {
+            // Straight to the output, last character first.
+            uint8_t* out = dst + done;
+            uint32_t q = code < next ? code : prev;
+            uint32_t i = code < next ? length - 1 : length - 2;
+            while (q >= LzwFirstCode) {
+                out[i--] = d.Table[q].Suffix;
+                q = d.Table[q].Prefix;
+            }
+            out[0] = static_cast<uint8_t>(q);
+            first = q & 0xFF;
+            if (code == next) out[length - 1] = static_cast<uint8_t>(first);
+            d.Table[next].Prefix = static_cast<uint16_t>(prev);
+            d.Table[next].Suffix = static_cast<uint8_t>(first);
+            d.Length[next] = static_cast<uint16_t>(prevLength + 1);
+            next++;
+            if (next == widenAt) {
+                width++;
+                widenAt = (1u << width) - 1;
+            }
+            prev = code;
+            prevLength = length;
+            done += length;
+            continue;
+        }
+        length = 1;
         if (code >= LzwFirstCode) {
             uint32_t q = code < next ? d.Table[code].Prefix : prev;
             uint32_t count = 0;
@@ -270,6 +337,7 @@ uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
         }
         d.Table[next].Prefix = static_cast<uint16_t>(prev);
         d.Table[next].Suffix = static_cast<uint8_t>(first);
+        d.Length[next] = static_cast<uint16_t>(prevLength + 1);
         next++;
         if (next == widenAt) {
             width++;
@@ -277,6 +345,7 @@ uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
         }
         uint8_t last = code < 256 ? static_cast<uint8_t>(code) : d.Table[code].Suffix;
         prev = code;
+        prevLength = length;
         if (length == 1) {
             dst[done++] = last;
             continue;
@@ -293,6 +362,7 @@ uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     d.CodeWidth = static_cast<uint8_t>(width);
     d.NextCode = static_cast<uint16_t>(next);
     d.PreviousCode = static_cast<uint16_t>(prev);
+    d.Clean = clean ? 1 : 0;
     in.BufferRemaining = static_cast<uint16_t>(end - p);
     uint32_t pendingBits = static_cast<uint32_t>(acc >> (8 * unread)) & ((1u << accBits) - 1);
     in.PendingBits = static_cast<uint8_t>(pendingBits << (8 - accBits));

@@ -22,6 +22,12 @@ struct LzwDecoderRecord {
     uint16_t NextCode;        // 258 to 4096
     uint8_t Stack[LzwStackTop + 1];
     LzwEntry Table[4096];     // entries 258 to 4095 are used
+    // While Clean is 1 (no code since the last Clear or reset referred to an
+    // entry outside the current table), Length[c] is the length of the
+    // string of every code c from 258 below NextCode, so that such strings
+    // can be written straight to their destination.
+    uint8_t Clean;
+    uint16_t Length[4096];
 };
 
 // Fresh decoder; also drops the rest of the current strip (the next raw byte
