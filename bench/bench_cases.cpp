@@ -7,9 +7,9 @@ namespace {
 const Depth AllDepths[] = {Depth::Bilevel, Depth::Palette8, Depth::Rgb24, Depth::Cmyk32};
 const uint16_t AllCompressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
 
-std::string SizeLabel(const ImageSpec& s) { return std::to_string(s.Width) + "x" + std::to_string(s.Height); }
+std::string SizeLabel(const TestImage& s) { return std::to_string(s.Width) + "x" + std::to_string(s.Height); }
 
-std::string SpecLabel(const ImageSpec& s) {
+std::string ImageLabel(const TestImage& s) {
     return std::string(DepthName(s.PixelDepth)) + (s.Kind == Content::Random ? " random" : "");
 }
 
@@ -17,8 +17,8 @@ std::string SpecLabel(const ImageSpec& s) {
 size_t AddFile(CasePlan* plan, const InputFile& file) {
     for (size_t i = 0; i < plan->Files.size(); i++) {
         const InputFile& f = plan->Files[i];
-        if (f.Spec.PixelDepth == file.Spec.PixelDepth && f.Spec.Kind == file.Spec.Kind &&
-            f.Spec.Width == file.Spec.Width && f.Spec.Height == file.Spec.Height &&
+        if (f.Image.PixelDepth == file.Image.PixelDepth && f.Image.Kind == file.Image.Kind &&
+            f.Image.Width == file.Image.Width && f.Image.Height == file.Image.Height &&
             f.Compression == file.Compression && f.Layout == file.Layout)
             return i;
     }
@@ -44,55 +44,55 @@ struct Planner {
         return Options.Only.empty() || name.find(Options.Only) != std::string::npos;
     }
 
-    void Read(const ImageSpec& spec, uint16_t compression, StripLayout layout, ReadKind kind) {
-        InputFile file{spec, compression, layout, std::string()};
+    void Read(const TestImage& image, uint16_t compression, StripLayout layout, ReadKind kind) {
+        InputFile file{image, compression, layout, std::string()};
         std::string name = KindPrefix(kind) + FileLabel(file);
         if (!Wanted(name)) return;
         file.Path = Folder + "/in-" + std::to_string(Plan.Files.size()) + ".tif";
         Plan.Reads.push_back(ReadCase{AddFile(&Plan, file), kind, name});
     }
 
-    void Store(const ImageSpec& spec, uint32_t mode) {
-        std::string name = "store " + SpecLabel(spec) + (mode == 0 ? " none " : " LZW ") + SizeLabel(spec);
-        if (Wanted(name)) Plan.Stores.push_back(StoreCase{spec, mode, name});
+    void Store(const TestImage& image, uint32_t mode) {
+        std::string name = "store " + ImageLabel(image) + (mode == 0 ? " none " : " LZW ") + SizeLabel(image);
+        if (Wanted(name)) Plan.Stores.push_back(StoreCase{image, mode, name});
     }
 };
 
-ImageSpec Spec(Depth depth, Content kind, int32_t width, int32_t height, int scale) {
-    return ImageSpec{depth, kind, width / scale, height / scale};
+TestImage Sized(Depth depth, Content kind, int32_t width, int32_t height, int scale) {
+    return TestImage{depth, kind, width / scale, height / scale};
 }
 
 void PlanFull(Planner& p, int scale) {
     for (Depth d : AllDepths)
         for (uint16_t c : AllCompressions)
             for (StripLayout l : {StripLayout::About8K, StripLayout::OneStrip})
-                p.Read(Spec(d, Content::Natural, 4096, 4096, scale), c, l, ReadKind::Whole);
+                p.Read(Sized(d, Content::Natural, 4096, 4096, scale), c, l, ReadKind::Whole);
     for (Depth d : AllDepths)
-        for (uint16_t c : AllCompressions) p.Read(Spec(d, Content::Natural, 16384, 2048, scale), c, StripLayout::About8K, ReadKind::Whole);
-    for (uint16_t c : AllCompressions) p.Read(Spec(Depth::Palette8, Content::Random, 4096, 4096, scale), c, StripLayout::About8K, ReadKind::Whole);
+        for (uint16_t c : AllCompressions) p.Read(Sized(d, Content::Natural, 16384, 2048, scale), c, StripLayout::About8K, ReadKind::Whole);
+    for (uint16_t c : AllCompressions) p.Read(Sized(Depth::Palette8, Content::Random, 4096, 4096, scale), c, StripLayout::About8K, ReadKind::Whole);
     for (ReadKind k : {ReadKind::Reduced, ReadKind::Window, ReadKind::Bands})
         for (Depth d : {Depth::Palette8, Depth::Rgb24})
             for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW})
-                p.Read(Spec(d, Content::Natural, 4096, 4096, scale), c, StripLayout::About8K, k);
+                p.Read(Sized(d, Content::Natural, 4096, 4096, scale), c, StripLayout::About8K, k);
     for (Depth d : AllDepths)
-        for (uint32_t mode : {0u, 1u}) p.Store(Spec(d, Content::Natural, 4096, 4096, scale), mode);
-    for (uint32_t mode : {0u, 1u}) p.Store(Spec(Depth::Palette8, Content::Random, 4096, 4096, scale), mode);
+        for (uint32_t mode : {0u, 1u}) p.Store(Sized(d, Content::Natural, 4096, 4096, scale), mode);
+    for (uint32_t mode : {0u, 1u}) p.Store(Sized(Depth::Palette8, Content::Random, 4096, 4096, scale), mode);
 }
 
 void PlanQuick(Planner& p, int scale) {
     for (Depth d : {Depth::Palette8, Depth::Rgb24})
-        for (uint16_t c : AllCompressions) p.Read(Spec(d, Content::Natural, 4096, 4096, scale), c, StripLayout::About8K, ReadKind::Whole);
+        for (uint16_t c : AllCompressions) p.Read(Sized(d, Content::Natural, 4096, 4096, scale), c, StripLayout::About8K, ReadKind::Whole);
     for (ReadKind k : {ReadKind::Reduced, ReadKind::Window, ReadKind::Bands})
-        p.Read(Spec(Depth::Palette8, Content::Natural, 4096, 4096, scale), COMPRESSION_LZW, StripLayout::About8K, k);
+        p.Read(Sized(Depth::Palette8, Content::Natural, 4096, 4096, scale), COMPRESSION_LZW, StripLayout::About8K, k);
     for (Depth d : {Depth::Palette8, Depth::Rgb24})
-        for (uint32_t mode : {0u, 1u}) p.Store(Spec(d, Content::Natural, 4096, 4096, scale), mode);
+        for (uint32_t mode : {0u, 1u}) p.Store(Sized(d, Content::Natural, 4096, 4096, scale), mode);
 }
 
 }  // namespace
 
 std::string FileLabel(const InputFile& file) {
-    return SpecLabel(file.Spec) + " " + CompressionName(file.Compression) + " " + LayoutName(file.Layout) + " " +
-           SizeLabel(file.Spec);
+    return ImageLabel(file.Image) + " " + CompressionName(file.Compression) + " " + LayoutName(file.Layout) + " " +
+           SizeLabel(file.Image);
 }
 
 CasePlan PlanCases(const BenchOptions& options, const std::string& folder) {

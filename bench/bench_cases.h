@@ -17,7 +17,7 @@ struct ReadCase {
 };
 
 struct StoreCase {
-    ImageSpec Spec;
+    TestImage Image;
     uint32_t Mode;  // 0 uncompressed, 1 LZW
     std::string Name;
 };

@@ -8,7 +8,7 @@
 #include "bench_cases.h"
 #include "bench_options.h"
 #include "machine_info.h"
-#include "memory_section.h"
+#include "peak_memory_report.h"
 #include "report_table.h"
 #include "runners.h"
 #include "scratch_folder.h"
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     if (!options.MemoryOnly) RunCases(plan, folder, options);
     bool fullRun = !options.Quick && options.Only.empty() && options.Run == Sides::Both;
     if (options.MemoryOnly || (options.Memory && fullRun))
-        RunMemorySection(plan, folder, options.Scale);
+        ReportPeakMemory(plan, folder, options.Scale);
     RemoveScratchFolder(folder);
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     std::printf("\nWhole run: %.0f s\n", spent.count());

@@ -6,8 +6,8 @@ enum class Sides { Both, VortiffOnly, PeerOnly };
 
 struct BenchOptions {
     bool Quick = false;        // a small subset, three runs each
-    bool Memory = true;        // the peak-memory section
-    bool MemoryOnly = false;   // that section alone
+    bool Memory = true;        // the peak-memory report
+    bool MemoryOnly = false;   // that report alone
     std::string Only;          // run only the cases whose name holds this text
     Sides Run = Sides::Both;   // one side alone, for a profiler
     int Scale = 1;             // divide every image side by this

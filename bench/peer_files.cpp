@@ -25,7 +25,7 @@ int32_t MessageCount = 0;
 
 void CountMessage(const char*, const char*, va_list) { MessageCount++; }
 
-void SetPixelFields(TIFF* tif, const ImageSpec& s) {
+void SetPixelFields(TIFF* tif, const TestImage& s) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(s.Width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(s.Height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.PixelDepth == Depth::Bilevel ? 1 : 8);
@@ -57,7 +57,7 @@ void SetGrayRampColorMap(TIFF* tif) {
 }
 
 // pixels: every file row of the image, top row first, one after the other.
-bool WriteStrips(TIFF* tif, const ImageSpec& s, uint32_t rowsPerStrip, const std::vector<uint8_t>& pixels) {
+bool WriteStrips(TIFF* tif, const TestImage& s, uint32_t rowsPerStrip, const std::vector<uint8_t>& pixels) {
     size_t rowBytes = static_cast<size_t>(TIFFScanlineSize(tif));
     uint32_t strips = TIFFNumberOfStrips(tif);
     for (uint32_t k = 0; k < strips; k++) {
@@ -71,14 +71,14 @@ bool WriteStrips(TIFF* tif, const ImageSpec& s, uint32_t rowsPerStrip, const std
     return true;
 }
 
-std::vector<uint8_t> RenderImage(const ImageSpec& s) {
+std::vector<uint8_t> RenderImage(const TestImage& s) {
     size_t rowBytes = static_cast<size_t>((static_cast<int64_t>(s.Width) * PixelBitsOf(s.PixelDepth) + 7) / 8);
     std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(s.Height));
     for (int32_t y = 0; y < s.Height; y++) MakeFileRow(s, y, pixels.data() + rowBytes * static_cast<size_t>(y));
     return pixels;
 }
 
-bool SameImage(const ImageSpec& a, const ImageSpec& b) {
+bool SameImage(const TestImage& a, const TestImage& b) {
     return a.PixelDepth == b.PixelDepth && a.Kind == b.Kind && a.Width == b.Width && a.Height == b.Height;
 }
 
@@ -88,14 +88,14 @@ bool WriteFromPixels(const InputFile& file, const std::vector<uint8_t>& pixels) 
         std::fprintf(stderr, "libtiff cannot create %s\n", file.Path.c_str());
         return false;
     }
-    SetPixelFields(tif, file.Spec);
-    if (file.Spec.PixelDepth == Depth::Palette8) SetGrayRampColorMap(tif);
+    SetPixelFields(tif, file.Image);
+    if (file.Image.PixelDepth == Depth::Palette8) SetGrayRampColorMap(tif);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, file.Compression);
     // The strip size libtiff's own tools pick (about 8 KiB), or every row in one.
     uint32_t rowsPerStrip = file.Layout == StripLayout::About8K ? TIFFDefaultStripSize(tif, 0)
-                                                                 : static_cast<uint32_t>(file.Spec.Height);
+                                                                 : static_cast<uint32_t>(file.Image.Height);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    bool ok = WriteStrips(tif, file.Spec, rowsPerStrip, pixels);
+    bool ok = WriteStrips(tif, file.Image, rowsPerStrip, pixels);
     TIFFClose(tif);
     if (!ok) std::fprintf(stderr, "libtiff failed writing %s\n", file.Path.c_str());
     return ok;
@@ -103,15 +103,15 @@ bool WriteFromPixels(const InputFile& file, const std::vector<uint8_t>& pixels) 
 
 }  // namespace
 
-bool WritePeerFile(const InputFile& file) { return WriteFromPixels(file, RenderImage(file.Spec)); }
+bool WritePeerFile(const InputFile& file) { return WriteFromPixels(file, RenderImage(file.Image)); }
 
 bool WritePeerFiles(const std::vector<InputFile>& files) {
     std::vector<bool> done(files.size(), false);
     for (size_t i = 0; i < files.size(); i++) {
         if (done[i]) continue;
-        std::vector<uint8_t> pixels = RenderImage(files[i].Spec);
+        std::vector<uint8_t> pixels = RenderImage(files[i].Image);
         for (size_t j = i; j < files.size(); j++) {
-            if (done[j] || !SameImage(files[i].Spec, files[j].Spec)) continue;
+            if (done[j] || !SameImage(files[i].Image, files[j].Image)) continue;
             if (!WriteFromPixels(files[j], pixels)) return false;
             done[j] = true;
         }

@@ -9,7 +9,7 @@
 enum class StripLayout { About8K, OneStrip };
 
 struct InputFile {
-    ImageSpec Spec;
+    TestImage Image;
     uint16_t Compression;  // 1, 5 (LZW) or 32773 (PackBits)
     StripLayout Layout;
     std::string Path;

@@ -33,13 +33,13 @@ SummaryGroup GroupOf(ReadKind kind, uint16_t compression) {
 }
 
 // The middle half of the image in each direction.
-ReadArea AreaOf(ReadKind kind, const ImageSpec& s) {
+ReadArea AreaOf(ReadKind kind, const TestImage& s) {
     if (kind == ReadKind::Reduced) return WholeImage(ReducedFactor);
     if (kind == ReadKind::Window) return ReadArea{1, s.Width / 4, s.Height / 4, s.Width * 3 / 4 - 1, s.Height * 3 / 4 - 1};
     return WholeImage(1);
 }
 
-BitmapShape ExpectedShape(const ReadArea& a, const ImageSpec& s) {
+BitmapShape ExpectedShape(const ReadArea& a, const TestImage& s) {
     int32_t lastColumn = a.LastColumn < 0 ? s.Width - 1 : a.LastColumn;
     int32_t lastRow = a.LastRow < 0 ? s.Height - 1 : a.LastRow;
     return MakeShape((lastColumn - a.FirstColumn) / a.Reduction + 1, (lastRow - a.FirstRow) / a.Reduction + 1,
@@ -88,7 +88,7 @@ std::string CheckBands(const InputFile& f, const BitmapShape& s, std::vector<uin
 }
 
 ResultRow RunBands(const InputFile& f, const BenchOptions& o, ResultRow row) {
-    BitmapShape s = ExpectedShape(WholeImage(1), f.Spec);
+    BitmapShape s = ExpectedShape(WholeImage(1), f.Image);
     row.BitmapBytes = s.Bytes;
     std::vector<uint8_t> band(BandBufferBytes);
     auto start = std::chrono::steady_clock::now();
@@ -111,8 +111,8 @@ ResultRow RunBands(const InputFile& f, const BenchOptions& o, ResultRow row) {
 ResultRow RunReadCase(const ReadCase& c, const InputFile& f, const BenchOptions& o) {
     ResultRow row{c.Name, GroupOf(c.Kind, f.Compression), 0, -1, -1, -1, std::string()};
     if (c.Kind == ReadKind::Bands) return RunBands(f, o, row);
-    ReadArea a = AreaOf(c.Kind, f.Spec);
-    BitmapShape s = ExpectedShape(a, f.Spec);
+    ReadArea a = AreaOf(c.Kind, f.Image);
+    BitmapShape s = ExpectedShape(a, f.Image);
     row.BitmapBytes = s.Bytes;
     std::vector<uint8_t> mine(s.Bytes), theirs(s.Bytes);
     auto start = std::chrono::steady_clock::now();

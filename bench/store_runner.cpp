@@ -14,11 +14,11 @@
 
 namespace {
 
-std::vector<uint8_t> MakeBitmap(const ImageSpec& spec, const BitmapShape& s) {
+std::vector<uint8_t> MakeBitmap(const TestImage& image, const BitmapShape& s) {
     std::vector<uint8_t> bits(s.Bytes);
     std::vector<uint8_t> row(FileRowBytes(s.Width, s.PixelBits));
     for (int32_t y = 0; y < s.Height; y++) {
-        MakeFileRow(spec, y, row.data());
+        MakeFileRow(image, y, row.data());
         FileRowToBitmap(row.data(), bits.data() + static_cast<size_t>(s.Height - 1 - y) * s.Stride, s, 0, 1);
     }
     return bits;
@@ -74,10 +74,10 @@ std::string CheckStores(const std::string& mine, const std::string& theirs, uint
 
 ResultRow RunStoreCase(const StoreCase& c, const std::string& folder, const BenchOptions& o) {
     ResultRow row{c.Name, c.Mode == 0 ? SummaryGroup::StoreNone : SummaryGroup::StoreLzw, 0, -1, -1, -1, std::string()};
-    BitmapShape s = MakeShape(c.Spec.Width, c.Spec.Height, PixelBitsOf(c.Spec.PixelDepth));
+    BitmapShape s = MakeShape(c.Image.Width, c.Image.Height, PixelBitsOf(c.Image.PixelDepth));
     row.BitmapBytes = s.Bytes;
     std::vector<uint8_t> header = MakeBitmapHeader(s);
-    std::vector<uint8_t> bits = MakeBitmap(c.Spec, s);
+    std::vector<uint8_t> bits = MakeBitmap(c.Image, s);
     std::string mine = folder + "/stored-vortiff.tif", theirs = folder + "/stored-libtiff.tif";
     auto start = std::chrono::steady_clock::now();
     if (o.Run == Sides::Both) row.Note = CheckStores(mine, theirs, c.Mode, header, bits);

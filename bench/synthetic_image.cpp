@@ -53,7 +53,7 @@ uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255
 
 // One sample of channel c: gradient + rings + stripes + noise, with a flat
 // patch in the upper left quarter (a background or a scanned margin).
-uint8_t NaturalSample(const ImageSpec& s, int32_t x, int32_t y, int32_t c, uint32_t noise) {
+uint8_t NaturalSample(const TestImage& s, int32_t x, int32_t y, int32_t c, uint32_t noise) {
     if (x < s.Width / 3 && y < s.Height / 4) return static_cast<uint8_t>(200 - 40 * c);
     const int8_t* sine = Sines().Value;
     int64_t dx = x - s.Width / 2;
@@ -64,7 +64,7 @@ uint8_t NaturalSample(const ImageSpec& s, int32_t x, int32_t y, int32_t c, uint3
     return Clamp(gradient + rings + stripes + static_cast<int32_t>(noise & 3));
 }
 
-void BilevelRow(const ImageSpec& s, int32_t y, uint8_t* row) {
+void BilevelRow(const TestImage& s, int32_t y, uint8_t* row) {
     std::memset(row, 0, static_cast<size_t>((s.Width + 7) / 8));
     for (int32_t x = 0; x < s.Width; x++) {
         uint32_t noise = Mix(static_cast<uint32_t>(y) * 0x9E3779B9u + static_cast<uint32_t>(x));
@@ -74,7 +74,7 @@ void BilevelRow(const ImageSpec& s, int32_t y, uint8_t* row) {
     }
 }
 
-void PaletteRow(const ImageSpec& s, int32_t y, uint8_t* row) {
+void PaletteRow(const TestImage& s, int32_t y, uint8_t* row) {
     for (int32_t x = 0; x < s.Width; x++) {
         uint32_t noise = Mix(static_cast<uint32_t>(y) * 0x9E3779B9u + static_cast<uint32_t>(x));
         uint8_t v = NaturalSample(s, x, y, 0, noise);
@@ -83,25 +83,25 @@ void PaletteRow(const ImageSpec& s, int32_t y, uint8_t* row) {
     }
 }
 
-void SampleRow(const ImageSpec& s, int32_t y, uint8_t* row, int32_t samples) {
+void SampleRow(const TestImage& s, int32_t y, uint8_t* row, int32_t samples) {
     for (int32_t x = 0; x < s.Width; x++) {
         uint32_t noise = Mix(static_cast<uint32_t>(y) * 0x9E3779B9u + static_cast<uint32_t>(x));
         for (int32_t c = 0; c < samples; c++) *row++ = NaturalSample(s, x, y, c, noise >> (2 * c));
     }
 }
 
-void RandomRow(const ImageSpec& s, int32_t y, uint8_t* row) {
+void RandomRow(const TestImage& s, int32_t y, uint8_t* row) {
     size_t n = static_cast<size_t>((static_cast<int64_t>(s.Width) * PixelBitsOf(s.PixelDepth) + 7) / 8);
     for (size_t i = 0; i < n; i++) row[i] = static_cast<uint8_t>(Mix(static_cast<uint32_t>(y) * 0x01000193u + static_cast<uint32_t>(i)));
 }
 
 }  // namespace
 
-void MakeFileRow(const ImageSpec& spec, int32_t y, uint8_t* row) {
-    if (spec.Kind == Content::Random) return RandomRow(spec, y, row);
-    switch (spec.PixelDepth) {
-        case Depth::Bilevel: return BilevelRow(spec, y, row);
-        case Depth::Palette8: return PaletteRow(spec, y, row);
-        default: return SampleRow(spec, y, row, SamplesOf(spec.PixelDepth));
+void MakeFileRow(const TestImage& image, int32_t y, uint8_t* row) {
+    if (image.Kind == Content::Random) return RandomRow(image, y, row);
+    switch (image.PixelDepth) {
+        case Depth::Bilevel: return BilevelRow(image, y, row);
+        case Depth::Palette8: return PaletteRow(image, y, row);
+        default: return SampleRow(image, y, row, SamplesOf(image.PixelDepth));
     }
 }

@@ -8,7 +8,7 @@
 enum class Depth { Bilevel, Palette8, Rgb24, Cmyk32 };
 enum class Content { Natural, Random };
 
-struct ImageSpec {
+struct TestImage {
     Depth PixelDepth;
     Content Kind;
     int32_t Width;
@@ -20,4 +20,4 @@ int32_t SamplesOf(Depth depth);
 const char* DepthName(Depth depth);
 
 // File row y (top row 0) in TIFF order: samples interleaved, bits from the top.
-void MakeFileRow(const ImageSpec& spec, int32_t y, uint8_t* row);
+void MakeFileRow(const TestImage& image, int32_t y, uint8_t* row);

@@ -1,4 +1,4 @@
-#include "memory_section.h"
+#include "peak_memory_report.h"
 
 #include <tiffio.h>
 
@@ -19,18 +19,18 @@ struct SizedFile {
 };
 
 // The plan's file of this image, or a new one written here.
-bool FindOrWrite(const CasePlan& plan, const ImageSpec& spec, const std::string& folder, SizedFile* out) {
+bool FindOrWrite(const CasePlan& plan, const TestImage& image, const std::string& folder, SizedFile* out) {
     for (const InputFile& f : plan.Files) {
-        if (f.Spec.PixelDepth == spec.PixelDepth && f.Spec.Kind == spec.Kind && f.Spec.Width == spec.Width &&
-            f.Spec.Height == spec.Height && f.Compression == COMPRESSION_LZW && f.Layout == StripLayout::About8K) {
+        if (f.Image.PixelDepth == image.PixelDepth && f.Image.Kind == image.Kind && f.Image.Width == image.Width &&
+            f.Image.Height == image.Height && f.Compression == COMPRESSION_LZW && f.Layout == StripLayout::About8K) {
             out->File = f;
-            out->Shape = MakeShape(spec.Width, spec.Height, PixelBitsOf(spec.PixelDepth));
+            out->Shape = MakeShape(image.Width, image.Height, PixelBitsOf(image.PixelDepth));
             return true;
         }
     }
-    out->File = InputFile{spec, COMPRESSION_LZW, StripLayout::About8K,
-                          folder + "/memory-" + std::to_string(spec.Width) + ".tif"};
-    out->Shape = MakeShape(spec.Width, spec.Height, PixelBitsOf(spec.PixelDepth));
+    out->File = InputFile{image, COMPRESSION_LZW, StripLayout::About8K,
+                          folder + "/memory-" + std::to_string(image.Width) + ".tif"};
+    out->Shape = MakeShape(image.Width, image.Height, PixelBitsOf(image.PixelDepth));
     return WritePeerFile(out->File);
 }
 
@@ -84,13 +84,13 @@ std::string Cell(const PeakGrowth& g) {
 
 }  // namespace
 
-void RunMemorySection(const CasePlan& plan, const std::string& folder, int scale) {
-    const ImageSpec specs[] = {{Depth::Palette8, Content::Natural, 512 / scale, 512 / scale},
+void ReportPeakMemory(const CasePlan& plan, const std::string& folder, int scale) {
+    const TestImage images[] = {{Depth::Palette8, Content::Natural, 512 / scale, 512 / scale},
                                {Depth::Palette8, Content::Natural, 4096 / scale, 4096 / scale},
                                {Depth::Palette8, Content::Natural, 16384 / scale, 2048 / scale}};
     std::vector<SizedFile> files(3);
     for (int i = 0; i < 3; i++) {
-        if (!FindOrWrite(plan, specs[i], folder, &files[i])) return;
+        if (!FindOrWrite(plan, images[i], folder, &files[i])) return;
     }
     std::printf("\nPeak memory added by one call, in KiB: heap (exact, the peak of bytes allocated and not\n"
                 "freed) / resident (growth of VmHWM), each in a child process after the bitmap is\n"

@@ -5,4 +5,4 @@
 
 #include "bench_cases.h"
 
-void RunMemorySection(const CasePlan& plan, const std::string& folder, int scale);
+void ReportPeakMemory(const CasePlan& plan, const std::string& folder, int scale);
