@@ -84,6 +84,32 @@ inline uint32_t PixelInPiece(const uint8_t* piece, uint32_t bits, uint64_t bit) 
     }
 }
 
+// A window that starts on a byte boundary, at reduction 1: its bytes are
+// copied piece by piece, then the last byte masked and RGB swapped.
+void StoreWindowRow(RowPlan& plan, uint32_t width) {
+    const uint32_t bits = plan.PixelBits;
+    const uint64_t rowBytes = (static_cast<uint64_t>(bits) * width + 7) / 8;
+    const uint32_t inside = Inside(plan, width);
+    const uint64_t first = static_cast<uint64_t>(plan.SkipLeft) * bits / 8;
+    const uint64_t windowBits = static_cast<uint64_t>(inside) * bits;
+    const uint64_t last = first + (windowBits + 7) / 8;  // one past the window's last byte
+    uint8_t* out = Reader.OutCursor;
+    uint8_t piece[PieceBytes];
+    for (uint64_t at = 0; at < rowBytes; at += PieceBytes) {
+        uint32_t len = rowBytes - at < PieceBytes ? static_cast<uint32_t>(rowBytes - at) : PieceBytes;
+        bool needed = at < last && at + len > first;
+        if (!TakeBytes(plan, needed ? piece : nullptr, len)) return;
+        if (!needed) continue;
+        uint64_t from = at > first ? at : first;
+        uint64_t to = at + len < last ? at + len : last;
+        std::memcpy(out + (from - first), piece + (from - at), static_cast<size_t>(to - from));
+    }
+    uint32_t windowBytes = static_cast<uint32_t>((windowBits + 7) / 8);
+    if (windowBits % 8 != 0) out[windowBytes - 1] = static_cast<uint8_t>(out[windowBytes - 1] & (0xFF00u >> (windowBits % 8)));
+    if (bits == 24) SwapRedBlue(out, inside);
+    std::memset(out + windowBytes, 0, static_cast<uint32_t>(plan.RowStride) - windowBytes);
+}
+
 // Every reduction-th pixel of the window, picked from pieces of the row.
 void StoreSampledRow(RowPlan& plan, uint32_t width) {
     ReaderState& r = Reader;
@@ -119,6 +145,9 @@ bool TryFastRow(RowPlan& plan, bool stored) {
         TakeBytes(plan, nullptr, (static_cast<uint64_t>(plan.PixelBits) * width + 7) / 8);
     } else if (plan.Reduction == 1 && plan.SkipLeft == 0 && plan.SkipRight == 0) {
         StoreFullRow(plan, width);
+    } else if (plan.Reduction == 1 && (static_cast<uint64_t>(plan.SkipLeft) * plan.PixelBits) % 8 == 0 &&
+               Inside(plan, width) > 0) {
+        StoreWindowRow(plan, width);
     } else {
         StoreSampledRow(plan, width);
     }
