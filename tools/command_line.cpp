@@ -2,15 +2,15 @@
 
 namespace {
 
-const OptionSpec* FindOption(const std::vector<OptionSpec>& known, const std::string& name) {
-    for (const OptionSpec& spec : known) {
-        if (name == spec.Name) return &spec;
+const OptionRule* FindOption(const std::vector<OptionRule>& known, const std::string& name) {
+    for (const OptionRule& rule : known) {
+        if (name == rule.Name) return &rule;
     }
     return nullptr;
 }
 
 // Takes one option (args[*at] starts with "--"); advances *at past its value.
-std::string TakeOption(const std::vector<std::string>& args, size_t* at, const std::vector<OptionSpec>& known,
+std::string TakeOption(const std::vector<std::string>& args, size_t* at, const std::vector<OptionRule>& known,
                        ParsedArguments* parsed) {
     std::string name = args[*at];
     std::string value;
@@ -24,9 +24,9 @@ std::string TakeOption(const std::vector<std::string>& args, size_t* at, const s
         parsed->Help = true;
         return "";
     }
-    const OptionSpec* spec = FindOption(known, name);
-    if (spec == nullptr) return "unknown option " + name;
-    if (!spec->TakesValue) {
+    const OptionRule* rule = FindOption(known, name);
+    if (rule == nullptr) return "unknown option " + name;
+    if (!rule->TakesValue) {
         if (inlineValue) return name + " takes no value";
         parsed->Values[name] = "";
         return "";
@@ -42,7 +42,7 @@ std::string TakeOption(const std::vector<std::string>& args, size_t* at, const s
 
 }  // namespace
 
-std::string ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& known,
+std::string ParseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& known,
                            ParsedArguments* parsed) {
     bool optionsEnded = false;
     for (size_t at = 0; at < args.size(); ++at) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
     const char* Name;  // with its dashes, e.g. "--reduce"
     bool TakesValue;
 };
@@ -19,7 +19,7 @@ struct ParsedArguments {
 
 // Returns "" or a usage error. "--name=value" and "--name value" both work;
 // "--" ends the options.
-std::string ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& known,
+std::string ParseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& known,
                            ParsedArguments* parsed);
 
 bool HasOption(const ParsedArguments& parsed, const std::string& name);

@@ -31,7 +31,7 @@ struct StoreRequest {
     bool Quiet = false;
 };
 
-const std::vector<OptionSpec> kStoreOptions = {
+const std::vector<OptionRule> kStoreOptions = {
     {"--lzw", false}, {"--rows-per-part", true}, {"--max-memory", true}, {"--quiet", false}};
 
 std::string ParseStoreRequest(const ParsedArguments& parsed, StoreRequest* request) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::vector<OptionSpec> kReadOptions = {
+const std::vector<OptionRule> kReadOptions = {
     {"--reduce", true}, {"--window", true}, {"--max-memory", true}, {"--raw", false}, {"--quiet", false}};
 
 }  // namespace
