@@ -94,17 +94,17 @@ inline bool StartRunBuffered(PackBitsDecoderRecord& d, StripInputRecord& in) {
     return true;
 }
 
-inline void CopyShort(uint8_t* dst, const uint8_t* src, uint32_t n) {
-    if (n <= 16) {
-        for (uint32_t i = 0; i < n; i++) dst[i] = src[i];
+inline void CopyShort(uint8_t* dst, const uint8_t* src, uint32_t n, uint32_t room, uint32_t readable) {
+    if (n <= 16 && room >= 16 && readable >= 16) {
+        std::memcpy(dst, src, 16);
     } else {
         std::memcpy(dst, src, n);
     }
 }
 
-inline void FillShort(uint8_t* dst, uint8_t byte, uint32_t n) {
-    if (n <= 16) {
-        for (uint32_t i = 0; i < n; i++) dst[i] = byte;
+inline void FillShort(uint8_t* dst, uint8_t byte, uint32_t n, uint32_t room) {
+    if (n <= 16 && room >= 16) {
+        std::memset(dst, byte, 16);
     } else {
         std::memset(dst, byte, n);
     }
@@ -121,9 +121,11 @@ bool TakePackBitsBytes(uint8_t* dst, uint32_t n) {
         if (!StartRunBuffered(d, in) && !StartRun(d)) return false;
         uint32_t run = d.RunLeft < n ? d.RunLeft : n;
         if (d.RunByte != LiteralRun) {
-            if (dst != nullptr) FillShort(dst, static_cast<uint8_t>(d.RunByte), run);
+            if (dst != nullptr) FillShort(dst, static_cast<uint8_t>(d.RunByte), run, n);
         } else if (run <= in.BufferRemaining && in.PendingBitCount == 0) {
-            if (dst != nullptr) CopyShort(dst, Reader.StripBuffer + (StripBufferSize - in.BufferRemaining), run);
+            if (dst != nullptr) {
+                CopyShort(dst, Reader.StripBuffer + (StripBufferSize - in.BufferRemaining), run, n, in.BufferRemaining);
+            }
             in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - run);
         } else if (!TakeRawBytes(dst, run)) {
             return false;
