@@ -6,6 +6,7 @@
 #include "api/progress.h"
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
+#include "read/rgb_order.h"
 
 void PutBits(uint32_t n, uint32_t value) {
     ReaderState& r = Reader;
@@ -133,11 +134,8 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
         if (out == nullptr) continue;
         if (plan.Reduction == 1) {
             // Every pixel is stored and the column counter stays at 1.
-            for (uint32_t i = 0; i < run; i++, src += 3, out += 3) {
-                out[0] = src[2];
-                out[1] = src[1];
-                out[2] = src[0];
-            }
+            SwapRedBlue(out, src, run);
+            out += 3 * run;
             r.OutCursor = out;
             continue;
         }

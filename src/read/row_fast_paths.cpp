@@ -4,6 +4,7 @@
 
 #include "api/module_state.h"
 #include "read/reader_state.h"
+#include "read/rgb_order.h"
 
 namespace {
 
@@ -32,14 +33,6 @@ int32_t AdvanceColumns(int32_t phase, uint64_t k, int32_t reduction) {
     return static_cast<int32_t>((static_cast<uint64_t>(phase - 1) + k) % static_cast<uint32_t>(reduction)) + 1;
 }
 
-void SwapRedBlue(uint8_t* p, uint32_t pixels) {
-    for (uint32_t i = 0; i < pixels; i++, p += 3) {
-        uint8_t red = p[0];
-        p[0] = p[2];
-        p[2] = red;
-    }
-}
-
 // The whole row straight into the output row.
 void StoreFullRow(const RowPlan& plan, uint32_t width) {
     uint8_t* out = Reader.OutCursor;
@@ -47,7 +40,7 @@ void StoreFullRow(const RowPlan& plan, uint32_t width) {
     uint32_t rowBytes = static_cast<uint32_t>((rowBits + 7) / 8);
     if (!TakeBytes(plan, out, rowBytes)) return;
     if (rowBits % 8 != 0) out[rowBytes - 1] = static_cast<uint8_t>(out[rowBytes - 1] & (0xFF00u >> (rowBits % 8)));
-    if (plan.PixelBits == 24) SwapRedBlue(out, width);
+    if (plan.PixelBits == 24) SwapRedBlue(out, out, width);
     std::memset(out + rowBytes, 0, static_cast<uint32_t>(plan.RowStride) - rowBytes);
 }
 
@@ -106,7 +99,7 @@ void StoreWindowRow(RowPlan& plan, uint32_t width) {
     }
     uint32_t windowBytes = static_cast<uint32_t>((windowBits + 7) / 8);
     if (windowBits % 8 != 0) out[windowBytes - 1] = static_cast<uint8_t>(out[windowBytes - 1] & (0xFF00u >> (windowBits % 8)));
-    if (bits == 24) SwapRedBlue(out, inside);
+    if (bits == 24) SwapRedBlue(out, out, inside);
     std::memset(out + windowBytes, 0, static_cast<uint32_t>(plan.RowStride) - windowBytes);
 }
 
