@@ -114,10 +114,68 @@ inline void FillShort(uint8_t* dst, uint8_t byte, uint32_t n, uint32_t room) {
 
 // The raw stream stays byte-aligned under PackBits, so literal runs are
 // copied straight out of the strip buffer.
+namespace {
+
+// The hot loop: runs decoded out of the bytes already in StripBuffer, with
+// the run state in locals (stores through dst would otherwise force it back
+// to memory on every run) and written back once. Stops where a header, its
+// byte or a literal run reaches past the buffered bytes; returns the bytes
+// stored.
+uint32_t DecodeBuffered(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t* dst, uint32_t n) {
+    const uint8_t* end = Reader.StripBuffer + StripBufferSize;
+    const uint8_t* p = end - in.BufferRemaining;
+    uint32_t runLeft = d.RunLeft;
+    uint32_t runByte = d.RunByte;
+    uint32_t done = 0;
+    while (done < n) {
+        if (runLeft == 0) {
+            if (end - p < 2) break;
+            uint32_t h = p[0];
+            if (h < 128) {
+                runLeft = h + 1;
+                runByte = LiteralRun;
+                p += 1;
+            } else if (h > 128) {
+                runLeft = 257 - h;
+                runByte = p[1];
+                p += 2;
+            } else {
+                p += 1;
+                continue;
+            }
+        }
+        uint32_t room = n - done;
+        uint32_t run = runLeft < room ? runLeft : room;
+        if (runByte != LiteralRun) {
+            FillShort(dst + done, static_cast<uint8_t>(runByte), run, room);
+        } else {
+            uint32_t readable = static_cast<uint32_t>(end - p);
+            if (run > readable) break;
+            CopyShort(dst + done, p, run, room, readable);
+            p += run;
+        }
+        done += run;
+        runLeft -= run;
+    }
+    d.RunLeft = static_cast<uint16_t>(runLeft);
+    d.RunByte = static_cast<uint16_t>(runByte);
+    in.BufferRemaining = static_cast<uint16_t>(end - p);
+    return done;
+}
+
+}  // namespace
+
 bool TakePackBitsBytes(uint8_t* dst, uint32_t n) {
     PackBitsDecoderRecord& d = Reader.PackBits;
     StripInputRecord& in = Reader.StripInput;
     while (n > 0) {
+        if (dst != nullptr && in.PendingBitCount == 0) {
+            uint32_t done = DecodeBuffered(d, in, dst, n);
+            dst += done;
+            n -= done;
+            if (n == 0) break;
+        }
+        // Across the end of the buffered bytes: one run (or its part) the slow way.
         if (!StartRunBuffered(d, in) && !StartRun(d)) return false;
         uint32_t run = d.RunLeft < n ? d.RunLeft : n;
         if (d.RunByte != LiteralRun) {
