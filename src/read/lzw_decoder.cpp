@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "api/module_state.h"
+#include "read/bit_pieces.h"
 #include "read/reader_state.h"
 
 void ResetLzwDecoder() {
@@ -157,32 +158,10 @@ inline uint32_t NextDecodedByte() {
 
 uint32_t ReadLzwBits(uint32_t n) {
     LzwDecoderRecord& d = Reader.Lzw;
-    uint32_t pending = d.PendingBits;
-    uint32_t count = d.PendingBitCount;
-    if (count >= n) {
-        d.PendingBits = static_cast<uint8_t>(pending << n);
-        d.PendingBitCount = static_cast<uint8_t>(count - n);
-        return pending >> (8 - n);
-    }
-    uint64_t result = count > 0 ? pending >> (8 - count) : 0;
-    uint32_t need = n - count;
-    while (need >= 8) {
-        uint32_t byte = NextDecodedByte();
-        if (StatusCode != StatusOk) return 0;
-        result = (result << 8) | byte;
-        need -= 8;
-    }
-    if (need > 0) {
-        uint32_t byte = NextDecodedByte();
-        if (StatusCode != StatusOk) return 0;
-        result = (result << need) | (byte >> (8 - need));
-        d.PendingBits = static_cast<uint8_t>(byte << need);
-        d.PendingBitCount = static_cast<uint8_t>(8 - need);
-    } else {
-        d.PendingBits = 0;
-        d.PendingBitCount = 0;
-    }
-    return static_cast<uint32_t>(result);
+    return TakeBitPieces(d.PendingBits, d.PendingBitCount, n, [](uint32_t* byte) {
+        *byte = NextDecodedByte();
+        return StatusCode == StatusOk;
+    });
 }
 
 namespace {
@@ -199,6 +178,21 @@ inline uint32_t DeliverStack(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     }
     d.StackCount = static_cast<uint16_t>(d.StackCount - run);
     return run;
+}
+
+// The hot loop's table step: entry next := (prev, first), with its length
+// (read only while the table is clean, and harmless to store otherwise),
+// then the early-change width rule (widenAt is 2^width - 1).
+inline void AddEntry(LzwDecoderRecord& d, uint32_t& next, uint32_t& width, uint32_t& widenAt, uint32_t prev,
+                     uint32_t first, uint32_t prevLength) {
+    d.Table[next].Prefix = static_cast<uint16_t>(prev);
+    d.Table[next].Suffix = static_cast<uint8_t>(first);
+    d.Length[next] = static_cast<uint16_t>(prevLength + 1);
+    next++;
+    if (next == widenAt) {
+        width++;
+        widenAt = (1u << width) - 1;
+    }
 }
 
 // The hot loop: decodes codes into dst while at least two input bytes are
@@ -246,18 +240,9 @@ uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
         accBits -= width;
         code = static_cast<uint32_t>(acc >> accBits) & widenAt;  // widenAt is also the code mask
         if (code < 256 && prev != LzwNoCode && next < 4095) {
-            // The commonest code: one character, one new entry.
-            // Lengths are only read while the table is clean, and every entry
-            // below NextCode of a clean table was stored while it was clean,
-            // so storing one unconditionally is harmless.
-            d.Table[next].Prefix = static_cast<uint16_t>(prev);
-            d.Table[next].Suffix = static_cast<uint8_t>(code);
-            d.Length[next] = static_cast<uint16_t>(prevLength + 1);
-            next++;
-            if (next == widenAt) {
-                width++;
-                widenAt = (1u << width) - 1;
-            }
+            // The commonest code: one character, one new entry. Every entry
+            // below NextCode of a clean table was stored while it was clean.
+            AddEntry(d, next, width, widenAt, prev, code, prevLength);
             dst[done++] = static_cast<uint8_t>(code);
             prev = code;
             prevLength = 1;
@@ -304,14 +289,7 @@ uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
             out[0] = static_cast<uint8_t>(q);
             first = q & 0xFF;
             if (code == next) out[length - 1] = static_cast<uint8_t>(first);
-            d.Table[next].Prefix = static_cast<uint16_t>(prev);
-            d.Table[next].Suffix = static_cast<uint8_t>(first);
-            d.Length[next] = static_cast<uint16_t>(prevLength + 1);
-            next++;
-            if (next == widenAt) {
-                width++;
-                widenAt = (1u << width) - 1;
-            }
+            AddEntry(d, next, width, widenAt, prev, first, prevLength);
             prev = code;
             prevLength = length;
             done += length;
@@ -335,14 +313,7 @@ uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
             first = q & 0xFF;
             length = count + 1;
         }
-        d.Table[next].Prefix = static_cast<uint16_t>(prev);
-        d.Table[next].Suffix = static_cast<uint8_t>(first);
-        d.Length[next] = static_cast<uint16_t>(prevLength + 1);
-        next++;
-        if (next == widenAt) {
-            width++;
-            widenAt = (1u << width) - 1;
-        }
+        AddEntry(d, next, width, widenAt, prev, first, prevLength);
         uint8_t last = code < 256 ? static_cast<uint8_t>(code) : d.Table[code].Suffix;
         prev = code;
         prevLength = length;

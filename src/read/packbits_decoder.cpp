@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "api/module_state.h"
+#include "read/bit_pieces.h"
 #include "read/reader_state.h"
 
 void ResetPackBitsDecoder() { Reader.PackBits = PackBitsDecoderRecord{}; }
@@ -44,29 +45,10 @@ inline uint32_t NextDecodedByte() {
 
 uint32_t ReadPackBitsBits(uint32_t n) {
     PackBitsDecoderRecord& d = Reader.PackBits;
-    uint32_t pending = d.PendingBits;
-    uint32_t count = d.PendingBitCount;
-    if (count >= n) {
-        d.PendingBits = static_cast<uint8_t>(pending << n);
-        d.PendingBitCount = static_cast<uint8_t>(count - n);
-        return pending >> (8 - n);
-    }
-    uint64_t result = count > 0 ? pending >> (8 - count) : 0;
-    uint32_t need = n - count;
-    while (need >= 8) {
-        result = (result << 8) | NextDecodedByte();
-        need -= 8;
-    }
-    if (need > 0) {
-        uint32_t byte = NextDecodedByte();
-        result = (result << need) | (byte >> (8 - need));
-        d.PendingBits = static_cast<uint8_t>(byte << need);
-        d.PendingBitCount = static_cast<uint8_t>(8 - need);
-    } else {
-        d.PendingBits = 0;
-        d.PendingBitCount = 0;
-    }
-    return static_cast<uint32_t>(result);
+    return TakeBitPieces(d.PendingBits, d.PendingBitCount, n, [](uint32_t* byte) {
+        *byte = NextDecodedByte();
+        return StatusCode == StatusOk;
+    });
 }
 
 namespace {

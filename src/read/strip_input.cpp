@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/module_state.h"
+#include "read/bit_pieces.h"
 #include "platform/file.h"
 #include "read/reader_state.h"
 
@@ -66,35 +67,9 @@ inline bool NextRawByte(uint32_t* byte) {
 
 }  // namespace
 
-// Takes bits one byte at a time, fetching a byte only when the pending bits
-// run out; the outcome equals reading the stream bit by bit.
 uint32_t ReadBits(uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
-    uint32_t pending = in.PendingBits;
-    uint32_t count = in.PendingBitCount;
-    if (count >= n) {
-        in.PendingBits = static_cast<uint8_t>(pending << n);
-        in.PendingBitCount = static_cast<uint8_t>(count - n);
-        return pending >> (8 - n);
-    }
-    uint64_t result = count > 0 ? pending >> (8 - count) : 0;
-    uint32_t need = n - count;
-    uint32_t byte = 0;
-    while (need >= 8) {
-        if (!NextRawByte(&byte)) return 0;
-        result = (result << 8) | byte;
-        need -= 8;
-    }
-    if (need > 0) {
-        if (!NextRawByte(&byte)) return 0;
-        result = (result << need) | (byte >> (8 - need));
-        in.PendingBits = static_cast<uint8_t>(byte << need);
-        in.PendingBitCount = static_cast<uint8_t>(8 - need);
-    } else {
-        in.PendingBits = 0;
-        in.PendingBitCount = 0;
-    }
-    return static_cast<uint32_t>(result);
+    return TakeBitPieces(in.PendingBits, in.PendingBitCount, n, NextRawByte);
 }
 
 bool TakeRawBytes(uint8_t* dst, uint32_t n) {
