@@ -1,7 +1,7 @@
 // Memory use must not grow with the image. A four-ink bitmap whose rows are
 // longer than 8,192 bytes (one strip, written in pieces and read back in
 // pieces) is stored in parts and read back in bands at two sizes, 64 MiB and
-// 256 MiB; the host's part and band buffers are the same for both. The peak
+// 1 GiB; the host's part and band buffers are the same for both. The peak
 // resident size of the larger run may exceed the smaller one's only by a
 // small fixed bound. Linux only: the peak comes from /proc/self/status.
 #include <gtest/gtest.h>
@@ -110,11 +110,11 @@ TEST(BoundedMemory, PeakResidentSizeDoesNotGrowWithTheImage) {
     PeakOfRoundTrip(b, 4 << 20);
     int64_t small = PeakOfRoundTrip(b, 64ll << 20);
     ASSERT_FALSE(HasFatalFailure());
-    int64_t large = PeakOfRoundTrip(b, 256ll << 20);
+    int64_t large = PeakOfRoundTrip(b, 1024ll << 20);
     ASSERT_FALSE(HasFatalFailure());
     RecordProperty("PeakAt64MiB", std::to_string(small));
-    RecordProperty("PeakAt256MiB", std::to_string(large));
-    EXPECT_LE(large - small, AllowedGrowth) << "peak " << small << " bytes at 64 MiB, " << large << " at 256 MiB";
+    RecordProperty("PeakAt1GiB", std::to_string(large));
+    EXPECT_LE(large - small, AllowedGrowth) << "peak " << small << " bytes at 64 MiB, " << large << " at 1 GiB";
     EXPECT_EQ(0, OpenFileCount());
     EXPECT_EQ(0, LiveBlockCount());
 }
