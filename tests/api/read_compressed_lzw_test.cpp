@@ -175,14 +175,8 @@ void PrintTo(const LzwCase& c, std::ostream* os) { *os << c.Name; }
 class LzwStreams : public testing::TestWithParam<LzwCase> {};
 
 TEST_P(LzwStreams, DecodeToTheirRowsOrStatus) {
-    const LzwCase& c = GetParam();
-    std::string path = CompressedTiff(c.Image, CompressionLzw, c.Strips).Write(TempPath(c.Name + ".tif"));
-    ReadOutcome out = ReadTiff(path);
-    EXPECT_EQ(c.Status, out.Status);
-    size_t stride = BitmapStride(c.Image);
-    ASSERT_EQ(stride * c.Image.Length, out.Bits.size());
-    std::vector<uint8_t> expected = ExpectedBitmap(c.Image, RowsOfStream(c.Image, c.Decoded));
-    EXPECT_EQ(TopRows(expected, stride, c.RowsStored), TopRows(out.Bits, stride, c.RowsStored));
+    const auto& c = GetParam();
+    ExpectStripsDecode(c.Name, c.Image, CompressionLzw, c.Strips, c.Decoded, c.Status, c.RowsStored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LzwStreams, testing::ValuesIn(LzwCases()),

@@ -88,14 +88,8 @@ void PrintTo(const PackBitsCase& c, std::ostream* os) { *os << c.Name; }
 class PackBitsStreams : public testing::TestWithParam<PackBitsCase> {};
 
 TEST_P(PackBitsStreams, DecodeToTheirRowsOrStatus) {
-    const PackBitsCase& c = GetParam();
-    std::string path = CompressedTiff(c.Image, CompressionPackBits, c.Strips).Write(TempPath(c.Name + ".tif"));
-    ReadOutcome out = ReadTiff(path);
-    EXPECT_EQ(c.Status, out.Status);
-    size_t stride = BitmapStride(c.Image);
-    ASSERT_EQ(stride * c.Image.Length, out.Bits.size());
-    std::vector<uint8_t> expected = ExpectedBitmap(c.Image, RowsOfStream(c.Image, c.Decoded));
-    EXPECT_EQ(TopRows(expected, stride, c.RowsStored), TopRows(out.Bits, stride, c.RowsStored));
+    const auto& c = GetParam();
+    ExpectStripsDecode(c.Name, c.Image, CompressionPackBits, c.Strips, c.Decoded, c.Status, c.RowsStored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackBitsStreams, testing::ValuesIn(PackBitsCases()),

@@ -1,6 +1,11 @@
 #include "compressed_tiff.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+
+#include "read_call.h"
+#include "temp_dir.h"
 
 TiffBuilder CompressedTiff(const TestImage& image, uint16_t compression,
                            const std::vector<std::vector<uint8_t>>& strips) {
@@ -45,4 +50,16 @@ size_t BitmapStride(const TestImage& image) { return (static_cast<size_t>(image.
 std::vector<uint8_t> TopRows(const std::vector<uint8_t>& bitmap, size_t stride, uint32_t rows) {
     size_t n = std::min(bitmap.size(), stride * rows);
     return std::vector<uint8_t>(bitmap.end() - static_cast<std::ptrdiff_t>(n), bitmap.end());
+}
+
+void ExpectStripsDecode(const std::string& name, const TestImage& image, uint16_t compression,
+                        const std::vector<std::vector<uint8_t>>& strips, const std::vector<uint8_t>& decoded,
+                        uint32_t status, uint32_t rowsStored) {
+    std::string path = CompressedTiff(image, compression, strips).Write(TempPath(name + ".tif"));
+    ReadOutcome out = ReadTiff(path);
+    EXPECT_EQ(status, out.Status);
+    size_t stride = BitmapStride(image);
+    ASSERT_EQ(stride * image.Length, out.Bits.size());
+    std::vector<uint8_t> expected = ExpectedBitmap(image, RowsOfStream(image, decoded));
+    EXPECT_EQ(TopRows(expected, stride, rowsStored), TopRows(out.Bits, stride, rowsStored));
 }

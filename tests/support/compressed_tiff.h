@@ -3,6 +3,7 @@
 // Compression tag, so the same rows and ExpectedBitmap serve both.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bitmap_expect.h"
@@ -23,3 +24,10 @@ std::vector<std::vector<uint8_t>> RowsOfStream(const TestImage& image, const std
 size_t BitmapStride(const TestImage& image);
 // The top `rows` rows of a bottom-up bitmap: its last rows * stride bytes.
 std::vector<uint8_t> TopRows(const std::vector<uint8_t>& bitmap, size_t stride, uint32_t rows);
+
+// Writes the image with these compressed strips, reads it whole with exact
+// buffers, and expects `status` and the top `rowsStored` rows of `decoded`
+// (the stream the strips decode to) in the bitmap.
+void ExpectStripsDecode(const std::string& name, const TestImage& image, uint16_t compression,
+                        const std::vector<std::vector<uint8_t>>& strips, const std::vector<uint8_t>& decoded,
+                        uint32_t status, uint32_t rowsStored);

@@ -10,6 +10,7 @@
 
 #include "api/module_state.h"
 #include "lzw_stream_builder.h"
+#include "loaded_stream.h"
 #include "read/reader_state.h"
 
 namespace {
@@ -119,21 +120,6 @@ TEST_F(LzwDecoder, StackHoldsLongestStringAndStopsCycles) {
         EXPECT_EQ(StatusBadCodeStream, StatusCode) << c.Name;
         EXPECT_LE(d.StackCount, LzwStackTop) << c.Name;
     }
-}
-
-// The decoded stream from a buffer already loaded, with no strips to open.
-void LoadStream(const std::vector<uint8_t>& bytes) {
-    StatusCode = StatusOk;
-    Reader.Description.StripCount = 0;
-    ResetStripInput();
-    std::memcpy(Reader.StripBuffer + (StripBufferSize - bytes.size()), bytes.data(), bytes.size());
-    Reader.StripInput.BufferRemaining = static_cast<uint16_t>(bytes.size());
-}
-
-uint32_t BitsAt(const std::vector<uint8_t>& bytes, size_t bit, uint32_t n) {
-    uint32_t v = 0;
-    for (size_t i = bit; i < bit + n; i++) v = (v << 1) | ((bytes[i / 8] >> (7 - i % 8)) & 1);
-    return v;
 }
 
 TEST(LzwBitSource, PiecesOfAnyWidthFollowTheDecodedBits) {

@@ -7,25 +7,11 @@
 #include <vector>
 
 #include "api/module_state.h"
+#include "loaded_stream.h"
 #include "packbits_encoder.h"
 #include "read/reader_state.h"
 
 namespace {
-
-// The raw stream from a buffer already loaded, with no strips to open.
-void LoadStream(const std::vector<uint8_t>& bytes) {
-    StatusCode = StatusOk;
-    Reader.Description.StripCount = 0;
-    ResetStripInput();
-    std::memcpy(Reader.StripBuffer + (StripBufferSize - bytes.size()), bytes.data(), bytes.size());
-    Reader.StripInput.BufferRemaining = static_cast<uint16_t>(bytes.size());
-}
-
-uint32_t BitsAt(const std::vector<uint8_t>& bytes, size_t bit, uint32_t n) {
-    uint32_t v = 0;
-    for (size_t i = bit; i < bit + n; i++) v = (v << 1) | ((bytes[i / 8] >> (7 - i % 8)) & 1);
-    return v;
-}
 
 TEST(PackBitsBitSource, PiecesOfAnyWidthFollowTheDecodedBits) {
     std::vector<uint8_t> data;
