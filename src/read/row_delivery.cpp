@@ -7,6 +7,7 @@
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
 #include "read/rgb_order.h"
+#include "read/sub_sampling.h"
 
 void PutBits(uint32_t n, uint32_t value) {
     ReaderState& r = Reader;
@@ -41,13 +42,6 @@ void PutBits(uint32_t n, uint32_t value) {
 }
 
 namespace {
-
-inline int32_t Advance(int32_t phase, int32_t reduction) { return phase == reduction ? 1 : phase + 1; }
-
-// The column counter after k more pixels; it always lies in 1 to reduction.
-inline int32_t AdvanceBy(int32_t phase, uint32_t k, int32_t reduction) {
-    return static_cast<int32_t>((static_cast<uint64_t>(phase - 1) + k) % static_cast<uint32_t>(reduction)) + 1;
-}
 
 // The output cursor for the row at offset; rows are only ever stored at
 // offsets from RequiredSize - RowStride down to 0.

@@ -5,6 +5,7 @@
 #include "api/module_state.h"
 #include "read/reader_state.h"
 #include "read/rgb_order.h"
+#include "read/sub_sampling.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ uint32_t Inside(const RowPlan& plan, uint32_t width) {
     return skipped < width ? width - static_cast<uint32_t>(skipped) : 0;
 }
 
-// The column counter after k more pixels inside the window.
-int32_t AdvanceColumns(int32_t phase, uint64_t k, int32_t reduction) {
-    return static_cast<int32_t>((static_cast<uint64_t>(phase - 1) + k) % static_cast<uint32_t>(reduction)) + 1;
-}
 
 // The whole row straight into the output row.
 void StoreFullRow(const RowPlan& plan, uint32_t width) {
@@ -144,6 +141,6 @@ bool TryFastRow(RowPlan& plan, bool stored) {
     } else {
         StoreSampledRow(plan, width);
     }
-    r.ColumnPhase = AdvanceColumns(r.ColumnPhase, Inside(plan, width), plan.Reduction);
+    r.ColumnPhase = AdvanceBy(r.ColumnPhase, Inside(plan, width), plan.Reduction);
     return true;
 }

@@ -1,0 +1,12 @@
+// The sub-sampling counters of row delivery: a row or pixel is stored when
+// its counter is 1; advancing takes it from the reduction back to 1, else up
+// by one (a counter set below 1 for a start inside a strip counts up to 1).
+#pragma once
+#include <cstdint>
+
+inline int32_t Advance(int32_t phase, int32_t reduction) { return phase == reduction ? 1 : phase + 1; }
+
+// A column counter (always 1 to reduction) after k more pixels.
+inline int32_t AdvanceBy(int32_t phase, uint64_t k, int32_t reduction) {
+    return static_cast<int32_t>((static_cast<uint64_t>(phase - 1) + k) % static_cast<uint32_t>(reduction)) + 1;
+}
