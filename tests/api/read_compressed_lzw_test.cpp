@@ -33,13 +33,6 @@ TestImage Palette8(uint32_t width, uint32_t length, uint32_t rowsPerStrip = 0) {
     return image;
 }
 
-std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 LzwCase Ok(const std::string& name, TestImage image, std::vector<std::vector<uint8_t>> strips,
            std::vector<uint8_t> decoded) {
     LzwCase c{name, image, std::move(strips), std::move(decoded), StatusOk, image.Length};

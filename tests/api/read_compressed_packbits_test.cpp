@@ -32,13 +32,6 @@ TestImage Image(uint32_t bits, uint32_t width, uint32_t length, uint32_t rowsPer
     return image;
 }
 
-std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 PackBitsCase Ok(const std::string& name, TestImage image, std::vector<std::vector<uint8_t>> strips,
                 std::vector<uint8_t> decoded) {
     return PackBitsCase{name, image, std::move(strips), std::move(decoded), StatusOk, image.Length};

@@ -31,3 +31,11 @@ std::vector<uint8_t> TopRows(const std::vector<uint8_t>& bitmap, size_t stride, 
 void ExpectStripsDecode(const std::string& name, const TestImage& image, uint16_t compression,
                         const std::vector<std::vector<uint8_t>>& strips, const std::vector<uint8_t>& decoded,
                         uint32_t status, uint32_t rowsStored);
+
+// The bytes of a string, for decoded streams written as text.
+inline std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+// a followed by b.
+inline std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
