@@ -87,8 +87,8 @@ ByteSourceFn ByteSourceOf(DecoderKind kind) {
     return kind == DecoderKind::PackBits ? TakePackBitsBytes : TakeRawBytes;
 }
 
-ModelOutput Model(DecoderKind kind, const std::vector<ModelStrip>& strips, const LzwEntry* table) {
-    if (kind == DecoderKind::Lzw) return ModelLzw(strips, table);
+ModelOutput Model(DecoderKind kind, const std::vector<ModelStrip>& strips, const LzwDecoderRecord& decoder) {
+    if (kind == DecoderKind::Lzw) return ModelLzw(strips, decoder);
     return kind == DecoderKind::PackBits ? ModelPackBits(strips) : ModelRaw(strips);
 }
 
@@ -148,7 +148,7 @@ std::string RunOnFile(const DecoderOptions& o, const std::string& path, const st
     d.StripByteCounts = table.Counts;
     StatusCode = StatusOk;
     ResetStripInput();
-    ModelOutput want = Model(o.Kind, strips, Reader.Lzw.Table);
+    ModelOutput want = Model(o.Kind, strips, Reader.Lzw);
     std::string verdict = Compare(o, want);
     FileClose(Reader.InputFile);
     // The tables are the case's own: the reader must never release them.

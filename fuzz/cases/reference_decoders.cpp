@@ -62,8 +62,13 @@ private:
     uint32_t bitCount_ = 0;
 };
 
+struct ModelEntry {
+    uint16_t Prefix;
+    uint8_t Suffix;
+};
+
 struct LzwModel {
-    LzwEntry Table[4096];
+    ModelEntry Table[4096];
     uint32_t Width = 9;
     uint32_t Next = 258;
     uint32_t Previous = LzwNoCode;
@@ -103,7 +108,7 @@ struct LzwModel {
         } else {
             text.push_back(static_cast<uint8_t>(code));
         }
-        Table[Next] = LzwEntry{static_cast<uint16_t>(Previous), text[0]};
+        Table[Next] = ModelEntry{static_cast<uint16_t>(Previous), text[0]};
         Next++;
         if (Next >= 4096) return false;
         if (Next + 1 == 1u << Width) Width++;
@@ -160,11 +165,11 @@ ModelOutput ModelPackBits(const std::vector<ModelStrip>& strips) {
     return out;
 }
 
-ModelOutput ModelLzw(const std::vector<ModelStrip>& strips, const LzwEntry* table) {
+ModelOutput ModelLzw(const std::vector<ModelStrip>& strips, const LzwDecoderRecord& decoder) {
     ModelOutput out;
     ModelStream s(strips);
     static LzwModel m;  // 16 KiB: kept off the stack
-    std::copy(table, table + 4096, m.Table);
+    for (uint32_t c = 0; c < 4096; c++) m.Table[c] = ModelEntry{decoder.Prefix[c], LzwSuffix(decoder.Table[c])};
     m.Clear();
     uint32_t code = 0;
     while (s.Bits(m.Width, &code, &out.Status)) {

@@ -25,6 +25,6 @@ ModelStrip LoadModelStrip(const std::vector<uint8_t>& file, uint32_t offset, uin
 
 ModelOutput ModelRaw(const std::vector<ModelStrip>& strips);
 ModelOutput ModelPackBits(const std::vector<ModelStrip>& strips);
-// table: the decoder's table as it stands before the run (entries above
+// decoder: the decoder as it stands before the run; its table (entries above
 // NextCode keep what an earlier stream left in them, and such codes read it).
-ModelOutput ModelLzw(const std::vector<ModelStrip>& strips, const LzwEntry* table);
+ModelOutput ModelLzw(const std::vector<ModelStrip>& strips, const LzwDecoderRecord& decoder);

@@ -11,10 +11,10 @@
 // (code 65), code NextCode means "A" + first character of "A" = "AA".
 // A corrupt table may hold a cycle; the stack limit ends it with status 7.
 //
-// Speed: a valid stream only refers to entries of its current table, whose
-// prefix chains run strictly downwards; while that holds (Clean) the decoder
-// knows each string's length and writes it straight to the output, and the
-// stack is needed only for a string that does not fit the request. The
+// Speed: a valid stream only refers to entries of its current table. While
+// that holds (Clean) every entry's chunks are sound, and the hot loop writes
+// each string straight to the output, most with one 4-byte store; the stack
+// is needed only near the end of a request and for unclean tables. The
 // results are exactly those of the stack.
 #include "read/lzw_decoder.h"
 
@@ -24,8 +24,34 @@
 #include "read/bit_pieces.h"
 #include "read/reader_state.h"
 
+namespace {
+
+// Entries 0 to 255 are the one-character strings; Clear and End get a length
+// no string has, which sends them off the hot loop's short-string path.
+void SetLiterals(LzwDecoderRecord& d) {
+    for (uint32_t c = 0; c < LzwFirstCode; c++) {
+        d.Table[c] = LzwEntry{c < 256 ? c : 0, 0, static_cast<uint16_t>(c < 256 ? 0 : 0xFFFF)};
+        d.Prefix[c] = 0;
+    }
+    d.LiteralsSet = 1;
+}
+
+}  // namespace
+
+void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t suffix) {
+    const LzwEntry p = d.Table[prefix];  // a copy: a corrupt stream may make code its own prefix
+    uint16_t lm1 = static_cast<uint16_t>(p.Lm1 + 1);
+    uint32_t k = lm1 & 3u;
+    LzwEntry& e = d.Table[code];
+    e.Chunk = k != 0 ? p.Chunk | (static_cast<uint32_t>(suffix) << (8 * k)) : suffix;
+    e.ChunkPrefix = k != 0 ? p.ChunkPrefix : static_cast<uint16_t>(prefix);
+    e.Lm1 = lm1;
+    d.Prefix[code] = static_cast<uint16_t>(prefix);
+}
+
 void ResetLzwDecoder() {
     LzwDecoderRecord& d = Reader.Lzw;
+    if (!d.LiteralsSet) SetLiterals(d);
     d.PendingBits = 0;
     d.PendingBitCount = 0;
     d.StackCount = 0;
@@ -42,8 +68,6 @@ void ResetLzwDecoder() {
 
 namespace {
 
-inline uint32_t LengthOf(const LzwDecoderRecord& d, uint32_t code) { return code < 256 ? 1 : d.Length[code]; }
-
 // Pushes the string of the chain starting at p (below the last character);
 // returns its first character, or sets status 7 when the stack would overflow.
 inline uint8_t GatherChain(LzwDecoderRecord& d, uint32_t p) {
@@ -53,8 +77,8 @@ inline uint8_t GatherChain(LzwDecoderRecord& d, uint32_t p) {
             Fail(StatusBadCodeStream);
             return 0;
         }
-        d.Stack[LzwStackTop - d.StackCount] = d.Table[p].Suffix;
-        p = d.Table[p].Prefix;
+        d.Stack[LzwStackTop - d.StackCount] = LzwSuffix(d.Table[p]);
+        p = d.Prefix[p];
     }
     d.StackCount++;
     d.Stack[LzwStackTop - d.StackCount] = static_cast<uint8_t>(p);
@@ -88,14 +112,12 @@ void HandleLzwCode(uint16_t code) {
         return;
     }
     if (code > d.NextCode) d.Clean = 0;
-    if (d.Clean) d.Length[d.NextCode] = static_cast<uint16_t>(LengthOf(d, d.PreviousCode) + 1);
     uint8_t first = static_cast<uint8_t>(code);
     if (code >= LzwFirstCode) {
-        first = GatherChain(d, code < d.NextCode ? d.Table[code].Prefix : d.PreviousCode);
+        first = GatherChain(d, code < d.NextCode ? d.Prefix[code] : d.PreviousCode);
         if (StatusCode != StatusOk) return;
     }
-    d.Table[d.NextCode].Prefix = d.PreviousCode;
-    d.Table[d.NextCode].Suffix = first;
+    AddLzwEntry(d, d.NextCode, d.PreviousCode, first);
     d.NextCode++;
     if (d.NextCode >= 4096) {
         Fail(StatusBadCodeStream);
@@ -103,7 +125,7 @@ void HandleLzwCode(uint16_t code) {
     }
     if (d.NextCode + 1u == (1u << d.CodeWidth)) d.CodeWidth++;
     d.StackCount++;
-    d.Stack[LzwStackTop] = code < 256 ? static_cast<uint8_t>(code) : d.Table[code].Suffix;
+    d.Stack[LzwStackTop] = code < 256 ? static_cast<uint8_t>(code) : LzwSuffix(d.Table[code]);
     d.PreviousCode = code;
 }
 
@@ -180,177 +202,115 @@ inline uint32_t DeliverStack(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     return run;
 }
 
-// The hot loop's table step: entry next := (prev, first), with its length
-// (read only while the table is clean, and harmless to store otherwise),
-// then the early-change width rule (widenAt is 2^width - 1).
-inline void AddEntry(LzwDecoderRecord& d, uint32_t& next, uint32_t& width, uint32_t& widenAt, uint32_t prev,
-                     uint32_t first, uint32_t prevLength) {
-    d.Table[next].Prefix = static_cast<uint16_t>(prev);
-    d.Table[next].Suffix = static_cast<uint8_t>(first);
-    d.Length[next] = static_cast<uint16_t>(prevLength + 1);
-    next++;
-    if (next == widenAt) {
-        width++;
-        widenAt = (1u << width) - 1;
+inline uint64_t LoadBig64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; i++) v = (v << 8) | p[i];
+    return v;
+}
+
+inline void StoreChunk(uint8_t* out, uint32_t chunk) {
+    for (int i = 0; i < 4; i++) out[i] = static_cast<uint8_t>(chunk >> (8 * i));
+}
+
+// Writes the string of e to out from its last chunk back to its first and
+// returns its first character; the last chunk's store may run up to 3 bytes
+// past the string.
+inline uint32_t WriteChunks(const LzwEntry* table, uint8_t* out, LzwEntry e) {
+    uint32_t at = e.Lm1 & ~3u;
+    for (;;) {
+        StoreChunk(out + at, e.Chunk);
+        if (at == 0) return e.Chunk & 0xFF;
+        e = table[e.ChunkPrefix];
+        at -= 4;
     }
 }
 
-// The hot loop: decodes codes into dst while at least two input bytes are
-// buffered, with the decoder and bit reader held in locals and written back
-// once. Single-character strings go straight to dst; longer ones are
-// gathered on the stack exactly as HandleLzwCode does. Stops when dst is
-// full, the stack holds characters that did not fit, input runs low, or a
-// code needs HandleLzwCode (End-of-Information, a bad code). Returns the
-// number of bytes stored.
+// The first character of code's string in a clean table.
+uint32_t FirstCharacter(const LzwDecoderRecord& d, uint32_t code) {
+    for (uint32_t steps = 0; code >= LzwFirstCode && steps < LzwStackTop; steps++) code = d.Prefix[code];
+    return code & 0xFF;
+}
+
+// The hot loop, for a clean table after its first code: decodes codes into
+// dst while 8 input bytes are buffered and a string's chunks fit in the rest
+// of dst, with the bit reader and decoder held in locals and written back
+// once. It leaves to HandleLzwCode every code it does not finish: Clear, End,
+// a code outside the table, a string that does not fit. Returns the number
+// of bytes stored.
 uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
-    const uint8_t* p = Reader.StripBuffer + (StripBufferSize - in.BufferRemaining);
-    const uint8_t* end = Reader.StripBuffer + StripBufferSize;
-    // acc holds accBits untaken bits at its bottom. Bytes are loaded ahead
-    // of need but never past the buffer; whole bytes still in acc at the end
-    // are handed back, so the raw stream is left exactly as ReadBits leaves it.
-    uint64_t acc = in.PendingBitCount > 0 ? static_cast<uint32_t>(in.PendingBits) >> (8 - in.PendingBitCount) : 0;
-    uint32_t accBits = in.PendingBitCount;
+    const LzwEntry* const table = d.Table;
+    const uint8_t* const end = Reader.StripBuffer + StripBufferSize;
+    const uint8_t* p = end - in.BufferRemaining;
+    // acc holds its `bits` untaken bits at the top. Each refill loads 8 bytes
+    // but counts only the whole bytes that fit; the bits below the count
+    // are loaded again, at the same place, by the next refill.
+    uint32_t bits = in.PendingBitCount;
+    uint64_t acc = bits > 0 ? static_cast<uint64_t>(in.PendingBits & (0xFF00u >> bits)) << 56 : 0;
     uint32_t width = d.CodeWidth;
     uint32_t widenAt = (1u << width) - 1;
     uint32_t next = d.NextCode;
     uint32_t prev = d.PreviousCode;
-    bool clean = d.Clean != 0;
-    // The length of the previous code's string; meaningful only while clean.
-    uint32_t prevLength = clean && prev != LzwNoCode ? LengthOf(d, prev) : 0;
-    uint32_t done = 0;
-    bool rare = false;
-    uint32_t code = 0;
-    while (done < n) {
-        if (accBits < width) {
-            if (end - p >= 4) {
-                acc = (acc << 32) | (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-                      (static_cast<uint32_t>(p[2]) << 8) | p[3];
-                p += 4;
-                accBits += 32;
-            } else if (end - p >= 2) {
-                while (accBits < width) {
-                    acc = (acc << 8) | *p++;
-                    accBits += 8;
-                }
+    uint32_t prevFirst = FirstCharacter(d, prev);
+    uint8_t* out = dst;
+    uint8_t* const outEnd = dst + n;
+    while (end - p >= 8 && outEnd - out >= 4) {
+        acc |= LoadBig64(p) >> bits;
+        p += (63 - bits) >> 3;
+        bits |= 56;
+        uint32_t code = static_cast<uint32_t>(acc >> (64 - width));
+        uint32_t first;
+        uint32_t lm1;
+        if (code < next) {
+            LzwEntry e = table[code];
+            lm1 = e.Lm1;
+            if (lm1 < 4) {
+                StoreChunk(out, e.Chunk);
+                first = e.Chunk & 0xFF;
             } else {
-                break;  // the slow path refills across pieces and strips
+                if (code == LzwClear || code == LzwEnd || (lm1 & ~3u) + 4 > static_cast<uint32_t>(outEnd - out)) break;
+                first = WriteChunks(table, out, e);
             }
+            AddLzwEntry(d, next, prev, static_cast<uint8_t>(first));
+        } else {
+            // The string of prev and its own first character, as the entry
+            // about to be added says.
+            if (code > next) break;  // outside the table: the table is no longer clean
+            lm1 = table[prev].Lm1 + 1u;
+            if ((lm1 & ~3u) + 4 > static_cast<uint32_t>(outEnd - out)) break;
+            first = prevFirst;
+            AddLzwEntry(d, next, prev, static_cast<uint8_t>(first));
+            WriteChunks(table, out, table[code]);
         }
-        accBits -= width;
-        code = static_cast<uint32_t>(acc >> accBits) & widenAt;  // widenAt is also the code mask
-        if (code < 256 && prev != LzwNoCode && next < 4095) {
-            // The commonest code: one character, one new entry. Every entry
-            // below NextCode of a clean table was stored while it was clean.
-            AddEntry(d, next, width, widenAt, prev, code, prevLength);
-            dst[done++] = static_cast<uint8_t>(code);
-            prev = code;
-            prevLength = 1;
-            continue;
-        }
-        if (code >= 256 && (code <= LzwEnd || code >= 4096)) {
-            if (code != LzwClear) {
-                rare = true;
-                break;
-            }
-            next = LzwFirstCode;
-            prev = LzwNoCode;
-            width = 9;
-            widenAt = 511;
-            clean = true;
-            continue;
-        }
-        if (prev == LzwNoCode) {
-            dst[done++] = static_cast<uint8_t>(code);
-            prev = code;
-            prevLength = 1;
-            if (code >= LzwFirstCode) clean = false;
-            continue;
-        }
-        if (next >= 4095) {
-            rare = true;  // the table is about to be full: status 7 there
-            break;
-        }
-        if (code > next) clean = false;
-        uint32_t first = code;
-        uint32_t length = 1;
-        if (clean && code >= LzwFirstCode) {
-            length = code < next ? d.Length[code] : prevLength + 1;
-        }
-        if (clean && code >= LzwFirstCode && length <= n - done) {
-            // Straight to the output, last character first.
-            uint8_t* out = dst + done;
-            uint32_t q = code < next ? code : prev;
-            uint32_t i = code < next ? length - 1 : length - 2;
-            while (q >= LzwFirstCode) {
-                out[i--] = d.Table[q].Suffix;
-                q = d.Table[q].Prefix;
-            }
-            out[0] = static_cast<uint8_t>(q);
-            first = q & 0xFF;
-            if (code == next) out[length - 1] = static_cast<uint8_t>(first);
-            AddEntry(d, next, width, widenAt, prev, first, prevLength);
-            prev = code;
-            prevLength = length;
-            done += length;
-            continue;
-        }
-        length = 1;
-        if (code >= LzwFirstCode) {
-            uint32_t q = code < next ? d.Table[code].Prefix : prev;
-            uint32_t count = 0;
-            while (q >= LzwFirstCode) {
-                if (++count >= LzwStackTop) break;
-                d.Stack[LzwStackTop - count] = d.Table[q].Suffix;
-                q = d.Table[q].Prefix;
-            }
-            if (count >= LzwStackTop) {
-                d.StackCount = static_cast<uint16_t>(count);
-                Fail(StatusBadCodeStream);
-                break;
-            }
-            d.Stack[LzwStackTop - ++count] = static_cast<uint8_t>(q);
-            first = q & 0xFF;
-            length = count + 1;
-        }
-        AddEntry(d, next, width, widenAt, prev, first, prevLength);
-        uint8_t last = code < 256 ? static_cast<uint8_t>(code) : d.Table[code].Suffix;
+        acc <<= width;
+        bits -= width;
+        out += lm1 + 1;
         prev = code;
-        prevLength = length;
-        if (length == 1) {
-            dst[done++] = last;
-            continue;
+        prevFirst = first;
+        next++;
+        if (next == widenAt) {
+            width++;
+            widenAt = (1u << width) - 1;
+            if (width > 12) break;  // the table is about to be full: HandleLzwCode from here
         }
-        d.Stack[LzwStackTop] = last;
-        d.StackCount = static_cast<uint16_t>(length);
-        done += DeliverStack(d, dst + done, n - done);
-        if (d.StackCount > 0) break;
     }
-    if (rare) accBits += width;  // the code goes through HandleLzwCode instead
-    uint32_t unread = accBits / 8;
-    p -= unread;
-    accBits -= 8 * unread;
+    // Hand back the whole bytes still in acc, and keep the partial one.
+    p -= bits / 8;
+    bits %= 8;
+    in.BufferRemaining = static_cast<uint16_t>(end - p);
+    in.PendingBits = bits > 0 ? static_cast<uint8_t>((acc >> 56) & (0xFF00u >> bits)) : 0;
+    in.PendingBitCount = static_cast<uint8_t>(bits);
     d.CodeWidth = static_cast<uint8_t>(width);
     d.NextCode = static_cast<uint16_t>(next);
     d.PreviousCode = static_cast<uint16_t>(prev);
-    d.Clean = clean ? 1 : 0;
-    in.BufferRemaining = static_cast<uint16_t>(end - p);
-    uint32_t pendingBits = static_cast<uint32_t>(acc >> (8 * unread)) & ((1u << accBits) - 1);
-    in.PendingBits = static_cast<uint8_t>(pendingBits << (8 - accBits));
-    in.PendingBitCount = static_cast<uint8_t>(accBits);
-    if (rare && StatusCode == StatusOk) {
-        // Re-read through the ordinary path, which handles every rare code.
-        if (!FillStack(d)) return done;
-        done += DeliverStack(d, dst + done, n - done);
-    }
-    return done;
+    return static_cast<uint32_t>(out - dst);
 }
 
 // Decoded bytes into dst, by the hot loop where it can run and code by code
 // where it cannot (input running low, the stack holding a string).
 bool TakeInto(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     while (n > 0) {
-        if (d.StackCount == 0 && Reader.StripInput.BufferRemaining >= 2) {
+        if (d.StackCount == 0 && d.Clean && d.PreviousCode != LzwNoCode && Reader.StripInput.BufferRemaining >= 8) {
             uint32_t done = DecodeBuffered(d, dst, n);
             if (StatusCode != StatusOk) return false;
             dst += done;

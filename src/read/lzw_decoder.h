@@ -8,10 +8,18 @@ constexpr uint16_t LzwFirstCode = 258;
 constexpr uint16_t LzwNoCode = 0xFFFF;
 constexpr uint32_t LzwStackTop = 3840;
 
+// One table entry. A string is kept as a chain of chunks of up to four
+// characters, so that most strings are written with one 4-byte store: Chunk
+// holds the string's last Lm1 % 4 + 1 characters (character k in bits 8k to
+// 8k + 7, the bits above them zero) and ChunkPrefix is the code of the string
+// before them. The string's last character is LzwSuffix.
 struct LzwEntry {
-    uint16_t Prefix;
-    uint8_t Suffix;
+    uint32_t Chunk;
+    uint16_t ChunkPrefix;
+    uint16_t Lm1;  // the string's length less one; 0xFFFF for Clear and End
 };
+
+inline uint8_t LzwSuffix(const LzwEntry& e) { return static_cast<uint8_t>(e.Chunk >> (8 * (e.Lm1 & 3u))); }
 
 struct LzwDecoderRecord {
     uint8_t PendingBits;      // untaken bits of the current decoded byte, at the top
@@ -20,16 +28,18 @@ struct LzwDecoderRecord {
     uint8_t CodeWidth;        // 9 to 13
     uint16_t PreviousCode;    // LzwNoCode after a reset or Clear
     uint16_t NextCode;        // 258 to 4096
-    uint8_t Stack[LzwStackTop + 1];
-    LzwEntry Table[4096];     // entries 258 to 4095 are used
     // While Clean is 1 (no code since the last Clear or reset referred to an
-    // entry outside the current table), Length[c] is the length of the
-    // string of every code c from 258 below NextCode, so that such strings
-    // can be written straight to their destination.
+    // entry outside the current table), every entry below NextCode was built
+    // in the current table, so its chunks and lengths hold.
     uint8_t Clean;
-    uint16_t Length[4096];
+    uint8_t LiteralsSet;      // entries 0 to 257 are filled in (once per load)
+    uint8_t Stack[LzwStackTop + 1];
+    LzwEntry Table[4096];     // 0 to 255 the characters, 258 to 4095 the strings
+    uint16_t Prefix[4096];    // the code of each string without its last character
 };
 
+// Entry code := the string of prefix followed by suffix, chunks included.
+void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t suffix);
 // Fresh decoder; also drops the rest of the current strip (the next raw byte
 // comes from the start of strip NextStrip).
 void ResetLzwDecoder();

@@ -45,9 +45,9 @@ Outcome Drain(const std::string& path, const std::vector<uint32_t>& offsets, con
     // Stale entries of earlier tables are part of the decoder's state: both
     // runs start from the same ones (random ones may hold cycles).
     std::mt19937 stale(staleSeed);
-    for (LzwEntry& e : Reader.Lzw.Table) {
-        e = staleSeed == 0 ? LzwEntry{0, 0}
-                           : LzwEntry{static_cast<uint16_t>(stale() % 4096), static_cast<uint8_t>(stale())};
+    for (uint32_t code = LzwFirstCode; code < 4096; code++) {
+        uint32_t prefix = staleSeed == 0 ? 0 : stale() % 4096;
+        AddLzwEntry(Reader.Lzw, code, prefix, static_cast<uint8_t>(staleSeed == 0 ? 0 : stale()));
     }
     std::vector<uint8_t> chunk(request);
     while (out.Bytes.size() < total && StatusCode == StatusOk) {

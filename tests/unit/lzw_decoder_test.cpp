@@ -54,8 +54,8 @@ TEST_F(LzwDecoder, ClearRestartsTableButKeepsOldEntries) {
     EXPECT_EQ(258, d.NextCode);
     EXPECT_EQ(9, d.CodeWidth);
     EXPECT_EQ(LzwNoCode, d.PreviousCode);
-    EXPECT_EQ('A', d.Table[258].Prefix);
-    EXPECT_EQ('B', d.Table[258].Suffix);
+    EXPECT_EQ('A', d.Prefix[258]);
+    EXPECT_EQ('B', LzwSuffix(d.Table[258]));
     // The entry of an earlier table answers for a code beyond NextCode.
     EXPECT_EQ("X", Handle('X'));
     EXPECT_EQ("XC", Handle(259));
@@ -63,13 +63,13 @@ TEST_F(LzwDecoder, ClearRestartsTableButKeepsOldEntries) {
 
 TEST_F(LzwDecoder, CodeAboveNextCodeLeavesItsEntryAlone) {
     LzwDecoderRecord& d = Reader.Lzw;
-    d.Table[300] = LzwEntry{'B', 'C'};
+    AddLzwEntry(d, 300, 'B', 'C');
     EXPECT_EQ("D", Handle('D'));
     EXPECT_EQ("DC", Handle(300));
-    EXPECT_EQ('B', d.Table[300].Prefix);
-    EXPECT_EQ('C', d.Table[300].Suffix);
-    EXPECT_EQ('D', d.Table[258].Prefix);
-    EXPECT_EQ('D', d.Table[258].Suffix);
+    EXPECT_EQ('B', d.Prefix[300]);
+    EXPECT_EQ('C', LzwSuffix(d.Table[300]));
+    EXPECT_EQ('D', d.Prefix[258]);
+    EXPECT_EQ('D', LzwSuffix(d.Table[258]));
     EXPECT_EQ(259, d.NextCode);
     EXPECT_EQ("BCC", Handle(300));
 }
@@ -104,7 +104,7 @@ TEST_F(LzwDecoder, StackHoldsLongestStringAndStopsCycles) {
 
     struct Cycle {
         const char* Name;
-        std::vector<LzwEntry> Entries;  // entries 258 on
+        std::vector<std::pair<uint16_t, uint8_t>> Entries;  // prefix and suffix of entries 258 on
     } cycles[] = {
         {"self", {{258, 'x'}}},
         {"pair", {{259, 'x'}, {258, 'y'}}},
@@ -113,7 +113,9 @@ TEST_F(LzwDecoder, StackHoldsLongestStringAndStopsCycles) {
     for (const Cycle& c : cycles) {
         SetUp();
         LzwDecoderRecord& d = Reader.Lzw;
-        for (size_t i = 0; i < c.Entries.size(); i++) d.Table[258 + i] = c.Entries[i];
+        for (size_t i = 0; i < c.Entries.size(); i++) {
+            AddLzwEntry(d, static_cast<uint32_t>(258 + i), c.Entries[i].first, c.Entries[i].second);
+        }
         d.NextCode = static_cast<uint16_t>(258 + c.Entries.size());
         d.PreviousCode = 'A';
         HandleLzwCode(258);
