@@ -30,23 +30,27 @@ namespace {
 // no string has, which sends them off the hot loop's short-string path.
 void SetLiterals(LzwDecoderRecord& d) {
     for (uint32_t c = 0; c < LzwFirstCode; c++) {
-        d.Table[c] = LzwEntry{c < 256 ? c : 0, 0, static_cast<uint16_t>(c < 256 ? 0 : 0xFFFF)};
+        d.Table[c] = c < 256 ? LzwPack(c, 0, 0) : LzwPack(0, 0, 0xFFFF);
         d.Prefix[c] = 0;
     }
     d.LiteralsSet = 1;
 }
 
+inline void PutEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint32_t suffix) {
+    const LzwEntry p = d.Table[prefix];
+    const uint32_t lm1 = (LzwLm1(p) + 1) & 0xFFFF;
+    const uint32_t k = lm1 & 3u;
+    // Either the prefix's last chunk goes on (its chunk and chunk prefix
+    // kept), or a new chunk starts after the whole prefix.
+    const LzwEntry kept = k != 0 ? p & 0xFFFFFFFFFFFFull : LzwPack(0, prefix, 0);
+    d.Table[code] = kept | (static_cast<uint64_t>(suffix) << (8 * k)) | (static_cast<uint64_t>(lm1) << 48);
+    d.Prefix[code] = static_cast<uint16_t>(prefix);
+}
+
 }  // namespace
 
 void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t suffix) {
-    const LzwEntry p = d.Table[prefix];  // a copy: a corrupt stream may make code its own prefix
-    uint16_t lm1 = static_cast<uint16_t>(p.Lm1 + 1);
-    uint32_t k = lm1 & 3u;
-    LzwEntry& e = d.Table[code];
-    e.Chunk = k != 0 ? p.Chunk | (static_cast<uint32_t>(suffix) << (8 * k)) : suffix;
-    e.ChunkPrefix = k != 0 ? p.ChunkPrefix : static_cast<uint16_t>(prefix);
-    e.Lm1 = lm1;
-    d.Prefix[code] = static_cast<uint16_t>(prefix);
+    PutEntry(d, code, prefix, suffix);
 }
 
 void ResetLzwDecoder() {
@@ -202,10 +206,9 @@ inline uint32_t DeliverStack(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     return run;
 }
 
-inline uint64_t LoadBig64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; i++) v = (v << 8) | p[i];
-    return v;
+inline uint32_t LoadBig32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 inline void StoreChunk(uint8_t* out, uint32_t chunk) {
@@ -216,90 +219,94 @@ inline void StoreChunk(uint8_t* out, uint32_t chunk) {
 // returns its first character; the last chunk's store may run up to 3 bytes
 // past the string.
 inline uint32_t WriteChunks(const LzwEntry* table, uint8_t* out, LzwEntry e) {
-    uint32_t at = e.Lm1 & ~3u;
+    uint32_t at = LzwLm1(e) & ~3u;
     for (;;) {
-        StoreChunk(out + at, e.Chunk);
-        if (at == 0) return e.Chunk & 0xFF;
-        e = table[e.ChunkPrefix];
+        StoreChunk(out + at, LzwChunk(e));
+        if (at == 0) return LzwChunk(e) & 0xFF;
+        e = table[LzwChunkPrefix(e)];
         at -= 4;
     }
 }
 
-// The first character of code's string in a clean table.
-uint32_t FirstCharacter(const LzwDecoderRecord& d, uint32_t code) {
-    for (uint32_t steps = 0; code >= LzwFirstCode && steps < LzwStackTop; steps++) code = d.Prefix[code];
-    return code & 0xFF;
+// Where the hot loop may start: the bit position of the next code in
+// StripBuffer, or -1 when the pending bits are not those of the byte before
+// the next one (so the position cannot be told from the buffer alone).
+int32_t StartBit(const StripInputRecord& in) {
+    uint32_t at = StripBufferSize - in.BufferRemaining;
+    uint32_t count = in.PendingBitCount;
+    if (count == 0) return static_cast<int32_t>(8 * at);
+    if (at == 0 || static_cast<uint8_t>(Reader.StripBuffer[at - 1] << (8 - count)) != in.PendingBits) return -1;
+    return static_cast<int32_t>(8 * at - count);
 }
 
-// The hot loop, for a clean table after its first code: decodes codes into
-// dst while 8 input bytes are buffered and a string's chunks fit in the rest
-// of dst, with the bit reader and decoder held in locals and written back
-// once. It leaves to HandleLzwCode every code it does not finish: Clear, End,
-// a code outside the table, a string that does not fit. Returns the number
-// of bytes stored.
-uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
+// The hot loop, for a clean table after its first code and before its last
+// entry: decodes codes into dst while 4 input bytes are buffered, with the
+// bit position and decoder held in locals and written back once. A string
+// that does not fit in dst goes to the stack and ends the loop. It leaves to
+// HandleLzwCode every code it does not finish: Clear, End, a code outside
+// the table, the table about to be full. Returns the number of bytes stored.
+[[gnu::noinline]] uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n, uint32_t bit) {
     StripInputRecord& in = Reader.StripInput;
+    const uint8_t* const buffer = Reader.StripBuffer;
     const LzwEntry* const table = d.Table;
-    const uint8_t* const end = Reader.StripBuffer + StripBufferSize;
-    const uint8_t* p = end - in.BufferRemaining;
-    // acc holds its `bits` untaken bits at the top. Each refill loads 8 bytes
-    // but counts only the whole bytes that fit; the bits below the count
-    // are loaded again, at the same place, by the next refill.
-    uint32_t bits = in.PendingBitCount;
-    uint64_t acc = bits > 0 ? static_cast<uint64_t>(in.PendingBits & (0xFF00u >> bits)) << 56 : 0;
+    // A code starts at most 7 bits into a byte and has 12 bits: 4 bytes from
+    // its first byte hold it.
+    const uint32_t lastBit = 8 * (StripBufferSize - 4);
     uint32_t width = d.CodeWidth;
-    uint32_t widenAt = (1u << width) - 1;
+    uint32_t mask = (1u << width) - 1;  // also the NextCode at which the width grows
     uint32_t next = d.NextCode;
     uint32_t prev = d.PreviousCode;
-    uint32_t prevFirst = FirstCharacter(d, prev);
     uint8_t* out = dst;
     uint8_t* const outEnd = dst + n;
-    while (end - p >= 8 && outEnd - out >= 4) {
-        acc |= LoadBig64(p) >> bits;
-        p += (63 - bits) >> 3;
-        bits |= 56;
-        uint32_t code = static_cast<uint32_t>(acc >> (64 - width));
+    bool stacked = false;
+    while (bit <= lastBit) {
+        const uint32_t code = (LoadBig32(buffer + bit / 8) >> (32 - width - bit % 8)) & mask;
+        const uint32_t room = static_cast<uint32_t>(outEnd - out);
         uint32_t first;
         uint32_t lm1;
-        if (code < next) {
-            LzwEntry e = table[code];
-            lm1 = e.Lm1;
-            if (lm1 < 4) {
-                StoreChunk(out, e.Chunk);
-                first = e.Chunk & 0xFF;
-            } else {
-                if (code == LzwClear || code == LzwEnd || (lm1 & ~3u) + 4 > static_cast<uint32_t>(outEnd - out)) break;
-                first = WriteChunks(table, out, e);
-            }
-            AddLzwEntry(d, next, prev, static_cast<uint8_t>(first));
+        if (code < next && LzwLm1(table[code]) < 4 && room >= 4) {
+            // The commonest case: a string of one chunk.
+            const LzwEntry e = table[code];
+            StoreChunk(out, LzwChunk(e));
+            first = LzwChunk(e) & 0xFF;
+            lm1 = LzwLm1(e);
         } else {
-            // The string of prev and its own first character, as the entry
-            // about to be added says.
-            if (code > next) break;  // outside the table: the table is no longer clean
-            lm1 = table[prev].Lm1 + 1u;
-            if ((lm1 & ~3u) + 4 > static_cast<uint32_t>(outEnd - out)) break;
-            first = prevFirst;
-            AddLzwEntry(d, next, prev, static_cast<uint8_t>(first));
-            WriteChunks(table, out, table[code]);
+            LzwEntry e;
+            if (code < next) {
+                if (code == LzwClear || code == LzwEnd) break;
+                e = table[code];
+                lm1 = LzwLm1(e);
+            } else {
+                // Code next: the string of prev and its own first character.
+                if (code > next) break;  // outside the table: the table is no longer clean
+                e = table[prev];
+                lm1 = LzwLm1(e) + 1;
+            }
+            stacked = (lm1 & ~3u) + 4 > room;
+            uint8_t* to = stacked ? d.Stack + (LzwStackTop - lm1) : out;
+            first = WriteChunks(table, to, e);
+            if (code >= next) to[lm1] = static_cast<uint8_t>(first);
         }
-        acc <<= width;
-        bits -= width;
-        out += lm1 + 1;
+        PutEntry(d, next, prev, first);
+        bit += width;
         prev = code;
-        prevFirst = first;
         next++;
-        if (next == widenAt) {
+        if (next == mask) {
             width++;
-            widenAt = (1u << width) - 1;
-            if (width > 12) break;  // the table is about to be full: HandleLzwCode from here
+            mask = (1u << width) - 1;
         }
+        if (stacked) {
+            d.StackCount = static_cast<uint16_t>(lm1 + 1);
+            break;
+        }
+        out += lm1 + 1;
+        if (width > 12) break;  // the table is about to be full: HandleLzwCode from here
     }
-    // Hand back the whole bytes still in acc, and keep the partial one.
-    p -= bits / 8;
-    bits %= 8;
-    in.BufferRemaining = static_cast<uint16_t>(end - p);
-    in.PendingBits = bits > 0 ? static_cast<uint8_t>((acc >> 56) & (0xFF00u >> bits)) : 0;
-    in.PendingBitCount = static_cast<uint8_t>(bits);
+    uint32_t at = bit / 8;
+    uint32_t count = bit % 8 != 0 ? 8 - bit % 8 : 0;
+    in.BufferRemaining = static_cast<uint16_t>(StripBufferSize - at - (count != 0 ? 1 : 0));
+    in.PendingBits = count != 0 ? static_cast<uint8_t>(buffer[at] << (8 - count)) : 0;
+    in.PendingBitCount = static_cast<uint8_t>(count);
     d.CodeWidth = static_cast<uint8_t>(width);
     d.NextCode = static_cast<uint16_t>(next);
     d.PreviousCode = static_cast<uint16_t>(prev);
@@ -310,12 +317,13 @@ uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
 // where it cannot (input running low, the stack holding a string).
 bool TakeInto(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     while (n > 0) {
-        if (d.StackCount == 0 && d.Clean && d.PreviousCode != LzwNoCode && Reader.StripInput.BufferRemaining >= 8) {
-            uint32_t done = DecodeBuffered(d, dst, n);
-            if (StatusCode != StatusOk) return false;
+        bool hot = d.StackCount == 0 && d.Clean && d.PreviousCode != LzwNoCode && d.CodeWidth <= 12;
+        int32_t bit = hot ? StartBit(Reader.StripInput) : -1;
+        if (bit >= 0) {
+            uint32_t done = DecodeBuffered(d, dst, n, static_cast<uint32_t>(bit));
             dst += done;
             n -= done;
-            if (done > 0) continue;
+            if (done > 0 || d.StackCount > 0) continue;
         }
         if (!FillStack(d)) return false;
         uint32_t run = DeliverStack(d, dst, n);

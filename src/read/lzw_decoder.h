@@ -8,18 +8,23 @@ constexpr uint16_t LzwFirstCode = 258;
 constexpr uint16_t LzwNoCode = 0xFFFF;
 constexpr uint32_t LzwStackTop = 3840;
 
-// One table entry. A string is kept as a chain of chunks of up to four
-// characters, so that most strings are written with one 4-byte store: Chunk
-// holds the string's last Lm1 % 4 + 1 characters (character k in bits 8k to
-// 8k + 7, the bits above them zero) and ChunkPrefix is the code of the string
-// before them. The string's last character is LzwSuffix.
-struct LzwEntry {
-    uint32_t Chunk;
-    uint16_t ChunkPrefix;
-    uint16_t Lm1;  // the string's length less one; 0xFFFF for Clear and End
-};
+// One table entry, in one word so that it is read and written at once. A
+// string is kept as a chain of chunks of up to four characters, so that most
+// strings are written with one 4-byte store:
+//   bits 0 to 31   Chunk, the string's last Lm1 % 4 + 1 characters (character
+//                  k in bits 8k to 8k + 7, the bits above them zero);
+//   bits 32 to 47  ChunkPrefix, the code of the string before them;
+//   bits 48 to 63  Lm1, the string's length less one (0xFFFF for Clear and End).
+using LzwEntry = uint64_t;
 
-inline uint8_t LzwSuffix(const LzwEntry& e) { return static_cast<uint8_t>(e.Chunk >> (8 * (e.Lm1 & 3u))); }
+inline uint32_t LzwChunk(LzwEntry e) { return static_cast<uint32_t>(e); }
+inline uint32_t LzwChunkPrefix(LzwEntry e) { return static_cast<uint32_t>(e >> 32) & 0xFFFF; }
+inline uint32_t LzwLm1(LzwEntry e) { return static_cast<uint32_t>(e >> 48); }
+inline LzwEntry LzwPack(uint32_t chunk, uint32_t chunkPrefix, uint32_t lm1) {
+    return chunk | (static_cast<uint64_t>(chunkPrefix & 0xFFFF) << 32) | (static_cast<uint64_t>(lm1 & 0xFFFF) << 48);
+}
+// The string's last character.
+inline uint8_t LzwSuffix(LzwEntry e) { return static_cast<uint8_t>(LzwChunk(e) >> (8 * (LzwLm1(e) & 3u))); }
 
 struct LzwDecoderRecord {
     uint8_t PendingBits;      // untaken bits of the current decoded byte, at the top
@@ -33,7 +38,7 @@ struct LzwDecoderRecord {
     // in the current table, so its chunks and lengths hold.
     uint8_t Clean;
     uint8_t LiteralsSet;      // entries 0 to 257 are filled in (once per load)
-    uint8_t Stack[LzwStackTop + 1];
+    uint8_t Stack[LzwStackTop + 4];  // 3 bytes past the top for the last chunk's store
     LzwEntry Table[4096];     // 0 to 255 the characters, 258 to 4095 the strings
     uint16_t Prefix[4096];    // the code of each string without its last character
 };
