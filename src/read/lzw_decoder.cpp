@@ -241,10 +241,13 @@ int32_t StartBit(const StripInputRecord& in) {
 
 // The hot loop, for a clean table after its first code and before its last
 // entry: decodes codes into dst while 4 input bytes are buffered, with the
-// bit position and decoder held in locals and written back once. A string
-// that does not fit in dst goes to the stack and ends the loop. It leaves to
-// HandleLzwCode every code it does not finish: Clear, End, a code outside
-// the table, the table about to be full. Returns the number of bytes stored.
+// bit position and decoder held in locals and written back once. The inner
+// loop takes the common codes, strings of the table that fit in dst; the
+// outer one the code that follows the string's first use (code NextCode) and
+// a string that does not fit in dst, which goes to the stack and ends the
+// loop. It leaves to HandleLzwCode every code it does not finish: Clear,
+// End, a code outside the table, the table about to be full. Returns the
+// number of bytes stored.
 [[gnu::noinline]] uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n, uint32_t bit) {
     StripInputRecord& in = Reader.StripInput;
     const uint8_t* const buffer = Reader.StripBuffer;
@@ -252,56 +255,58 @@ int32_t StartBit(const StripInputRecord& in) {
     // A code starts at most 7 bits into a byte and has 12 bits: 4 bytes from
     // its first byte hold it.
     const uint32_t lastBit = 8 * (StripBufferSize - 4);
-    uint32_t width = d.CodeWidth;
-    uint32_t mask = (1u << width) - 1;  // also the NextCode at which the width grows
+    uint32_t shift = 32 - d.CodeWidth;  // 32 less the code width
+    uint32_t widenAt = 0xFFFFFFFFu >> shift;
     uint32_t next = d.NextCode;
     uint32_t prev = d.PreviousCode;
     uint8_t* out = dst;
-    uint8_t* const outEnd = dst + n;
-    bool stacked = false;
-    while (bit <= lastBit) {
-        const uint32_t code = (LoadBig32(buffer + bit / 8) >> (32 - width - bit % 8)) & mask;
-        const uint32_t room = static_cast<uint32_t>(outEnd - out);
-        uint32_t first;
-        uint32_t lm1;
-        if (code < next && LzwLm1(table[code]) < 4 && room >= 4) {
-            // The commonest case: a string of one chunk.
-            const LzwEntry e = table[code];
-            StoreChunk(out, LzwChunk(e));
-            first = LzwChunk(e) & 0xFF;
+    uint32_t room = n;
+    for (;;) {
+        uint32_t code = 0;
+        LzwEntry e = 0;
+        uint32_t lm1 = 0;
+        while (bit <= lastBit && next != widenAt) {
+            code = (LoadBig32(buffer + bit / 8) << (bit % 8)) >> shift;
+            e = table[code];
             lm1 = LzwLm1(e);
-        } else {
-            LzwEntry e;
-            if (code < next) {
-                if (code == LzwClear || code == LzwEnd) break;
-                e = table[code];
-                lm1 = LzwLm1(e);
-            } else {
-                // Code next: the string of prev and its own first character.
-                if (code > next) break;  // outside the table: the table is no longer clean
-                e = table[prev];
-                lm1 = LzwLm1(e) + 1;
-            }
-            stacked = (lm1 & ~3u) + 4 > room;
-            uint8_t* to = stacked ? d.Stack + (LzwStackTop - lm1) : out;
-            first = WriteChunks(table, to, e);
-            if (code >= next) to[lm1] = static_cast<uint8_t>(first);
+            if (code >= next || (lm1 & ~3u) + 4 > room) break;  // Clear and End too
+            uint32_t first = WriteChunks(table, out, e);
+            PutEntry(d, next, prev, first);
+            prev = code;
+            bit += 32 - shift;
+            out += lm1 + 1;
+            room -= lm1 + 1;
+            next++;
         }
+        if (next == widenAt) {
+            if (shift == 20) break;  // the table is about to be full: HandleLzwCode from here
+            shift--;
+            widenAt = 0xFFFFFFFFu >> shift;
+            continue;
+        }
+        if (bit > lastBit || code == LzwClear || code == LzwEnd || code > next) break;  // a code outside the table ends Clean
+        if (code == next) {
+            // The string of prev and its own first character.
+            e = table[prev];
+            lm1 = LzwLm1(e) + 1;
+        }
+        const bool stacked = (lm1 & ~3u) + 4 > room;
+        uint8_t* to = stacked ? d.Stack + (LzwStackTop - lm1) : out;
+        uint32_t first = WriteChunks(table, to, e);
+        if (code == next) to[lm1] = static_cast<uint8_t>(first);
         PutEntry(d, next, prev, first);
-        bit += width;
         prev = code;
+        bit += 32 - shift;
         next++;
-        if (next == mask) {
-            width++;
-            mask = (1u << width) - 1;
-        }
         if (stacked) {
             d.StackCount = static_cast<uint16_t>(lm1 + 1);
             break;
         }
         out += lm1 + 1;
-        if (width > 12) break;  // the table is about to be full: HandleLzwCode from here
+        room -= lm1 + 1;
     }
+    // The width rule for the last entry, as HandleLzwCode applies it.
+    uint32_t width = 32 - shift + (next == widenAt ? 1 : 0);
     uint32_t at = bit / 8;
     uint32_t count = bit % 8 != 0 ? 8 - bit % 8 : 0;
     in.BufferRemaining = static_cast<uint16_t>(StripBufferSize - at - (count != 0 ? 1 : 0));
@@ -310,7 +315,7 @@ int32_t StartBit(const StripInputRecord& in) {
     d.CodeWidth = static_cast<uint8_t>(width);
     d.NextCode = static_cast<uint16_t>(next);
     d.PreviousCode = static_cast<uint16_t>(prev);
-    return static_cast<uint32_t>(out - dst);
+    return n - room;
 }
 
 // Decoded bytes into dst, by the hot loop where it can run and code by code
