@@ -36,14 +36,18 @@ void SetLiterals(LzwDecoderRecord& d) {
     d.LiteralsSet = 1;
 }
 
-inline void PutEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint32_t suffix) {
-    const LzwEntry p = d.Table[prefix];
+// The entry of prefix's string followed by suffix, from prefix's entry p.
+inline LzwEntry Extend(LzwEntry p, uint32_t prefix, uint32_t suffix) {
     const uint32_t lm1 = (LzwLm1(p) + 1) & 0xFFFF;
     const uint32_t k = lm1 & 3u;
     // Either the prefix's last chunk goes on (its chunk and chunk prefix
     // kept), or a new chunk starts after the whole prefix.
-    const LzwEntry kept = k != 0 ? p & 0xFFFFFFFFFFFFull : LzwPack(0, prefix, 0);
-    d.Table[code] = kept | (static_cast<uint64_t>(suffix) << (8 * k)) | (static_cast<uint64_t>(lm1) << 48);
+    const LzwEntry kept = k != 0 ? p & ~0xFFFFull : static_cast<uint64_t>(prefix) << 16;
+    return (kept | lm1) + (static_cast<uint64_t>(suffix) << (32 + 8 * k));
+}
+
+inline void PutEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint32_t suffix) {
+    d.Table[code] = Extend(d.Table[prefix], prefix, suffix);
     d.Prefix[code] = static_cast<uint16_t>(prefix);
 }
 
@@ -211,8 +215,14 @@ inline uint32_t LoadBig32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
+// Character k of the chunk to out[k]: one store where the host's byte order
+// already says so.
 inline void StoreChunk(uint8_t* out, uint32_t chunk) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &chunk, 4);
+#else
     for (int i = 0; i < 4; i++) out[i] = static_cast<uint8_t>(chunk >> (8 * i));
+#endif
 }
 
 // Writes the string of e to out from its last chunk back to its first and
@@ -259,6 +269,7 @@ int32_t StartBit(const StripInputRecord& in) {
     uint32_t widenAt = 0xFFFFFFFFu >> shift;
     uint32_t next = d.NextCode;
     uint32_t prev = d.PreviousCode;
+    LzwEntry last = table[prev];  // the entry of prev
     uint8_t* out = dst;
     uint32_t room = n;
     for (;;) {
@@ -269,9 +280,17 @@ int32_t StartBit(const StripInputRecord& in) {
             code = (LoadBig32(buffer + bit / 8) << (bit % 8)) >> shift;
             e = table[code];
             lm1 = LzwLm1(e);
-            if (code >= next || (lm1 & ~3u) + 4 > room) break;  // Clear and End too
-            uint32_t first = WriteChunks(table, out, e);
-            PutEntry(d, next, prev, first);
+            if (code >= next || lm1 + 4 > room) break;  // Clear and End too
+            uint32_t first;
+            if (lm1 < 4) {
+                StoreChunk(out, LzwChunk(e));  // most strings are one chunk
+                first = LzwChunk(e) & 0xFF;
+            } else {
+                first = WriteChunks(table, out, e);
+            }
+            d.Table[next] = Extend(last, prev, first);
+            d.Prefix[next] = static_cast<uint16_t>(prev);
+            last = e;
             prev = code;
             bit += 32 - shift;
             out += lm1 + 1;
@@ -295,6 +314,7 @@ int32_t StartBit(const StripInputRecord& in) {
         uint32_t first = WriteChunks(table, to, e);
         if (code == next) to[lm1] = static_cast<uint8_t>(first);
         PutEntry(d, next, prev, first);
+        last = table[code];
         prev = code;
         bit += 32 - shift;
         next++;

@@ -11,17 +11,17 @@ constexpr uint32_t LzwStackTop = 3840;
 // One table entry, in one word so that it is read and written at once. A
 // string is kept as a chain of chunks of up to four characters, so that most
 // strings are written with one 4-byte store:
-//   bits 0 to 31   Chunk, the string's last Lm1 % 4 + 1 characters (character
-//                  k in bits 8k to 8k + 7, the bits above them zero);
-//   bits 32 to 47  ChunkPrefix, the code of the string before them;
-//   bits 48 to 63  Lm1, the string's length less one (0xFFFF for Clear and End).
+//   bits 0 to 15   Lm1, the string's length less one (0xFFFF for Clear and End);
+//   bits 16 to 31  ChunkPrefix, the code of the string before its last chunk;
+//   bits 32 to 63  Chunk, the string's last Lm1 % 4 + 1 characters (character
+//                  k in bits 8k to 8k + 7 of the chunk, the bits above them zero).
 using LzwEntry = uint64_t;
 
-inline uint32_t LzwChunk(LzwEntry e) { return static_cast<uint32_t>(e); }
-inline uint32_t LzwChunkPrefix(LzwEntry e) { return static_cast<uint32_t>(e >> 32) & 0xFFFF; }
-inline uint32_t LzwLm1(LzwEntry e) { return static_cast<uint32_t>(e >> 48); }
+inline uint32_t LzwLm1(LzwEntry e) { return static_cast<uint32_t>(e) & 0xFFFF; }
+inline uint32_t LzwChunkPrefix(LzwEntry e) { return static_cast<uint32_t>(e >> 16) & 0xFFFF; }
+inline uint32_t LzwChunk(LzwEntry e) { return static_cast<uint32_t>(e >> 32); }
 inline LzwEntry LzwPack(uint32_t chunk, uint32_t chunkPrefix, uint32_t lm1) {
-    return chunk | (static_cast<uint64_t>(chunkPrefix & 0xFFFF) << 32) | (static_cast<uint64_t>(lm1 & 0xFFFF) << 48);
+    return (static_cast<uint64_t>(chunk) << 32) | ((chunkPrefix & 0xFFFF) << 16) | (lm1 & 0xFFFF);
 }
 // The string's last character.
 inline uint8_t LzwSuffix(LzwEntry e) { return static_cast<uint8_t>(LzwChunk(e) >> (8 * (LzwLm1(e) & 3u))); }
