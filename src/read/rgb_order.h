@@ -3,9 +3,28 @@
 // otherwise overlap it.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 inline void SwapRedBlue(uint8_t* dst, const uint8_t* src, uint32_t pixels) {
-    for (uint32_t i = 0; i < pixels; i++, src += 3, dst += 3) {
+    uint32_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Four pixels as three words, so that the loop makes three stores where
+    // bytes would take twelve. In bytes, lowest first: a = R0 G0 B0 R1,
+    // b = G1 B1 R2 G2, c = B2 R3 G3 B3.
+    for (; i + 4 <= pixels; i += 4, src += 12, dst += 12) {
+        uint32_t a, b, c;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + 4, 4);
+        std::memcpy(&c, src + 8, 4);
+        uint32_t x = ((a >> 16) & 0xFF) | (a & 0xFF00) | ((a & 0xFF) << 16) | ((b & 0xFF00) << 16);
+        uint32_t y = (b & 0xFF0000FF) | ((a >> 16) & 0xFF00) | ((c & 0xFF) << 16);
+        uint32_t z = ((b >> 16) & 0xFF) | ((c >> 16) & 0xFF00) | (c & 0xFF0000) | ((c & 0xFF00) << 16);
+        std::memcpy(dst, &x, 4);
+        std::memcpy(dst + 4, &y, 4);
+        std::memcpy(dst + 8, &z, 4);
+    }
+#endif
+    for (; i < pixels; i++, src += 3, dst += 3) {
         uint8_t first = src[0];
         uint8_t middle = src[1];
         dst[0] = src[2];
