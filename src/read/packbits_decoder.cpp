@@ -92,27 +92,31 @@ inline void FillShort(uint8_t* dst, uint8_t byte, uint32_t n, uint32_t room) {
     }
 }
 
-// Whole runs of up to 16 bytes, taken while 17 input bytes and 16 output
-// bytes are at hand, each stored as 16 bytes (those past the run are stored
-// over by what follows) with no call and no length-dependent loop. Returns
-// the new done.
+// Whole runs of up to 32 bytes (nearly all runs of natural images), taken
+// while 33 input bytes and 32 output bytes are at hand, each stored as 32
+// bytes (those past the run are stored over by what follows) with no call
+// and no length-dependent loop. Returns the new done.
 inline uint32_t ShortRuns(const uint8_t*& p, const uint8_t* end, uint8_t* dst, uint32_t done, uint32_t n) {
-    if (end - p < 17 || n - done < 16) return done;
-    const uint8_t* const lastP = end - 17;
-    const uint32_t lastDone = n - 16;
+    constexpr uint32_t Block = 32;
+    if (end - p < Block + 1 || n - done < Block) return done;
+    const uint8_t* const lastP = end - (Block + 1);
+    const uint32_t lastDone = n - Block;
     while (p <= lastP && done <= lastDone) {
         const uint32_t h = p[0];
         const bool literal = h < 128;
         const uint32_t len = literal ? h + 1 : 257 - h;  // 129 for the no-op header 128
-        if (len > 16) break;
-        uint64_t low, high;
-        std::memcpy(&low, p + 1, 8);
-        std::memcpy(&high, p + 9, 8);
-        const uint64_t fill = p[1] * 0x0101010101010101ull;
-        std::memcpy(dst + done, literal ? &low : &fill, 8);
-        std::memcpy(dst + done + 8, literal ? &high : &fill, 8);
+        if (len > Block) break;
+        uint8_t* out = dst + done;
+        if (literal) {
+            uint8_t bytes[Block];
+            std::memcpy(bytes, p + 1, Block);
+            std::memcpy(out, bytes, Block);
+            p += len + 1;
+        } else {
+            std::memset(out, p[1], Block);
+            p += 2;
+        }
         done += len;
-        p += literal ? len + 1 : 2;
     }
     return done;
 }
