@@ -2,14 +2,16 @@
 //
 // Every code from 258 up extends the string of a parent code by one
 // character, its Suffix. The codes that extend one string form a list that
-// starts at FirstChild[parent] and runs through NextSibling. Beside each list
-// a 256-bit set of its suffixes says at once whether the pending string has a
-// child for the next byte: a miss, which is most bytes of a natural image,
-// costs no walk, and a match walks the list only until it is found. A found
-// code moves to the front of its list, so a run finds it first next time.
-// The list order never changes which code matches (a string has at most one
-// child per character), so the output is that of a plain newest-first walk.
-// No hashing.
+// starts at FirstChild[parent] and runs through NextSibling; a one-character
+// string, which gathers the most children, has 64 lists instead, by Suffix
+// / 4, in RootChild, so that every list stays short. Beside them a 64-bit
+// filter of its suffixes (bit c % 64 for a child of suffix c) says at once,
+// for most bytes of a natural image, that the pending string has no child
+// for the next byte; only a set bit walks a list, until the child is found
+// or the list ends. A found code moves to the front of its list, so a run
+// finds it first next time. The list order never changes which code matches
+// (a string has at most one child per character), so the output is that of
+// a plain newest-first walk. No hashing.
 //
 // Codes are packed most significant bit first. The width grows when the next
 // code reaches 512, 1024 and 2048: the decoder's table runs one entry behind
@@ -121,32 +123,36 @@ void OpenStream(CodeSink& sink) {
 // The next code at which the width grows or, at 12 bits, the table is full.
 inline uint32_t CodeLimit(uint32_t width) { return width < 12 ? 1u << width : TableFullCode; }
 
-// Finds the child of prefix with suffix c, which the suffix set says exists,
-// and moves it to the front of the list, where runs find it first next time.
-inline uint32_t FindChild(LzwNode* nodes, uint16_t* firstChild, uint32_t prefix, uint8_t c) {
-    uint32_t first = firstChild[prefix];
-    if (nodes[first].Suffix == c) return first;
+// Finds the child with suffix c on the list that starts at head, or NoCode,
+// and moves a found one to the front of the list, where runs find it first
+// next time.
+inline uint32_t FindChild(LzwNode* nodes, uint16_t& head, uint8_t c) {
+    uint32_t first = head;
+    if (first == NoCode || nodes[first].Suffix == c) return first;
     uint32_t before = first;
     uint32_t found = nodes[before].NextSibling;
-    while (nodes[found].Suffix != c) {
+    while (found != NoCode && nodes[found].Suffix != c) {
         before = found;
         found = nodes[found].NextSibling;
     }
+    if (found == NoCode) return NoCode;
     nodes[before].NextSibling = nodes[found].NextSibling;
     nodes[found].NextSibling = static_cast<uint16_t>(first);
-    firstChild[prefix] = static_cast<uint16_t>(found);
+    head = static_cast<uint16_t>(found);
     return found;
 }
 
-// The hot loop: a suffix-set test per byte decides between a match, found
-// on the child list, and a miss, which sends a code and adds a table entry.
+// The hot loop: a filter test per byte, then for a set bit the child list,
+// decide between a match and a miss, which sends a code and adds a table
+// entry.
 // The table state lives in locals and goes back to the record once.
 void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
     LzwEncoderRecord& e = Writer.LzwEncoder;
     CodeSink sink = result;
     LzwNode* nodes = e.Nodes;
     uint16_t* firstChild = e.FirstChild;
-    uint32_t (*suffixSets)[8] = e.ChildSuffixes;
+    uint16_t (*rootChild)[64] = e.RootChild;
+    uint64_t* filters = e.ChildFilter;
     uint8_t* out = e.OutBuffer;
     uint32_t prefix = e.Prefix;
     uint32_t nextCode = e.NextCode;
@@ -156,18 +162,23 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
     if (prefix == NoCode) prefix = *in++;
     for (; in != end; in++) {
         uint8_t c = *in;
-        uint32_t& set = suffixSets[prefix][c >> 5];
-        uint32_t bit = 1u << (c & 31);
-        if (set & bit) {
-            prefix = FindChild(nodes, firstChild, prefix, c);
-            continue;
+        uint64_t& filter = filters[prefix];
+        uint64_t bit = 1ull << (c & 63);
+        uint16_t& head = prefix < 256 ? rootChild[prefix][c >> 2] : firstChild[prefix];
+        if (filter & bit) {
+            uint32_t child = FindChild(nodes, head, c);
+            if (child != NoCode) {
+                prefix = child;
+                continue;
+            }
         }
-        set |= bit;
-        std::memset(suffixSets[nextCode], 0, sizeof suffixSets[nextCode]);
+        filter |= bit;
         if (!Emit(sink, out, prefix, width)) break;
         nodes[nextCode].Suffix = c;
-        nodes[nextCode].NextSibling = firstChild[prefix];
-        firstChild[prefix] = static_cast<uint16_t>(nextCode);
+        nodes[nextCode].NextSibling = head;
+        head = static_cast<uint16_t>(nextCode);
+        filters[nextCode] = 0;
+        firstChild[nextCode] = NoCode;
         prefix = c;
         if (++nextCode != limit) continue;
         if (nextCode == TableFullCode) {
@@ -214,8 +225,8 @@ void ResetEncoder() {
 }
 
 void ResetEncoderTable() {
-    std::memset(Writer.LzwEncoder.FirstChild, 0xFF, sizeof Writer.LzwEncoder.FirstChild);
-    std::memset(Writer.LzwEncoder.ChildSuffixes, 0, 256 * sizeof Writer.LzwEncoder.ChildSuffixes[0]);
+    std::memset(Writer.LzwEncoder.RootChild, 0xFF, sizeof Writer.LzwEncoder.RootChild);
+    std::memset(Writer.LzwEncoder.ChildFilter, 0, 256 * sizeof Writer.LzwEncoder.ChildFilter[0]);
 }
 
 void PutCode(uint16_t code, uint8_t width) {

@@ -33,11 +33,18 @@ struct LzwEncoderRecord {
     uint16_t NextCode;
     uint16_t Prefix;      // the pending string's code; NoCode: no stream open
     LzwNode Nodes[LzwTableSize];
+    // The first child of a code from 258 up; its list starts empty when the
+    // code is added.
     uint16_t FirstChild[LzwTableSize];
-    // Bit c of a code's row: one of its children has Suffix c. The rows of
-    // codes 0 to 255 are cleared with the table, a longer code's when it is
-    // added, so no row outlives its code.
-    uint32_t ChildSuffixes[LzwTableSize][8];
+    // The first child of a one-character string whose Suffix / 4 is the
+    // column: these strings gather most children, so they get 64 short
+    // lists. Emptied when the table is cleared.
+    uint16_t RootChild[256][64];
+    // Bit c % 64 of a code's filter: one of its children may have a Suffix
+    // of that value modulo 64 (a clear bit: none has). The filters of codes 0
+    // to 255 are cleared with the table, a longer code's when it is added, so
+    // no filter outlives its code.
+    uint64_t ChildFilter[LzwTableSize];
     uint8_t OutBuffer[OutBufferSize + OutBufferSlack];
     uint16_t OutFill;
     uint32_t FullWrites;
