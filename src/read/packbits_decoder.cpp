@@ -98,7 +98,7 @@ inline void FillShort(uint8_t* dst, uint8_t byte, uint32_t n, uint32_t room) {
 // and no length-dependent loop. Returns the new done.
 inline uint32_t ShortRuns(const uint8_t*& p, const uint8_t* end, uint8_t* dst, uint32_t done, uint32_t n) {
     constexpr uint32_t Block = 32;
-    if (end - p < Block + 1 || n - done < Block) return done;
+    if (static_cast<uint32_t>(end - p) < Block + 1 || n - done < Block) return done;
     const uint8_t* const lastP = end - (Block + 1);
     const uint32_t lastDone = n - Block;
     while (p <= lastP && done <= lastDone) {
