@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "api/module_state.h"
+#include "lzw_stream_builder.h"
+#include "packbits_encoder.h"
 #include "platform/file.h"
 #include "read/reader_state.h"
 #include "temp_dir.h"
@@ -92,6 +94,46 @@ TEST(ByteSourceEquivalence, BytesEqualEightBitReadsOnRandomStrips) {
             Outcome bytes = Drain(path, offsets, counts, source, true, 30000, request, staleSeed);
             EXPECT_EQ(bits.Status, bytes.Status) << source.Name << " round " << round;
             EXPECT_EQ(bits.Bytes, bytes.Bytes) << source.Name << " round " << round;
+        }
+    }
+}
+
+// Valid streams exercise what random data seldom reaches: long strings
+// written chunk by chunk, codes equal to NextCode, strings and runs that pass
+// the end of a request, and the widths growing and the table clearing.
+TEST(ByteSourceEquivalence, ValidStreamsDecodeToTheirDataAtAnyRequestSize) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 24; round++) {
+        std::vector<uint8_t> data(40000);
+        for (size_t i = 0; i < data.size(); i++) {
+            switch (round % 4) {
+                case 0: data[i] = static_cast<uint8_t>(i / 900); break;                 // long runs
+                case 1: data[i] = static_cast<uint8_t>((i % 300) / 3 + rng() % 3); break;  // gradient, noise
+                case 2: data[i] = static_cast<uint8_t>(rng() % 16); break;              // few symbols
+                default: data[i] = static_cast<uint8_t>(rng()); break;                  // noise
+            }
+        }
+        // Two strips, each its own stream.
+        const size_t half = 1 + rng() % (data.size() - 1);
+        const std::vector<uint8_t> first(data.begin(), data.begin() + static_cast<ptrdiff_t>(half));
+        const std::vector<uint8_t> second(data.begin() + static_cast<ptrdiff_t>(half), data.end());
+        for (bool lzw : {true, false}) {
+            std::vector<uint8_t> a = lzw ? LzwEncode(first) : PackBitsEncode(first);
+            std::vector<uint8_t> b = lzw ? LzwEncode(second) : PackBitsEncode(second);
+            std::vector<uint8_t> file = a;
+            file.insert(file.end(), b.begin(), b.end());
+            std::string path = TempPath("valid-stream.bin");
+            WriteWholeFile(path, file);
+            const std::vector<uint32_t> offsets = {0, static_cast<uint32_t>(a.size())};
+            const std::vector<uint32_t> counts = {static_cast<uint32_t>(a.size()), static_cast<uint32_t>(b.size())};
+            const Source& source = lzw ? kSources[2] : kSources[1];
+            const uint32_t total = static_cast<uint32_t>(data.size());
+            const uint32_t request = 1 + rng() % 5000;
+            Outcome bytes = Drain(path, offsets, counts, source, true, total, request, static_cast<uint32_t>(round));
+            EXPECT_EQ(StatusOk, bytes.Status) << source.Name << " round " << round;
+            EXPECT_EQ(data, bytes.Bytes) << source.Name << " round " << round << " request " << request;
+            Outcome bits = Drain(path, offsets, counts, source, false, total, request, static_cast<uint32_t>(round));
+            EXPECT_EQ(data, bits.Bytes) << source.Name << " round " << round;
         }
     }
 }
