@@ -36,6 +36,10 @@ bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     return OsRead(file, dst, length, got);
 }
 
+bool FileTakeBuffered(FileHandle file, void* dst, uint32_t n) {
+    return ReadAheadOwns(file) && ReadAheadTake(dst, n);
+}
+
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     *put = 0;
     FaultKind fault = NextFault(FaultWrite);

@@ -13,6 +13,10 @@ bool FileOpenRead(const char* name, FileHandle* file);
 bool FileCreate(const char* name, FileHandle* file);
 // Reads up to n bytes at the current position; *got receives how many came.
 bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
+// Copies the next n bytes to dst only when they are already in memory, so
+// that the copy cannot come up short; false (nothing copied, the position
+// unchanged) otherwise. No system call.
+bool FileTakeBuffered(FileHandle file, void* dst, uint32_t n);
 // Writes n bytes at the current position; *put receives how many went.
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 // Moves to an absolute offset from the start of the file.

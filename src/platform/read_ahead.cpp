@@ -73,6 +73,13 @@ bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got) {
     return true;
 }
 
+bool ReadAheadTake(void* dst, uint32_t n) {
+    if (!Ahead.Valid || Ahead.Fill - Ahead.Taken < n) return false;
+    std::memcpy(dst, Ahead.Data + Ahead.Taken, n);
+    Ahead.Taken += n;
+    return true;
+}
+
 bool ReadAheadSeek(uint32_t offset) {
     if (Ahead.Valid && offset >= Ahead.Start && offset - Ahead.Start <= Ahead.Fill) {
         Ahead.Taken = offset - Ahead.Start;

@@ -15,4 +15,7 @@ bool ReadAheadOwns(FileHandle file);
 // The buffered forms of read, seek and position.
 bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got);
 bool ReadAheadSeek(uint32_t offset);
+// The next n bytes from the block, if it holds them all; else false and
+// nothing moves.
+bool ReadAheadTake(void* dst, uint32_t n);
 bool ReadAheadPosition(uint32_t* offset);

@@ -72,9 +72,31 @@ uint32_t ReadBits(uint32_t n) {
     return TakeBitPieces(in.PendingBits, in.PendingBitCount, n, NextRawByte);
 }
 
+namespace {
+
+// The next piece of the current strip straight into dst, when dst wants all
+// of it and the file layer already holds it: the same bytes as loading the
+// piece and copying it on, one copy fewer, and no way to come up short.
+// Returns the bytes taken, 0 when the piece must be loaded.
+uint32_t TakePieceDirect(uint8_t* dst, uint32_t n) {
+    StripInputRecord& in = Reader.StripInput;
+    if (dst == nullptr || in.BufferRemaining != 0 || in.StripRemaining == 0) return 0;
+    uint32_t piece = in.StripRemaining < StripBufferSize ? in.StripRemaining : StripBufferSize;
+    if (n < piece || !FileTakeBuffered(Reader.InputFile, dst, piece)) return 0;
+    in.StripRemaining -= piece;
+    return piece;
+}
+
+}  // namespace
+
 bool TakeRawBytes(uint8_t* dst, uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
     while (n > 0) {
+        if (uint32_t direct = TakePieceDirect(dst, n)) {
+            dst += direct;
+            n -= direct;
+            continue;
+        }
         while (in.BufferRemaining == 0) {
             RefillStripBuffer();
             if (StatusCode != StatusOk) return false;
