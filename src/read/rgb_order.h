@@ -4,9 +4,38 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 inline void SwapRedBlue(uint8_t* dst, const uint8_t* src, uint32_t pixels) {
     uint32_t i = 0;
+#if defined(__SSE2__)
+    // Five pixels per 16-byte vector: each first byte takes the byte two
+    // places on, each last byte the byte two places back, the middle bytes
+    // and byte 15 (the next pixel's first, stored unchanged and rewritten by
+    // the next step) stay. Each vector is loaded before the one before it is
+    // stored, so that in place no load waits on a store it overlaps. Six
+    // pixels must remain for a load or a store, so none passes the row.
+    if (pixels >= 6) {
+        const __m128i firsts = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+        const __m128i lasts = _mm_slli_si128(firsts, 2);
+        const __m128i stays = _mm_andnot_si128(_mm_or_si128(firsts, lasts), _mm_set1_epi8(-1));
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        for (;;) {
+            const __m128i swapped = _mm_or_si128(_mm_and_si128(v, stays),
+                                                 _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), firsts),
+                                                              _mm_and_si128(_mm_slli_si128(v, 2), lasts)));
+            const bool more = i + 11 <= pixels;
+            if (more) v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 15));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), swapped);
+            i += 5;
+            src += 15;
+            dst += 15;
+            if (!more) break;
+        }
+    }
+#endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Four pixels as three words, so that the loop makes three stores where
     // bytes would take twelve. In bytes, lowest first: a = R0 G0 B0 R1,
