@@ -253,9 +253,9 @@ int32_t StartBit(const StripInputRecord& in) {
 // entry: decodes codes into dst while 4 input bytes are buffered, with the
 // bit position and decoder held in locals and written back once. The inner
 // loop takes the common codes, strings of the table that fit in dst; the
-// outer one the code that follows the string's first use (code NextCode) and
-// a string that does not fit in dst, which goes to the stack and ends the
-// loop. It leaves to HandleLzwCode every code it does not finish: Clear,
+// outer one the width changes, code NextCode (the previous string and its
+// own first character) and a string that does not fit in dst, which goes to
+// the stack and ends the loop. It leaves to HandleLzwCode every code it does not finish: Clear,
 // End, a code outside the table, the table about to be full. Returns the
 // number of bytes stored.
 [[gnu::noinline]] uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n, uint32_t bit) {
