@@ -20,6 +20,17 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return spent.count();
 }
 
+void TimeSides(ResultRow& row, const BenchOptions& o, double firstRound, size_t bytes,
+               const std::function<bool()>& vortiffJob, const std::function<bool()>& peerJob) {
+    bool vortiffOk = row.Note.empty() || o.Run != Sides::Both;
+    int reps = RepsFor(firstRound, o);
+    PairTiming t = TimeAlternating(vortiffOk && o.Run != Sides::PeerOnly ? vortiffJob : nullptr,
+                                   o.Run != Sides::VortiffOnly ? peerJob : nullptr, reps);
+    row.VortiffSeconds = t.VortiffSeconds;
+    row.PeerSeconds = t.PeerSeconds;
+    row.MemcpySeconds = o.Run == Sides::Both ? TimeMemcpy(bytes, reps) : -1;
+}
+
 namespace {
 
 SummaryGroup GroupOf(ReadKind kind, uint16_t compression) {
@@ -94,15 +105,9 @@ ResultRow RunBands(const InputFile& f, const BenchOptions& o, ResultRow row) {
     auto start = std::chrono::steady_clock::now();
     if (o.Run == Sides::Both) row.Note = CheckBands(f, s, band);
     double firstRound = o.Run == Sides::Both ? SecondsSince(start) : -1;
-    bool vortiffOk = row.Note.empty() || o.Run != Sides::Both;
-    std::function<bool()> mine = [&] { return VortiffReadBands(f.Path, s.Height, band.data(), band.size(), nullptr) == 0; };
-    std::function<bool()> theirs = [&] { return PeerReadBands(f.Path, band.data(), band.size(), nullptr); };
-    int reps = RepsFor(firstRound, o);
-    PairTiming t = TimeAlternating(vortiffOk && o.Run != Sides::PeerOnly ? mine : nullptr,
-                                   o.Run != Sides::VortiffOnly ? theirs : nullptr, reps);
-    row.VortiffSeconds = t.VortiffSeconds;
-    row.PeerSeconds = t.PeerSeconds;
-    row.MemcpySeconds = o.Run == Sides::Both ? TimeMemcpy(s.Bytes, reps) : -1;
+    TimeSides(row, o, firstRound, s.Bytes,
+              [&] { return VortiffReadBands(f.Path, s.Height, band.data(), band.size(), nullptr) == 0; },
+              [&] { return PeerReadBands(f.Path, band.data(), band.size(), nullptr); });
     return row;
 }
 
@@ -118,20 +123,15 @@ ResultRow RunReadCase(const ReadCase& c, const InputFile& f, const BenchOptions&
     auto start = std::chrono::steady_clock::now();
     if (o.Run == Sides::Both) row.Note = CheckArea(f, a, s, mine, theirs);
     double firstRound = o.Run == Sides::Both ? SecondsSince(start) : -1;
-    bool vortiffOk = row.Note.empty() || o.Run != Sides::Both;
-    std::function<bool()> vortiffJob = [&] {
-        uint8_t header[HeaderBytes];
-        return VortiffRead(f.Path, a, header, mine.data(), mine.size()) == 0;
-    };
-    std::function<bool()> peerJob = [&] {
-        BitmapShape got{};
-        return PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got);
-    };
-    int reps = RepsFor(firstRound, o);
-    PairTiming t = TimeAlternating(vortiffOk && o.Run != Sides::PeerOnly ? vortiffJob : nullptr,
-                                   o.Run != Sides::VortiffOnly ? peerJob : nullptr, reps);
-    row.VortiffSeconds = t.VortiffSeconds;
-    row.PeerSeconds = t.PeerSeconds;
-    row.MemcpySeconds = o.Run == Sides::Both ? TimeMemcpy(s.Bytes, reps) : -1;
+    TimeSides(
+        row, o, firstRound, s.Bytes,
+        [&] {
+            uint8_t header[HeaderBytes];
+            return VortiffRead(f.Path, a, header, mine.data(), mine.size()) == 0;
+        },
+        [&] {
+            BitmapShape got{};
+            return PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got);
+        });
     return row;
 }

@@ -1,6 +1,8 @@
 // One case each: check that both sides give the same bytes, then time them.
 #pragma once
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "bench_cases.h"
@@ -14,6 +16,12 @@ int RepsFor(double roundSeconds, const BenchOptions& options);
 
 // Seconds since start.
 double SecondsSince(std::chrono::steady_clock::time_point start);
+
+// Times the sides the options ask for, alternately, as many runs as
+// firstRound allows, and fills row's seconds and the memcpy floor for bytes.
+// Vortiff is not timed when both sides ran and its check left a note.
+void TimeSides(ResultRow& row, const BenchOptions& options, double firstRound, size_t bytes,
+               const std::function<bool()>& vortiffJob, const std::function<bool()>& peerJob);
 
 ResultRow RunReadCase(const ReadCase& c, const InputFile& file, const BenchOptions& options);
 ResultRow RunStoreCase(const StoreCase& c, const std::string& folder, const BenchOptions& options);

@@ -83,16 +83,10 @@ ResultRow RunStoreCase(const StoreCase& c, const std::string& folder, const Benc
     if (o.Run == Sides::Both) row.Note = CheckStores(mine, theirs, c.Mode, header, bits);
     // The check also reads both files back: about one round and a half.
     double firstRound = o.Run == Sides::Both ? SecondsSince(start) / 1.5 : -1;
-    bool vortiffOk = row.Note.empty() || o.Run != Sides::Both;
     uint16_t compression = c.Mode == 0 ? COMPRESSION_NONE : COMPRESSION_LZW;
-    std::function<bool()> vortiffJob = [&] { return VortiffStore(mine, c.Mode, header.data(), bits.data()) == 0; };
-    std::function<bool()> peerJob = [&] { return PeerStoreBitmap(theirs, compression, header.data(), bits.data()); };
-    int reps = RepsFor(firstRound, o);
-    PairTiming t = TimeAlternating(vortiffOk && o.Run != Sides::PeerOnly ? vortiffJob : nullptr,
-                                   o.Run != Sides::VortiffOnly ? peerJob : nullptr, reps);
-    row.VortiffSeconds = t.VortiffSeconds;
-    row.PeerSeconds = t.PeerSeconds;
-    row.MemcpySeconds = o.Run == Sides::Both ? TimeMemcpy(s.Bytes, reps) : -1;
+    TimeSides(row, o, firstRound, s.Bytes,
+              [&] { return VortiffStore(mine, c.Mode, header.data(), bits.data()) == 0; },
+              [&] { return PeerStoreBitmap(theirs, compression, header.data(), bits.data()); });
     std::remove(mine.c_str());
     std::remove(theirs.c_str());
     return row;
