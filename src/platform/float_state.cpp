@@ -10,9 +10,10 @@ namespace {
 
 // All six exceptions masked, 64-bit significand, round to nearest.
 constexpr uint16_t LibraryControlWord = 0x037F;
-// All six exceptions masked, round to nearest, no flush to zero, no
-// denormals-are-zero, flags clear.
+// The same for SSE, with no flush to zero, no denormals-are-zero and the
+// flags clear; leaving puts the host's back, flags included.
 constexpr uint32_t LibraryMxcsr = 0x1F80;
+constexpr uint16_t X87Flags = 0x3F;
 
 #if defined(__i386__) && !defined(__SSE__)
 // Code built for processors without SSE may still run on one whose MXCSR the
@@ -31,25 +32,59 @@ bool HasSse() {
 bool HasSse() { return true; }
 #endif
 
+// The 28-byte FNSTENV image, the same in 32- and 64-bit code.
+struct X87Environment {
+    uint16_t ControlWord, Unused1;
+    uint16_t StatusWord, Unused2;
+    uint32_t Rest[5];
+};
+
+// Puts back the host's control and status words together (flags, condition
+// codes, and an exception the host had pending): only FLDENV loads a status word.
+void LoadWholeX87(const FloatState& saved) {
+    X87Environment env;
+    asm volatile("fnstenv %0" : "=m"(env) : : "memory");
+    env.ControlWord = saved.ControlWord;
+    env.StatusWord = saved.StatusWord;
+    asm volatile("fldenv %0" : : "m"(env) : "memory");
+}
+
 }  // namespace
 
 void SwitchToLibraryFloat(FloatState* saved) {
-    // FNSTENV stores without waiting, so an exception the host left pending
-    // does not trap here; FNCLEX then clears it for the library's work.
-    asm volatile("fnstenv %0\n\tfnclex" : "=m"(saved->X87) : : "memory");
-    uint16_t controlWord = LibraryControlWord;
-    asm volatile("fldcw %0" : : "m"(controlWord) : "memory");
+    asm volatile("fnstcw %0" : "=m"(saved->ControlWord) : : "memory");
+    saved->WatchFlags = (saved->ControlWord & X87Flags) != X87Flags ? 1 : 0;
+    if (saved->WatchFlags) {
+        asm volatile("fnstsw %0" : "=m"(saved->StatusWord) : : "memory");
+        // A flag raised under an unmasked exception is pending: it would trap
+        // at the library's first float instruction. Cleared here, put back on leaving.
+        if ((saved->StatusWord & ~saved->ControlWord & X87Flags) != 0) asm volatile("fnclex" : : : "memory");
+    }
+    if (saved->ControlWord != LibraryControlWord) {
+        uint16_t controlWord = LibraryControlWord;
+        asm volatile("fldcw %0" : : "m"(controlWord) : "memory");
+    }
     saved->HasMxcsr = HasSse() ? 1 : 0;
     if (saved->HasMxcsr) {
+        // Loaded without reading back what was stored: a read right after
+        // STMXCSR waits for it, which costs more than the load.
         uint32_t mxcsr = LibraryMxcsr;
-        asm volatile("stmxcsr %0" : "=m"(saved->Mxcsr) : : "memory");
-        asm volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory");
+        asm volatile("stmxcsr %0\n\tldmxcsr %1" : "=m"(saved->Mxcsr) : "m"(mxcsr) : "memory");
     }
 }
 
 void SwitchToSavedFloat(const FloatState& saved) {
+    // Loading MXCSR is cheaper than reading it to compare.
     if (saved.HasMxcsr) asm volatile("ldmxcsr %0" : : "m"(saved.Mxcsr) : "memory");
-    asm volatile("fldenv %0" : : "m"(saved.X87) : "memory");
+    if (saved.WatchFlags) {
+        uint16_t statusWord = 0;
+        asm volatile("fnstsw %0" : "=m"(statusWord) : : "memory");
+        uint16_t raised = statusWord & X87Flags, hostFlags = saved.StatusWord & X87Flags;
+        if (raised != hostFlags && hostFlags != 0) return LoadWholeX87(saved);
+        // A flag the library raised would trap at the host's next float instruction.
+        if (raised != hostFlags) asm volatile("fnclex" : : : "memory");
+    }
+    if (saved.ControlWord != LibraryControlWord) asm volatile("fldcw %0" : : "m"(saved.ControlWord) : "memory");
 }
 
 #else

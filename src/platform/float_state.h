@@ -10,9 +10,11 @@
 #if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
 #define VORTIFF_X86_FLOAT 1
 struct FloatState {
-    uint8_t X87[28];  // FNSTENV image (the same 28 bytes in 32- and 64-bit code)
-    uint32_t Mxcsr;
+    uint16_t ControlWord;
+    uint16_t StatusWord;   // read only when WatchFlags
+    uint32_t Mxcsr;        // modes and flags
     uint8_t HasMxcsr;
+    uint8_t WatchFlags;    // some x87 exception unmasked: its flags must come back exactly
 };
 #else
 #include <cfenv>
@@ -22,8 +24,12 @@ struct FloatState {
 #endif
 
 // Saves the current environment into *saved, then loads the library's: every
-// exception masked, flags clear, round to nearest, x87 full precision, no
-// flush of denormals.
+// exception masked, round to nearest, x87 full precision, no flush of
+// denormals. Only what differs is loaded, since loading is the slow part.
 void SwitchToLibraryFloat(FloatState* saved);
-// Loads exactly what SwitchToLibraryFloat saved, flags included.
+// Loads what SwitchToLibraryFloat saved: the modes, the MXCSR flags, and the
+// x87 flags where the host unmasks an x87 exception. Under x87 modes that mask
+// every exception a flag cannot trap, and one the library raised (inexact, in
+// practice) may stay raised, as after any library routine; reading the x87
+// status word costs more than the rest of the switch.
 void SwitchToSavedFloat(const FloatState& saved);

@@ -4,7 +4,7 @@
 // truncating modes, reads and stores give the same statuses, bytes and
 // progress fractions as under the default modes, nothing traps, the callback
 // runs in the host's modes, and the host gets its modes back with no
-// exception flag left raised. The files have inch resolutions and row counts
+// exception flag left raised that could trap. The files have inch resolutions and row counts
 // whose fractions are inexact.
 #include <gtest/gtest.h>
 
@@ -112,6 +112,14 @@ Outcome RunOperation(Operation op, const std::string& storePath) {
     return out;
 }
 
+// The flags the host must find clear: all of them where it unmasks an x87
+// exception (one left raised would trap); else the SSE ones, which the
+// library restores exactly, while an x87 flag raised under masked modes may
+// stay raised, as after any library routine.
+uint32_t FlagsThatMustBeClear(const FloatModes& modes) {
+    return (modes.ControlWord & 0x3F) == 0x3F ? 0x3F00u : 0x3F3Fu;
+}
+
 struct HostCase {
     const char* Name;
     FloatModes Host;      // set before each call
@@ -159,11 +167,11 @@ TEST(FloatModes, HostModesChangeNothingAndAreHandedBack) {
                 const FloatModes want = i == 0 ? c.Host : c.Callback;
                 EXPECT_EQ(want.ControlWord, SeenModes[i].ControlWord) << name << ", callback " << i;
                 EXPECT_EQ(want.Mxcsr, SeenModes[i].Mxcsr) << name << ", callback " << i;
-                EXPECT_EQ(0u, SeenFlags[i]) << name << ", callback " << i;
+                EXPECT_EQ(0u, SeenFlags[i] & FlagsThatMustBeClear(want)) << name << ", callback " << i;
             }
             EXPECT_EQ(c.Callback.ControlWord, after.ControlWord) << name;
             EXPECT_EQ(c.Callback.Mxcsr, after.Mxcsr) << name;
-            EXPECT_EQ(0u, flagsAfter) << name;
+            EXPECT_EQ(0u, flagsAfter & FlagsThatMustBeClear(c.Callback)) << name;
         }
     }
 }
