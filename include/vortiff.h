@@ -12,8 +12,9 @@
  * each reports progress only to the callback it was given. From inside the
  * callback, ReadTIFF and StoreTIFF return StatusWrongSequence at once and
  * change nothing; SetTIFFWindow there stores the window for later reads (a
- * running read keeps the window it began with). A callback must not wait for
- * another thread's call into the library, which waits for the running call.
+ * running read keeps the window it began with). A callback must return to the
+ * library (not throw or jump past it), and must not wait for another
+ * thread's call into the library, which waits for the running call.
  * The host's floating-point modes (x87 control word, SSE MXCSR) change no
  * result and are never changed: the callback runs in them, and every call
  * returns with them (and with no exception flag raised that could trap).

@@ -81,8 +81,10 @@ struct Outcome {
     std::vector<uint8_t> Bytes;
     std::vector<float> Fractions;
     bool operator==(const Outcome& o) const {
+        // Bit for bit: a fraction computed under the caller's rounding differs in its last bit.
         return Statuses == o.Statuses && Bytes == o.Bytes && Fractions.size() == o.Fractions.size() &&
-               std::memcmp(Fractions.data(), o.Fractions.data(), Fractions.size() * sizeof(float)) == 0;
+               (Fractions.empty() ||
+                std::memcmp(Fractions.data(), o.Fractions.data(), Fractions.size() * sizeof(float)) == 0);
     }
 };
 
