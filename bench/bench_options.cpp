@@ -8,11 +8,12 @@ namespace {
 
 void PrintUsage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--quick] [--no-memory | --memory-only] [--only TEXT] [--side both|vortiff|libtiff]\n"
+                 "usage: %s [--quick] [--no-memory | --memory-only | --calls-only] [--only TEXT] [--side both|vortiff|libtiff]\n"
                  "          [--scale N] [--reps N] [--list]\n"
                  "  --quick      a small subset of the cases, three runs each\n"
                  "  --no-memory  skip the peak-memory report\n"
                  "  --memory-only  the peak-memory report alone\n"
+                 "  --calls-only the cost-of-a-call report alone (lock, float guard, callback)\n"
                  "  --only TEXT  only the cases whose name contains TEXT\n"
                  "  --side S     run one side alone (no check of the output; for profilers)\n"
                  "  --scale N    divide each image side by N (mid-size cases for profiling)\n"
@@ -47,6 +48,7 @@ bool ParseOptions(int argc, char** argv, BenchOptions* o) {
         if (std::strcmp(a, "--quick") == 0) o->Quick = true;
         else if (std::strcmp(a, "--no-memory") == 0) o->Memory = false;
         else if (std::strcmp(a, "--memory-only") == 0) o->MemoryOnly = true;
+        else if (std::strcmp(a, "--calls-only") == 0) o->CallsOnly = true;
         else if (std::strcmp(a, "--list") == 0) o->List = true;
         else if (std::strcmp(a, "--only") == 0 && next) o->Only = argv[++i];
         else if (std::strcmp(a, "--side") == 0 && next) ok = ParseSide(argv[++i], &o->Run);

@@ -8,6 +8,7 @@ struct BenchOptions {
     bool Quick = false;        // a small subset, three runs each
     bool Memory = true;        // the peak-memory report
     bool MemoryOnly = false;   // that report alone
+    bool CallsOnly = false;    // the cost-of-a-call report alone
     std::string Only;          // run only the cases whose name holds this text
     Sides Run = Sides::Both;   // one side alone, for a profiler
     int Scale = 1;             // divide every image side by this

@@ -4,8 +4,20 @@
  *
  * Valid C and C++. All three functions use the stdcall convention on 32-bit
  * Windows, return a one-byte status (zero-extended) and may call the host's
- * progress callback once per row. The library keeps module-wide state: one
- * call at a time, never from inside the callback.
+ * progress callback once per row.
+ *
+ * The library keeps module-wide state (one band read, one multi-part image
+ * and one window for the whole process), and calls are serialised: calls
+ * made from several threads at once run one after another, each whole, and
+ * each reports progress only to the callback it was given. From inside the
+ * callback, ReadTIFF and StoreTIFF return StatusWrongSequence at once and
+ * change nothing; SetTIFFWindow there stores the window for later reads (a
+ * running read keeps the window it began with). A callback must return to the
+ * library (not throw or jump past it), and must not wait for another
+ * thread's call into the library, which waits for the running call.
+ * The host's floating-point modes (x87 control word, SSE MXCSR) change no
+ * result and are never changed: the callback runs in them, and every call
+ * returns with them (and with no exception flag raised that could trap).
  */
 #ifndef VORTIFF_H
 #define VORTIFF_H
@@ -39,7 +51,7 @@ enum {
     StatusBadCodeStream = 7,    /* LZW data corrupt or beyond the decoder's limits */
     StatusOpenFailed = 10,      /* the file could not be opened (read) or created (store) */
     StatusBadReduction = 11,    /* Reduction outside 1 to 1,000 */
-    StatusWrongSequence = 12,   /* a read mode the current state refuses (mode 3 without an open band read, or 0/1/2/4 during one) */
+    StatusWrongSequence = 12,   /* a read mode the current state refuses (mode 3 without an open band read, or 0/1/2/4 during one); a read or store called from inside the progress callback */
     StatusModeRefused = 13,     /* read mode above 4, a band read or window with Reduction other than 1, or a window outside the image */
     StatusBufferTooSmall = 14,  /* BufferSize negative, below one row, or below the band or window */
     StatusPartMismatch = 15,    /* a further part does not match the open image */

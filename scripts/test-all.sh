@@ -5,15 +5,17 @@
 #   sudo bash scripts/test-all.sh           everything
 #   bash scripts/test-all.sh --quick        native and sanitizer builds only
 #
-# The builds go to build/native, build/asan, build/win32 and build/win64 in
+# The builds go to build/native, build/asan, build/tsan, build/win32 and build/win64 in
 # this script's tree; VORTIFF_BUILD_PREFIX=x- makes them build/x-native and so
 # on, for a run that must not disturb the usual folders.
 #
 # Steps:
 #   1. prerequisites (Debian 12 packages; installed when run as root)
 #   2. configure and build: native Release, native with sanitizers, Windows
-#      32-bit (the DLL that hosts load) and 64-bit
-#   3. run every ctest test of each build, the Windows ones under Wine
+#      32-bit (the DLL that hosts load) and 64-bit; with ThreadSanitizer
+#      (Clang) only the library and the interface tests
+#   3. run every ctest test of each build, the Windows ones under Wine; the
+#      interface tests alone under ThreadSanitizer
 #   4. fuzzing: every fuzz target for about a minute (not with --quick)
 #   5. summary
 # Each test counts its GoogleTest cases when it writes a GoogleTest report,
@@ -101,16 +103,17 @@ report_path() {
   if [[ -n "${WINEPREFIX:-}" ]]; then winepath -w "$1" 2>/dev/null; else echo "$1"; fi
 }
 
-# run_tests <name>: runs each ctest test of the build <name> on its own, with a
-# GoogleTest report, and adds its cases to the totals.
+# run_tests <name> [regex]: runs each ctest test of the build <name> (those
+# whose name matches regex, if given) on its own, with a GoogleTest report,
+# and adds its cases to the totals.
 run_tests() {
-  local name=$1 dir="${build_root}$1" passed=0 failed=0 skipped=0
+  local name=$1 only=${2:-.} dir="${build_root}$1" passed=0 failed=0 skipped=0
   local results="$dir/test-results" test counts p f s
   step "test $name"
   rm -rf "$results"
   mkdir -p "$results"
   local tests
-  tests=$(ctest --test-dir "$dir" -N </dev/null | awk '/^ *Test +#[0-9]+:/ { print $3 }')
+  tests=$(ctest --test-dir "$dir" -N </dev/null | awk '/^ *Test +#[0-9]+:/ { print $3 }' | grep -E "$only")
   for test in $tests; do
     local report="$results/$test.xml" ok=1
     echo "--- $test"
@@ -154,6 +157,18 @@ build native -DCMAKE_BUILD_TYPE=Release && run_tests native
 
 if build asan -DCMAKE_BUILD_TYPE=Release -DVORTIFF_SANITIZE=ON; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 run_tests asan
+fi
+
+# ThreadSanitizer: the interface tests (threads calling at once among them)
+# against an instrumented library; the other tests add nothing threaded.
+step "build tsan"
+if cmake -S "$root" -B "${build_root}tsan" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DVORTIFF_SANITIZE_THREAD=ON </dev/null &&
+  cmake --build "${build_root}tsan" -j "$jobs" --target vortiff vortiff_api_tests </dev/null; then
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests tsan '^api$'
+else
+  echo "build tsan FAILED" >&2
+  total_failed=$((total_failed + 1))
 fi
 
 if [[ $quick -eq 0 ]]; then

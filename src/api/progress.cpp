@@ -1,7 +1,23 @@
 #include "api/progress.h"
 
+#include "api/call_guard.h"
 #include "api/module_state.h"
 #include "api/wrap_math.h"
+
+namespace {
+
+// Every call of the host's callback goes through here: the host's code runs
+// in the host's float environment, the library's in its own.
+uint8_t CallHost(float fraction) {
+    // Held in memory, so that no float work on it moves past the switch.
+    volatile float passed = fraction;
+    EnterHost();
+    uint8_t answer = StoredProgress(passed);
+    ReturnFromHost();
+    return answer;
+}
+
+}  // namespace
 
 void StepProgress(ProgressCounters& counters, uint16_t n) {
     if (StoredProgress != nullptr) {
@@ -9,11 +25,11 @@ void StepProgress(ProgressCounters& counters, uint16_t n) {
         // corrupt plan from dividing by zero.
         long double total = counters.ProgressTotal != 0 ? counters.ProgressTotal : 1;
         float fraction = static_cast<float>(static_cast<long double>(counters.ProgressDone) / total);
-        if (StoredProgress(fraction) == 0) StatusCode = StatusCancelled;
+        if (CallHost(fraction) == 0) StatusCode = StatusCancelled;
     }
     counters.ProgressDone = WrapAdd(counters.ProgressDone, n);
 }
 
 void CompleteProgress() {
-    if (StoredProgress != nullptr) StoredProgress(1.0f);
+    if (StoredProgress != nullptr) CallHost(1.0f);
 }

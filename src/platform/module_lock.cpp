@@ -1,0 +1,28 @@
+// The owner tag: the lock holder writes its own thread's tag after taking the
+// lock and clears it before releasing. A thread can therefore read its own
+// tag only while it holds the lock; what it reads otherwise belongs to some
+// other thread or is 0, so a relaxed load answers "do I hold it?" exactly.
+#include "platform/module_lock.h"
+
+#include <atomic>
+
+#include "platform/os_lock.h"
+
+namespace {
+
+std::atomic<uintptr_t> Owner{0};
+
+}  // namespace
+
+bool TakeModuleLock() {
+    uintptr_t self = OsThreadTag();
+    if (Owner.load(std::memory_order_relaxed) == self) return false;
+    OsLock();
+    Owner.store(self, std::memory_order_relaxed);
+    return true;
+}
+
+void ReleaseModuleLock() {
+    Owner.store(0, std::memory_order_relaxed);
+    OsUnlock();
+}

@@ -1,0 +1,12 @@
+// The one lock that serialises every exported call, so that concurrent
+// callers see the module state as if their calls came one after another.
+// Nothing to set up: the lock is statically initialised, and ready at load.
+#pragma once
+
+// Takes the module lock for a call on this thread and returns true; waits
+// while another thread holds it. Returns false at once, taking nothing, when
+// this thread already holds it: a call made from inside the host's callback,
+// which must not wait for itself.
+bool TakeModuleLock();
+// Releases the lock that TakeModuleLock returned true for.
+void ReleaseModuleLock();

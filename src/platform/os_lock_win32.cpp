@@ -1,0 +1,22 @@
+// Slim reader/writer lock, taken exclusively: statically initialised, so it
+// needs no set-up at load and no clean-up at unload. Compiled to nothing
+// elsewhere.
+#ifdef _WIN32
+#include "platform/os_lock.h"
+
+#include <windows.h>
+
+namespace {
+
+SRWLOCK ModuleLock = SRWLOCK_INIT;
+
+}  // namespace
+
+void OsLock() { AcquireSRWLockExclusive(&ModuleLock); }
+
+void OsUnlock() { ReleaseSRWLockExclusive(&ModuleLock); }
+
+// Thread identifiers are unique among live threads and never 0.
+uintptr_t OsThreadTag() { return GetCurrentThreadId(); }
+
+#endif
