@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     auto start = std::chrono::steady_clock::now();
-    std::printf("%s", MachineReport().c_str());
+    std::printf("%s", MachineReport(folder).c_str());
     if (!WriteInputs(plan)) {
         RemoveScratchFolder(folder);
         return 1;
