@@ -83,7 +83,7 @@ void PrintCasesBelowOne(const std::vector<ResultRow>& rows) {
     std::sort(below.begin(), below.end(),
               [](const ResultRow* a, const ResultRow* b) { return RatioToPeer(*a) < RatioToPeer(*b); });
     std::printf("\nCases below 1.0 against libtiff, slowest first:\n");
-    for (const ResultRow* r : below) std::printf("  %s  %s\n", Figure2(RatioToPeer(*r)).c_str(), r->Name.c_str());
+    for (const ResultRow* r : below) std::printf("  %.3f  %s\n", RatioToPeer(*r), r->Name.c_str());
 }
 
 }  // namespace
