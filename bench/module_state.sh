@@ -15,6 +15,6 @@ for section in .data .bss; do
 done
 printf 'state  %8d bytes (%d KiB)\n\nLargest objects:\n' "$total" $(((total + 1023) / 1024))
 nm -S --size-sort -C "$lib" | awk '$3 ~ /^[bBdD]$/' | tail -n "$count" |
-    while read -r address size kind name; do
+    while read -r _ size _ name; do
         printf '%8d  %s\n' "$((0x$size))" "$name"
     done | sort -rn

@@ -10,11 +10,11 @@
 set -eu
 build=${1:?usage: profile_vortiff.sh BUILD_DIR [OUT_DIR [CASE...]]}
 out=${2:-$build/profiles}
-[ $# -gt 2 ] && shift 2 || set --
+if [ $# -gt 2 ]; then shift 2; else set --; fi
 mkdir -p "$out"
 profile() {
     c=$1
-    name=$(echo "$c" | sed 's/ [0-9]*x[0-9]*$//; s/ 8K strips//; s|/|-by-|; s/ /-/g' | tr 'A-Z' 'a-z')
+    name=$(echo "$c" | sed 's/ [0-9]*x[0-9]*$//; s/ 8K strips//; s|/|-by-|; s/ /-/g' | tr '[:upper:]' '[:lower:]')
     case $c in
         store*) entry=StoreTIFF peer='*PeerStoreBitmap*' ;;
         bands*) entry=ReadTIFF peer='*PeerReadBands*' ;;
