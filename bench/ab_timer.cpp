@@ -16,31 +16,34 @@ double Median(std::vector<double> values) {
 namespace {
 
 // Seconds taken by one run, or a negative value when it failed.
-double TimeOnce(const std::function<bool()>& job) {
+double TimeOnce(const std::function<bool()>& job, const std::function<void()>& before) {
+    if (before) before();
     auto start = std::chrono::steady_clock::now();
     bool ok = job();
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     return ok ? spent.count() : -1;
 }
 
+struct JobTimes {
+    const std::function<bool()>& Job;
+    std::vector<double> Seconds;
+    bool Failed;
+};
+
 }  // namespace
 
-PairTiming TimeAlternating(const std::function<bool()>& vortiff, const std::function<bool()>& peer, int reps) {
-    std::vector<double> a, b;
-    bool aFailed = !vortiff, bFailed = !peer;
+CaseTiming TimeAlternating(const CaseJobs& jobs, int reps) {
+    JobTimes all[] = {{jobs.Vortiff, {}, !jobs.Vortiff}, {jobs.Peer, {}, !jobs.Peer}, {jobs.Floor, {}, !jobs.Floor}};
     for (int i = 0; i < reps; i++) {
-        if (!aFailed) {
-            double t = TimeOnce(vortiff);
-            aFailed = t < 0;
-            a.push_back(t);
-        }
-        if (!bFailed) {
-            double t = TimeOnce(peer);
-            bFailed = t < 0;
-            b.push_back(t);
+        for (JobTimes& j : all) {
+            if (j.Failed) continue;
+            double t = TimeOnce(j.Job, jobs.Before);
+            j.Failed = t < 0;
+            j.Seconds.push_back(t);
         }
     }
-    return PairTiming{aFailed ? -1 : Median(a), bFailed ? -1 : Median(b)};
+    auto median = [](const JobTimes& j) { return j.Failed ? -1 : Median(j.Seconds); };
+    return CaseTiming{median(all[0]), median(all[1]), median(all[2])};
 }
 
 double TimeMemcpy(size_t bytes, int reps) {

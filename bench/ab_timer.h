@@ -1,18 +1,27 @@
-// Timing by alternation: the two sides run A B A B in one process, so that a
-// change of clock speed or cache state hits both alike, and medians are kept.
+// Timing by alternation: the two sides and the case's floor run A B F A B F in
+// one process, so that a change of clock speed or cache state hits all alike,
+// and medians are kept.
 #pragma once
 #include <cstddef>
 #include <functional>
 #include <vector>
 
-struct PairTiming {
-    double VortiffSeconds;  // medians; negative when that side was not run or failed
-    double PeerSeconds;
+// Any job may be empty (it is skipped). A job returns false when it failed;
+// it then reports no figure and runs no more.
+struct CaseJobs {
+    std::function<bool()> Vortiff;
+    std::function<bool()> Peer;
+    std::function<bool()> Floor;   // plain system calls on the same file bytes
+    std::function<void()> Before;  // before each timed run, not timed (removes a store's file)
 };
 
-// Either job may be empty (that side is skipped). A job returns false when it
-// failed; its side then reports no figure.
-PairTiming TimeAlternating(const std::function<bool()>& vortiff, const std::function<bool()>& peer, int reps);
+struct CaseTiming {
+    double VortiffSeconds;  // medians; negative when that job was not run or failed
+    double PeerSeconds;
+    double FloorSeconds;
+};
+
+CaseTiming TimeAlternating(const CaseJobs& jobs, int reps);
 
 // Median time of copying bytes from one buffer to another with memcpy.
 double TimeMemcpy(size_t bytes, int reps);

@@ -1,7 +1,9 @@
 // vortiff_bench: the library against libtiff on the same images, side by
 // side in one process. Each case first checks that both sides deliver the
 // same bytes, then times them alternately and reports medians in MB/s
-// (10^6 bitmap bytes per second), with memcpy of the same bytes as the floor.
+// (10^6 bitmap bytes per second), beside memcpy of the same bytes and the
+// floor of the case's file through plain system calls, and judges the
+// performance targets.
 #include <chrono>
 #include <cstdio>
 
@@ -13,6 +15,7 @@
 #include "report_table.h"
 #include "runners.h"
 #include "scratch_folder.h"
+#include "target_summary.h"
 
 namespace {
 
@@ -40,7 +43,9 @@ void RunCases(const CasePlan& plan, const std::string& folder, const BenchOption
         rows.push_back(RunStoreCase(c, folder, options));
         PrintRow(rows.back());
     }
-    if (options.Run == Sides::Both) PrintSummary(rows);
+    if (options.Run != Sides::Both) return;
+    PrintGroupMedians(rows);
+    PrintTargets(rows);
 }
 
 }  // namespace
@@ -67,7 +72,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     auto start = std::chrono::steady_clock::now();
-    std::printf("%s", MachineReport().c_str());
+    std::printf("%s", MachineReport(folder).c_str());
     if (!WriteInputs(plan)) {
         RemoveScratchFolder(folder);
         return 1;

@@ -17,6 +17,7 @@ namespace {
 bool Counting = false;
 int64_t InUse = 0;
 int64_t Peak = 0;
+int64_t Allocations = 0;
 
 }  // namespace
 
@@ -27,6 +28,7 @@ void Count(void* p, int sign) {
     if (!Counting || p == nullptr) return;
     InUse += sign * static_cast<int64_t>(malloc_usable_size(p));
     if (InUse > Peak) Peak = InUse;
+    if (sign > 0) Allocations++;
 }
 
 }  // namespace
@@ -75,9 +77,12 @@ bool HeapCountAvailable() {
 void StartHeapCount() {
     InUse = 0;
     Peak = 0;
+    Allocations = 0;
     Counting = true;
 }
 
 int64_t HeapPeakBytes() { return Peak; }
+
+int64_t HeapAllocationCount() { return Allocations; }
 
 void StopHeapCount() { Counting = false; }

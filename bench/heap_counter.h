@@ -9,4 +9,6 @@ bool HeapCountAvailable();
 void StartHeapCount();
 // Peak of the bytes allocated and not yet freed since StartHeapCount.
 int64_t HeapPeakBytes();
+// Blocks handed out since StartHeapCount (a realloc counts as one).
+int64_t HeapAllocationCount();
 void StopHeapCount();

@@ -36,7 +36,7 @@ bool ResetPeak() {
 }
 
 PeakGrowth MeasureHere(const MemoryJob& job) {
-    PeakGrowth failed{-1, -1};
+    PeakGrowth failed{-1, -1, -1};
     // Also warms this file's own path: a forked child maps pages afresh as it first runs them.
     if (!job.Prepare() || StatusFieldKiB("VmHWM") < 0 || !ResetPeak()) return failed;
     long before = StatusFieldKiB("VmHWM");
@@ -45,13 +45,14 @@ PeakGrowth MeasureHere(const MemoryJob& job) {
     StopHeapCount();
     long after = StatusFieldKiB("VmHWM");
     if (!ok || before < 0 || after < 0) return failed;
-    return PeakGrowth{after - before, HeapCountAvailable() ? static_cast<long>(HeapPeakBytes()) : -1};
+    if (!HeapCountAvailable()) return PeakGrowth{after - before, -1, -1};
+    return PeakGrowth{after - before, static_cast<long>(HeapPeakBytes()), static_cast<long>(HeapAllocationCount())};
 }
 
 }  // namespace
 
 PeakGrowth MeasurePeakGrowth(const MemoryJob& job) {
-    PeakGrowth result{-1, -1};
+    PeakGrowth result{-1, -1, -1};
     int channel[2];
     if (pipe(channel) != 0) return result;
     pid_t child = fork();
@@ -63,7 +64,7 @@ PeakGrowth MeasurePeakGrowth(const MemoryJob& job) {
         _exit(sent == static_cast<ssize_t>(sizeof result) ? 0 : 1);
     }
     close(channel[1]);
-    if (read(channel[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) result = PeakGrowth{-1, -1};
+    if (read(channel[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) result = PeakGrowth{-1, -1, -1};
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);

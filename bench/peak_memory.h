@@ -14,9 +14,10 @@ struct MemoryJob {
 struct PeakGrowth {
     long ResidentKiB;  // growth of the peak resident size (VmHWM), in pages' worth
     long HeapBytes;    // peak heap bytes in use, exact (negative: not counted)
+    long Allocations;  // heap blocks handed out (negative: not counted)
 };
 
-// What Run added; both fields negative on failure.
+// What Run added; every field negative on failure.
 PeakGrowth MeasurePeakGrowth(const MemoryJob& job);
 
 // Bytes of the loaded library's writable segments: its module state, which

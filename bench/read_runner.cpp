@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ab_timer.h"
+#include "io_floor.h"
 #include "peer_read.h"
 #include "runners.h"
 #include "vortiff_calls.h"
@@ -20,14 +21,16 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return spent.count();
 }
 
-void TimeSides(ResultRow& row, const BenchOptions& o, double firstRound, size_t bytes,
-               const std::function<bool()>& vortiffJob, const std::function<bool()>& peerJob) {
+void TimeSides(ResultRow& row, const BenchOptions& o, double firstRound, size_t bytes, CaseJobs jobs) {
     bool vortiffOk = row.Note.empty() || o.Run != Sides::Both;
+    if (!vortiffOk || o.Run == Sides::PeerOnly) jobs.Vortiff = nullptr;
+    if (o.Run == Sides::VortiffOnly) jobs.Peer = nullptr;
+    if (o.Run != Sides::Both) jobs.Floor = nullptr;
     int reps = RepsFor(firstRound, o);
-    PairTiming t = TimeAlternating(vortiffOk && o.Run != Sides::PeerOnly ? vortiffJob : nullptr,
-                                   o.Run != Sides::VortiffOnly ? peerJob : nullptr, reps);
+    CaseTiming t = TimeAlternating(jobs, reps);
     row.VortiffSeconds = t.VortiffSeconds;
     row.PeerSeconds = t.PeerSeconds;
+    row.FloorSeconds = t.FloorSeconds;
     row.MemcpySeconds = o.Run == Sides::Both ? TimeMemcpy(bytes, reps) : -1;
 }
 
@@ -98,6 +101,14 @@ std::string CheckBands(const InputFile& f, const BitmapShape& s, std::vector<uin
     return status != 0 ? StatusNote(status) : note;
 }
 
+// The read floor's buffer: the bitmap's size, or the file's where that is
+// larger (an uncompressed file holds the bitmap's bytes and its directory),
+// allocated and touched before the clock runs as the host's bitmap is.
+std::vector<uint8_t> FloorBuffer(const InputFile& f, const BitmapShape& s, const BenchOptions& o) {
+    if (o.Run != Sides::Both) return std::vector<uint8_t>();
+    return std::vector<uint8_t>(std::max(s.Bytes, FileSize(f.Path)), 0);
+}
+
 ResultRow RunBands(const InputFile& f, const BenchOptions& o, ResultRow row) {
     BitmapShape s = ExpectedShape(WholeImage(1), f.Image);
     row.BitmapBytes = s.Bytes;
@@ -105,16 +116,18 @@ ResultRow RunBands(const InputFile& f, const BenchOptions& o, ResultRow row) {
     auto start = std::chrono::steady_clock::now();
     if (o.Run == Sides::Both) row.Note = CheckBands(f, s, band);
     double firstRound = o.Run == Sides::Both ? SecondsSince(start) : -1;
+    std::vector<uint8_t> floor = FloorBuffer(f, s, o);
     TimeSides(row, o, firstRound, s.Bytes,
-              [&] { return VortiffReadBands(f.Path, s.Height, band.data(), band.size(), nullptr) == 0; },
-              [&] { return PeerReadBands(f.Path, band.data(), band.size(), nullptr); });
+              CaseJobs{[&] { return VortiffReadBands(f.Path, s.Height, band.data(), band.size(), nullptr) == 0; },
+                       [&] { return PeerReadBands(f.Path, band.data(), band.size(), nullptr); },
+                       [&] { return ReadFloorOnce(f.Path, floor.data(), floor.size()); }, nullptr});
     return row;
 }
 
 }  // namespace
 
 ResultRow RunReadCase(const ReadCase& c, const InputFile& f, const BenchOptions& o) {
-    ResultRow row{c.Name, GroupOf(c.Kind, f.Compression), 0, -1, -1, -1, std::string()};
+    ResultRow row{c.Name, GroupOf(c.Kind, f.Compression), 0, -1, -1, -1, -1, std::string()};
     if (c.Kind == ReadKind::Bands) return RunBands(f, o, row);
     ReadArea a = AreaOf(c.Kind, f.Image);
     BitmapShape s = ExpectedShape(a, f.Image);
@@ -123,15 +136,16 @@ ResultRow RunReadCase(const ReadCase& c, const InputFile& f, const BenchOptions&
     auto start = std::chrono::steady_clock::now();
     if (o.Run == Sides::Both) row.Note = CheckArea(f, a, s, mine, theirs);
     double firstRound = o.Run == Sides::Both ? SecondsSince(start) : -1;
-    TimeSides(
-        row, o, firstRound, s.Bytes,
-        [&] {
-            uint8_t header[HeaderBytes];
-            return VortiffRead(f.Path, a, header, mine.data(), mine.size()) == 0;
-        },
-        [&] {
-            BitmapShape got{};
-            return PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got);
-        });
+    std::vector<uint8_t> floor = FloorBuffer(f, s, o);
+    CaseJobs jobs{[&] {
+                      uint8_t header[HeaderBytes];
+                      return VortiffRead(f.Path, a, header, mine.data(), mine.size()) == 0;
+                  },
+                  [&] {
+                      BitmapShape got{};
+                      return PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got);
+                  },
+                  [&] { return ReadFloorOnce(f.Path, floor.data(), floor.size()); }, nullptr};
+    TimeSides(row, o, firstRound, s.Bytes, jobs);
     return row;
 }

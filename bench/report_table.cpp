@@ -1,5 +1,6 @@
 #include "report_table.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ab_timer.h"
@@ -15,72 +16,72 @@ std::string Figure(double value, const char* format) {
     return text;
 }
 
-double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : -1; }
+// Paces compare as the inverse of the times, on the same bitmap bytes.
+double TimeRatio(double seconds, double vortiffSeconds) {
+    return seconds > 0 && vortiffSeconds > 0 ? seconds / vortiffSeconds : -1;
+}
 
 struct GroupInfo {
     SummaryGroup Group;
     const char* Name;
-    double Target;          // against libtiff; 0: no target
-    double MemcpyShare;     // against memcpy; 0: no target
+    const char* Floor;  // the floor's name in the summary
 };
 
 const GroupInfo Groups[] = {
-    {SummaryGroup::ReadNone, "reads, uncompressed", 1.0, 0.5},
-    {SummaryGroup::ReadLzw, "reads, LZW", 1.5, 0},
-    {SummaryGroup::ReadPackBits, "reads, PackBits", 1.5, 0},
-    {SummaryGroup::ReadReduced, "reads, Reduction 4", 0, 0},
-    {SummaryGroup::ReadWindow, "reads, window", 0, 0},
-    {SummaryGroup::ReadBands, "reads, bands of 1 MiB", 0, 0},
-    {SummaryGroup::StoreNone, "stores, uncompressed", 1.0, 0},
-    {SummaryGroup::StoreLzw, "stores, LZW", 1.2, 0},
+    {SummaryGroup::ReadNone, "reads, uncompressed", "read floor"},
+    {SummaryGroup::ReadLzw, "reads, LZW", "read floor"},
+    {SummaryGroup::ReadPackBits, "reads, PackBits", "read floor"},
+    {SummaryGroup::ReadReduced, "reads, Reduction 4", "read floor"},
+    {SummaryGroup::ReadWindow, "reads, window", "read floor"},
+    {SummaryGroup::ReadBands, "reads, bands of 1 MiB", "read floor"},
+    {SummaryGroup::StoreNone, "stores, uncompressed", "write floor"},
+    {SummaryGroup::StoreLzw, "stores, LZW", "write floor"},
 };
 
-const char* Verdict(double value, double target) {
-    if (target <= 0) return "";
-    if (value < 0) return "  (no figure)";
-    return value >= target ? "  met" : "  MISSED";
+// Median of ratio over the group's rows; negative unless every row has one.
+double GroupMedian(const std::vector<ResultRow>& rows, SummaryGroup group, double (*ratio)(const ResultRow&)) {
+    std::vector<double> values;
+    size_t cases = 0;
+    for (const ResultRow& r : rows) {
+        if (r.Group != group) continue;
+        cases++;
+        if (ratio(r) > 0) values.push_back(ratio(r));
+    }
+    return cases > 0 && values.size() == cases ? Median(values) : -1;
 }
 
 }  // namespace
 
+double RatioToPeer(const ResultRow& r) { return TimeRatio(r.PeerSeconds, r.VortiffSeconds); }
+double RatioToMemcpy(const ResultRow& r) { return TimeRatio(r.MemcpySeconds, r.VortiffSeconds); }
+double RatioToFloor(const ResultRow& r) { return TimeRatio(r.FloorSeconds, r.VortiffSeconds); }
+
+std::string Figure2(double value) { return Figure(value, "%.2f"); }
+
 void PrintTableHeader() {
-    std::printf("| case | bitmap MB | Vortiff MB/s | libtiff MB/s | ratio | memcpy MB/s | Vortiff/memcpy | note |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
+    std::printf("| case | bitmap MB | Vortiff MB/s | libtiff MB/s | ratio | memcpy MB/s | Vortiff/memcpy "
+                "| floor MB/s | Vortiff/floor | note |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
 }
 
 void PrintRow(const ResultRow& r) {
-    double v = MBps(r.BitmapBytes, r.VortiffSeconds);
-    double p = MBps(r.BitmapBytes, r.PeerSeconds);
-    double m = MBps(r.BitmapBytes, r.MemcpySeconds);
-    std::printf("| %s | %.1f | %s | %s | %s | %s | %s | %s |\n", r.Name.c_str(), r.BitmapBytes / 1e6,
-                Figure(v, "%.0f").c_str(), Figure(p, "%.0f").c_str(), Figure(Ratio(v, p), "%.2f").c_str(),
-                Figure(m, "%.0f").c_str(), Figure(Ratio(v, m), "%.2f").c_str(), r.Note.c_str());
+    std::printf("| %s | %.1f | %s | %s | %s | %s | %s | %s | %s | %s |\n", r.Name.c_str(), r.BitmapBytes / 1e6,
+                Figure(MBps(r.BitmapBytes, r.VortiffSeconds), "%.0f").c_str(),
+                Figure(MBps(r.BitmapBytes, r.PeerSeconds), "%.0f").c_str(), Figure2(RatioToPeer(r)).c_str(),
+                Figure(MBps(r.BitmapBytes, r.MemcpySeconds), "%.0f").c_str(), Figure2(RatioToMemcpy(r)).c_str(),
+                Figure(MBps(r.BitmapBytes, r.FloorSeconds), "%.0f").c_str(), Figure2(RatioToFloor(r)).c_str(),
+                r.Note.c_str());
     std::fflush(stdout);
 }
 
-void PrintSummary(const std::vector<ResultRow>& rows) {
-    std::printf("\nMedians of the ratio Vortiff/libtiff by group (target in brackets):\n");
+void PrintGroupMedians(const std::vector<ResultRow>& rows) {
+    std::printf("\nMedians by group of Vortiff's pace against libtiff, memcpy and the case's floor:\n");
     for (const GroupInfo& g : Groups) {
-        std::vector<double> ratios, shares;
-        size_t cases = 0;
-        for (const ResultRow& r : rows) {
-            if (r.Group != g.Group) continue;
-            cases++;
-            double v = MBps(r.BitmapBytes, r.VortiffSeconds);
-            double ratio = Ratio(v, MBps(r.BitmapBytes, r.PeerSeconds));
-            double share = Ratio(v, MBps(r.BitmapBytes, r.MemcpySeconds));
-            if (ratio > 0) ratios.push_back(ratio);
-            if (share > 0) shares.push_back(share);
-        }
+        size_t cases = std::count_if(rows.begin(), rows.end(), [&](const ResultRow& r) { return r.Group == g.Group; });
         if (cases == 0) continue;
-        double median = ratios.size() == cases ? Median(ratios) : -1;
-        std::printf("  %-24s %2zu cases  ratio %s", g.Name, cases, Figure(median, "%.2f").c_str());
-        if (g.Target > 0) std::printf(" (>= %.1f)%s", g.Target, Verdict(median, g.Target));
-        if (g.MemcpyShare > 0) {
-            double share = shares.size() == cases ? Median(shares) : -1;
-            std::printf("; of memcpy %s (>= %.1f)%s", Figure(share, "%.2f").c_str(), g.MemcpyShare,
-                        Verdict(share, g.MemcpyShare));
-        }
-        std::printf("\n");
+        std::printf("  %-24s %2zu cases  ratio %s; of memcpy %s; of the %s %s\n", g.Name, cases,
+                    Figure2(GroupMedian(rows, g.Group, RatioToPeer)).c_str(),
+                    Figure2(GroupMedian(rows, g.Group, RatioToMemcpy)).c_str(), g.Floor,
+                    Figure2(GroupMedian(rows, g.Group, RatioToFloor)).c_str());
     }
 }

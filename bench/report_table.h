@@ -1,5 +1,5 @@
 // The result table (Markdown, so it can go into a document as it stands)
-// and the summary against the targets.
+// and the medians by group.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -14,9 +14,19 @@ struct ResultRow {
     double VortiffSeconds;  // negative: not run, failed or wrong output
     double PeerSeconds;
     double MemcpySeconds;
+    double FloorSeconds;    // the file's bytes by plain reads (a read) or writes (a store)
     std::string Note;
 };
 
+// Vortiff's pace over libtiff's, memcpy's or the floor's (higher is faster);
+// negative when either figure is missing.
+double RatioToPeer(const ResultRow& row);
+double RatioToMemcpy(const ResultRow& row);
+double RatioToFloor(const ResultRow& row);
+
+// "%.2f" of a value, or "-" when it is negative.
+std::string Figure2(double value);
+
 void PrintTableHeader();
 void PrintRow(const ResultRow& row);
-void PrintSummary(const std::vector<ResultRow>& rows);
+void PrintGroupMedians(const std::vector<ResultRow>& rows);

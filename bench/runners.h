@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ab_timer.h"
 #include "bench_cases.h"
 #include "bench_options.h"
 #include "report_table.h"
@@ -17,11 +18,11 @@ int RepsFor(double roundSeconds, const BenchOptions& options);
 // Seconds since start.
 double SecondsSince(std::chrono::steady_clock::time_point start);
 
-// Times the sides the options ask for, alternately, as many runs as
-// firstRound allows, and fills row's seconds and the memcpy floor for bytes.
-// Vortiff is not timed when both sides ran and its check left a note.
-void TimeSides(ResultRow& row, const BenchOptions& options, double firstRound, size_t bytes,
-               const std::function<bool()>& vortiffJob, const std::function<bool()>& peerJob);
+// Times the sides the options ask for, alternately with the case's floor, as
+// many runs as firstRound allows, and fills row's seconds and the memcpy
+// floor for bytes. Vortiff is not timed when both sides ran and its check
+// left a note; the floors only when both sides run.
+void TimeSides(ResultRow& row, const BenchOptions& options, double firstRound, size_t bytes, CaseJobs jobs);
 
 ResultRow RunReadCase(const ReadCase& c, const InputFile& file, const BenchOptions& options);
 ResultRow RunStoreCase(const StoreCase& c, const std::string& folder, const BenchOptions& options);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ab_timer.h"
+#include "io_floor.h"
 #include "peer_files.h"
 #include "peer_read.h"
 #include "peer_store.h"
@@ -73,7 +74,7 @@ std::string CheckStores(const std::string& mine, const std::string& theirs, uint
 }  // namespace
 
 ResultRow RunStoreCase(const StoreCase& c, const std::string& folder, const BenchOptions& o) {
-    ResultRow row{c.Name, c.Mode == 0 ? SummaryGroup::StoreNone : SummaryGroup::StoreLzw, 0, -1, -1, -1, std::string()};
+    ResultRow row{c.Name, c.Mode == 0 ? SummaryGroup::StoreNone : SummaryGroup::StoreLzw, 0, -1, -1, -1, -1, std::string()};
     BitmapShape s = MakeShape(c.Image.Width, c.Image.Height, PixelBitsOf(c.Image.PixelDepth));
     row.BitmapBytes = s.Bytes;
     std::vector<uint8_t> header = MakeBitmapHeader(s);
@@ -84,10 +85,21 @@ ResultRow RunStoreCase(const StoreCase& c, const std::string& folder, const Benc
     // The check also reads both files back: about one round and a half.
     double firstRound = o.Run == Sides::Both ? SecondsSince(start) / 1.5 : -1;
     uint16_t compression = c.Mode == 0 ? COMPRESSION_NONE : COMPRESSION_LZW;
-    TimeSides(row, o, firstRound, s.Bytes,
-              [&] { return VortiffStore(mine, c.Mode, header.data(), bits.data()) == 0; },
-              [&] { return PeerStoreBitmap(theirs, compression, header.data(), bits.data()); });
-    std::remove(mine.c_str());
-    std::remove(theirs.c_str());
+    // The write floor writes the bytes of the file that Vortiff stored.
+    std::vector<uint8_t> fileBytes = o.Run == Sides::Both ? FileBytes(mine) : std::vector<uint8_t>();
+    std::string floor = folder + "/stored-floor.tif";
+    // Every run writes a fresh file, as the floor's definition asks, so that
+    // no side pays for truncating the file of the run before.
+    auto removeFiles = [&] {
+        std::remove(mine.c_str());
+        std::remove(theirs.c_str());
+        std::remove(floor.c_str());
+    };
+    CaseJobs jobs{[&] { return VortiffStore(mine, c.Mode, header.data(), bits.data()) == 0; },
+                  [&] { return PeerStoreBitmap(theirs, compression, header.data(), bits.data()); },
+                  fileBytes.empty() ? nullptr : std::function<bool()>([&] { return WriteFloorOnce(floor, fileBytes); }),
+                  removeFiles};
+    TimeSides(row, o, firstRound, s.Bytes, jobs);
+    removeFiles();
     return row;
 }
