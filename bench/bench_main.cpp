@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (options.CallsOnly) {
-        std::printf("%s", MachineReport().c_str());
+        std::printf("%s", MachineReport(folder).c_str());
         ReportCallOverhead(folder);
         RemoveScratchFolder(folder);
         return 0;
