@@ -79,10 +79,13 @@ TEST(StoreReplace, PartsLeaveTheOldFileUntilTheLastPartReplacesIt) {
             EXPECT_TRUE(ReadWholeFile(target) == OldBytes) << "part " << i << " changed the target";
             std::string side = NewEntry(folder, "picture.tif");
             ASSERT_FALSE(side.empty()) << "the image is not written beside its target";
-            ASSERT_EQ(2u, folder.Entries().size());
+            EXPECT_EQ(2u, folder.Entries().size());
+#ifndef _WIN32
+            // (Windows lets no one else open the file while it is written.)
             std::vector<uint8_t> partial = ReadWholeFile(folder.At(side));
-            ASSERT_GE(partial.size(), 8u);
-            EXPECT_EQ(0u, FileLong(partial, 4)) << "an unfinished file's header points at a directory";
+            EXPECT_TRUE(partial.size() >= 8 && FileLong(partial, 4) == 0)
+                << "an unfinished file's header points at a directory";
+#endif
         }
         EXPECT_EQ(std::vector<std::string>{"picture.tif"}, folder.Entries());
         ReadOutcome read = ReadTiff(target);
