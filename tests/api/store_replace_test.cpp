@@ -234,15 +234,19 @@ TEST(StoreReplace, AnExistingTargetKeepsItsPermissionBitsANewOneTakesTheUmask) {
     ASSERT_EQ(0, stat(folder.At("new.tif").c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
 }
+#endif
 
 TEST(StoreReplace, AFileTheCallerMayNotWriteIsRefusedUntouched) {
+#ifndef _WIN32
     if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+#endif
     Folder folder("replace-read-only");
     std::string target = folder.At("read-only.tif");
     WriteWholeFile(target, OldBytes);
-    ASSERT_EQ(0, chmod(target.c_str(), 0444));
+    // On Windows: the read-only attribute.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(10u, Store(target, 0, MakeStoreBitmap(8, 4, 4, 28)));
     EXPECT_TRUE(ReadWholeFile(target) == OldBytes);
     EXPECT_EQ(std::vector<std::string>{"read-only.tif"}, folder.Entries());
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
 }
-#endif
