@@ -98,6 +98,8 @@ std::string OpenSafeOutput(const std::string& path, SafeOutput* output) {
     const fs::path target = FollowLink(path);
     output->Target = target.string();
     output->Temp.clear();
+    std::error_code error;
+    if (fs::is_directory(target, error)) return "cannot create the file: it is a folder";
     if (IsDirect(target)) {
         output->File = std::fopen(path.c_str(), "wb");
     } else {
