@@ -15,7 +15,9 @@
 #include "store_bitmap.h"
 #include "temp_dir.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -59,6 +61,26 @@ std::string NewEntry(const Folder& folder, const std::string& name) {
         if (e != name) found = e;
     }
     return found;
+}
+
+// A symbolic link at link to the relative path to.
+bool MakeLink(std::string to, const std::string& link) {
+#ifdef _WIN32
+    std::replace(to.begin(), to.end(), '/', '\\');
+    const DWORD unprivileged = 0x2;
+    return CreateSymbolicLinkA(link.c_str(), to.c_str(), unprivileged) != 0;
+#else
+    return symlink(to.c_str(), link.c_str()) == 0;
+#endif
+}
+
+bool IsLink(const std::string& path) {
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+    return fs::is_symlink(path);
+#endif
 }
 
 }  // namespace
@@ -196,25 +218,29 @@ TEST(StoreReplace, UnloadingWithAReadAndAStoreOpenClosesBothAndLeavesNothing) {
     EXPECT_EQ(12u, ReadNextBand(10 * image.Stride()).Status);
 }
 
-#ifndef _WIN32
 TEST(StoreReplace, ALinkedTargetIsReplacedBehindTheLinkWhichStays) {
     Folder folder("replace-link");
     fs::create_directories(folder.Path / "real");
     std::string real = folder.At("real/picture.tif");
     WriteWholeFile(real, OldBytes);
-    fs::create_symlink("real/picture.tif", folder.Path / "link.tif");
-    fs::create_symlink("real/not-yet.tif", folder.Path / "dangling.tif");
+    if (!MakeLink("real/picture.tif", folder.At("link.tif"))) GTEST_SKIP() << "no symbolic links here";
+    ASSERT_TRUE(MakeLink("real/not-yet.tif", folder.At("dangling.tif")));
+    // Wine makes links of the host system's own, which Windows calls do not
+    // show as links: there the Windows path cannot be tried.
+    if (!IsLink(folder.At("link.tif"))) GTEST_SKIP() << "links here do not show as links";
     StoreBitmap b = MakeStoreBitmap(4, 9, 5, 26, true);
     for (const char* link : {"link.tif", "dangling.tif"}) {
         SCOPED_TRACE(link);
         ASSERT_EQ(0u, Store(folder.At(link), 1, b));
-        EXPECT_TRUE(fs::is_symlink(folder.Path / link)) << "the link was replaced";
+        EXPECT_TRUE(IsLink(folder.At(link))) << "the link was replaced";
         EXPECT_TRUE(b.Bits == ReadTiff(folder.At(link)).Bits);
     }
     EXPECT_TRUE(b.Bits == ReadTiff(real).Bits);
     EXPECT_EQ((std::vector<std::string>{"dangling.tif", "link.tif", "real"}), folder.Entries());
     EXPECT_EQ(2u, std::distance(fs::directory_iterator(folder.Path / "real"), fs::directory_iterator()));
 }
+
+#ifndef _WIN32
 
 TEST(StoreReplace, AnExistingTargetKeepsItsPermissionBitsANewOneTakesTheUmask) {
     Folder folder("replace-mode");
