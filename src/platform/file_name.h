@@ -9,10 +9,11 @@ struct FileNameCopy {
     char Text[FileNameLimit + 1];
 };
 
-// False (copy empty) for a null name or one longer than FileNameLimit.
+// False (copy empty) for a null or empty name, or one longer than
+// FileNameLimit: none of them names a file.
 inline bool CopyFileName(const char* name, FileNameCopy* copy) {
     copy->Text[0] = '\0';
-    if (name == nullptr) return false;
+    if (name == nullptr || name[0] == '\0') return false;
     uint32_t i = 0;
     for (; name[i] != '\0'; i++) {
         if (i == FileNameLimit) {

@@ -165,6 +165,7 @@ TEST(StoreReplace, TargetsThatAreNoRegularFileAreRefusedUntouched) {
         folder.At("a-folder"),
         folder.At("missing-folder/x.tif"),
         folder.At(std::string(300, 'n')),
+        "",
     };
 #ifdef _WIN32
     // Names Windows keeps for devices, in any folder and with any extension;
