@@ -9,7 +9,8 @@
 # the growing corpus stays in its corpus/ folder between runs, findings go to
 # its findings/ folder. Exits non-zero when a target finds an input that fails:
 # copy it to tests/data/fuzz-regressions/<target>/ so that the unit tests
-# replay it from then on. The cases write their scratch files to TMPDIR.
+# replay it from then on. The cases write their scratch files to TMPDIR
+# (/dev/shm when it is not set and that folder exists).
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,6 +18,12 @@ seconds=${1:-60}
 jobs=${2:-1}
 dir="$root/build/${VORTIFF_BUILD_PREFIX:-}fuzz"
 targets=(read decoders store round_trip)
+# Every store forces its file to the disk before it replaces the target,
+# which on a disk costs more than the rest of a case: scratch files go to
+# memory where the system has such a folder, unless TMPDIR says otherwise.
+if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then
+  export TMPDIR=/dev/shm
+fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIFF_FUZZ=ON </dev/null || exit 1
 cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" --target vortiff_make_seeds \

@@ -43,13 +43,13 @@ extern "C" {
 enum {
     StatusOk = 0,               /* success */
     StatusFieldConflict = 1,    /* directory field given twice differently, zero, too wide, or counts disagree */
-    StatusShortTransfer = 2,    /* a file read or write moved fewer bytes than asked, or was refused */
+    StatusShortTransfer = 2,    /* a file read or write moved fewer bytes than asked, or was refused; a store's new file could not be put in place or removed */
     StatusNoMemory = 3,         /* a memory request failed */
     StatusUnsupported = 4,      /* valid TIFF the reader does not deliver (also: bitmap size beyond 2^31 - 1 bytes) */
-    StatusMalformed = 5,        /* required value missing or invalid; for StoreTIFF a bitmap header that cannot be stored */
+    StatusMalformed = 5,        /* required value missing or invalid; for StoreTIFF a bitmap header that cannot be stored (also: a file that would pass 4 GiB) */
     StatusDataExhausted = 6,    /* the strips ended before every row was decoded */
     StatusBadCodeStream = 7,    /* LZW data corrupt or beyond the decoder's limits */
-    StatusOpenFailed = 10,      /* the file could not be opened (read) or created (store) */
+    StatusOpenFailed = 10,      /* the file could not be opened (read) or created (store); a name over 259 characters; a store target that is no regular file */
     StatusBadReduction = 11,    /* Reduction outside 1 to 1,000 */
     StatusWrongSequence = 12,   /* a read mode the current state refuses (mode 3 without an open band read, or 0/1/2/4 during one); a read or store called from inside the progress callback */
     StatusModeRefused = 13,     /* read mode above 4, a band read or window with Reduction other than 1, or a window outside the image */
@@ -118,7 +118,7 @@ typedef char VortiffRgbQuadIs4Bytes[sizeof(VortiffRgbQuad) == 4 ? 1 : -1];
 typedef uint8_t(VORTIFF_CALL *ProgressCallback)(float Fraction);
 
 /*
- * Read the first image of FileName (at most 259 characters used) into Header
+ * Read the first image of FileName (at most 259 characters) into Header
  * (40-byte header plus colour table, at most 1,064 bytes) and Bits (bottom-up
  * rows padded to 4 bytes). Mode: ModeQuery ... ModeWindow (low byte used).
  * Reduction: 1 to 1,000. *BufferSize: size of Bits, or receives it in
@@ -133,8 +133,23 @@ VORTIFF_API uint32_t VORTIFF_CALL ReadTIFF(const char *FileName, uint32_t Mode, 
  * Store a bitmap as a little-endian TIFF file. Mode: 0 uncompressed, 1 LZW
  * (image complete); 100, 101 the same with more parts to follow, each part
  * adding rows at the bottom. A null Header is a close request: abandons an
- * open multi-part image (its file is deleted), returns 0. After any failure
- * no file is left behind. Returns a status; StatusMoreToCome after a part.
+ * open multi-part image, returns 0. Returns a status; StatusMoreToCome after
+ * a part.
+ *
+ * How a store replaces a file: the image goes into a new file in FileName's
+ * folder (a hidden ".~vt????????.tmp"), which takes FileName's place in one
+ * rename only once the image is complete and forced to the disk. Until then,
+ * and for good after a failure, a cancel, a close request or an unload,
+ * FileName keeps what it held and the new file is removed (StatusShortTransfer
+ * when it cannot be, never 0). A symbolic link is followed: the file it leads
+ * to is replaced and the link stays; an existing file keeps its permission
+ * bits. A name of more than 259 characters, or one that leads to something
+ * other than a writable regular file (a folder, device, FIFO or socket; on
+ * Windows also NUL, CON, PRN, AUX, COM1-9, LPT1-9 with any folder or
+ * extension) gives StatusOpenFailed and nothing is touched. An image whose
+ * file would pass 4 GiB, the largest offset of a classic TIFF, gives
+ * StatusMalformed as soon as that is known: an uncompressed part before its
+ * rows, LZW data as it would cross.
  */
 VORTIFF_API uint32_t VORTIFF_CALL StoreTIFF(const char *FileName, uint32_t Mode, TIFFExtraInfo ExtraInfo,
                                             const void *Header, const void *Bits, ProgressCallback Progress);

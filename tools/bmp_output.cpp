@@ -1,6 +1,5 @@
 #include "bmp_output.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "bmp_file.h"
@@ -27,9 +26,9 @@ bool WriteHeaders(BmpOutput* output, const VortiffBitmapInfoHeader& info, const 
 
 std::string OpenBmpOutput(BmpOutput* output, const std::string& path) {
     output->Path = path;
-    output->File = std::fopen(path.c_str(), "wb");
-    if (output->File == nullptr) return std::string("cannot create the file: ") + std::strerror(errno);
-    return "";
+    const std::string error = OpenSafeOutput(path, &output->Safe);
+    output->File = output->Safe.File;
+    return error;
 }
 
 bool WriteBand(BmpOutput* output, const uint8_t* header, const uint8_t* bits) {
@@ -54,14 +53,11 @@ bool WriteBand(BmpOutput* output, const uint8_t* header, const uint8_t* bits) {
 }
 
 bool FinishBmpOutput(BmpOutput* output) {
-    const bool flushed = std::fflush(output->File) == 0 && !std::ferror(output->File);
-    const bool closed = std::fclose(output->File) == 0;
     output->File = nullptr;
-    return flushed && closed;
+    return CommitSafeOutput(&output->Safe);
 }
 
 void AbandonBmpOutput(BmpOutput* output) {
-    if (output->File != nullptr) std::fclose(output->File);
     output->File = nullptr;
-    std::remove(output->Path.c_str());
+    DiscardSafeOutput(&output->Safe);
 }

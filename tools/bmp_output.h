@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "safe_output.h"
 #include "vortiff.h"
 
 struct BmpOutput {
-    std::FILE* File = nullptr;
+    std::FILE* File = nullptr;  // Safe.File
+    SafeOutput Safe;
     std::string Path;
     int32_t TotalRows = 0;      // rows of the whole output image
     bool InksToRgb = false;     // four inks become 24-bit RGB
@@ -18,7 +20,8 @@ struct BmpOutput {
     std::vector<uint8_t> Row;   // one converted row
 };
 
-// Creates the file; returns "" or why it could not be created.
+// Creates the file (a new one beside path, which replaces path only when
+// finished); returns "" or why it could not be created.
 std::string OpenBmpOutput(BmpOutput* output, const std::string& path);
 
 // Writes one band that the library delivered (header buffer with its colour
@@ -28,5 +31,5 @@ bool WriteBand(BmpOutput* output, const uint8_t* header, const uint8_t* bits);
 // Closes the file; returns false when the last writes failed.
 bool FinishBmpOutput(BmpOutput* output);
 
-// Closes and deletes a partly written file.
+// Closes and removes a partly written file; what path held stays.
 void AbandonBmpOutput(BmpOutput* output);

@@ -14,6 +14,7 @@
 #include "interrupt.h"
 #include "progress_bar.h"
 #include "read_options.h"
+#include "same_file.h"
 #include "tiff_query.h"
 
 namespace {
@@ -110,6 +111,7 @@ int RunRead(const std::vector<std::string>& args) {
     std::string error = ParseReadRequest(args, &request, &help);
     if (help) return PrintHelp("read");
     if (!error.empty()) return ReportUsage("read", error);
+    if (const int refused = RefuseOutputOverInput(request.In, request.Out)) return refused;
 
     const TiffFacts facts = QueryTiff(request.In, request.Reduction);
     if (facts.Status != StatusOk) return ReportInputStatus(request.In, facts.Status);

@@ -18,6 +18,7 @@
 #include "interrupt.h"
 #include "progress_bar.h"
 #include "read_options.h"
+#include "same_file.h"
 #include "tiff_query.h"
 
 namespace {
@@ -125,6 +126,7 @@ int RunStore(const std::vector<std::string>& args) {
     StoreRequest request;
     if (error.empty()) error = ParseStoreRequest(parsed, &request);
     if (!error.empty()) return ReportUsage("store", error);
+    if (const int refused = RefuseOutputOverInput(request.In, request.Out)) return refused;
 
     std::FILE* bmp = nullptr;
     BmpLayout layout;

@@ -77,7 +77,7 @@ public:
 
 private:
     void ArmCaseFault() {
-        if (o_.FaultOp == 0 || o_.FaultOp > FaultAlloc + 1) return;
+        if (o_.FaultOp == 0 || o_.FaultOp > FaultOpCount) return;
         faultOp_ = static_cast<FaultOp>(o_.FaultOp - 1);
         ArmFault(faultOp_, 1u + o_.FaultNth % 200, o_.FaultKind % 2 ? FaultRefuse : FaultShort);
     }
@@ -172,14 +172,15 @@ private:
         open_ = result == StatusMoreToCome;
     }
 
-    // A close request abandons an open image: its file must go, unless the
-    // fault armed was a refused delete.
+    // A close request abandons an open image: its new file must go, unless
+    // the fault armed was a refused delete, which the request must report.
     void CloseRequest() {
         bool firedBefore = FaultFired();
-        if (StoreTIFF(nullptr, 0, TIFFExtraInfo{}, nullptr, nullptr, ProbeProgress) != 0) Broken("close request not 0");
-        if (open_ && ScratchExists(path_) && !DeleteRefused(firedBefore)) {
-            Broken("a close request left the abandoned image's file");
-        }
+        uint32_t result = StoreTIFF(nullptr, 0, TIFFExtraInfo{}, nullptr, nullptr, ProbeProgress);
+        bool refused = DeleteRefused(firedBefore);
+        if (result != (refused ? uint32_t{StatusShortTransfer} : 0u)) Broken("close request returned " + std::to_string(result));
+        if (refused) ClearScratchFolder();
+        if (ScratchEntries() != (ScratchExists(path_) ? 1u : 0u)) Broken("a close request left a file");
         open_ = false;
     }
 
@@ -194,21 +195,24 @@ private:
         if (stored && Probe.Last != 1.0f) return Broken("a stored part made no final 1.0 progress call");
         if (result == StatusMoreToCome) {
             if (OpenFileCount() != 1) return Broken("an open image without its one open file");
-            if (!ScratchExists(path_)) return Broken("an open image without its file");
+            if (ScratchExists(path_)) return Broken("an unfinished image showed at its target");
+            if (ScratchEntries() != 1) return Broken("an open image without its one new file");
             return;
         }
         std::string left = LeftOpen("after store result " + std::to_string(result));
         if (!left.empty()) return Broken(left);
         if (result == 0) return CheckFinished(part);
-        if (ScratchExists(path_)) {
-            if (fired && faultOp_ == FaultDelete) return RemoveScratch(path_);
-            Broken("store result " + std::to_string(result) + " left its file behind");
+        if (fired && faultOp_ == FaultDelete) {
+            if (result != StatusShortTransfer) return Broken("a file left behind went unreported");
+            ClearScratchFolder();
         }
+        if (ScratchEntries() != 0) Broken("store result " + std::to_string(result) + " left a file behind");
     }
 
     // A finished image reads back with its width, every part's rows and its depth.
     void CheckFinished(const Part& part) {
         ClearFaults();  // a fault still armed is the store's, not this read's
+        if (ScratchEntries() != 1) return Broken("a finished image left another file beside it");
         int32_t size = 0;
         uint8_t header[40];
         TIFFExtraInfo extra{};

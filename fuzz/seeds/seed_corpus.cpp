@@ -100,7 +100,8 @@ std::vector<NamedBytes> StoreSeeds() {
         o.Flags = 1;
         seeds.push_back({"wide" + std::to_string(depth), EncodeStoreCase(o, fill)});
     }
-    static const FaultOp ops[] = {FaultCreate, FaultWrite, FaultSeek, FaultPosition, FaultClose, FaultAlloc, FaultDelete};
+    static const FaultOp ops[] = {FaultCreate, FaultWrite,   FaultSeek,  FaultPosition, FaultClose,
+                                  FaultAlloc,  FaultDelete,  FaultInspect, FaultSync,   FaultReplace};
     for (FaultOp op : ops) {
         StoreOptions o;
         o.Parts = 2;

@@ -6,7 +6,7 @@
 
 enum FaultOp : uint8_t {
     FaultOpen,      // FileOpenRead
-    FaultCreate,    // FileCreate
+    FaultCreate,    // FileCreateBeside
     FaultRead,      // FileRead
     FaultWrite,     // FileWrite
     FaultSeek,      // FileSeek
@@ -14,6 +14,9 @@ enum FaultOp : uint8_t {
     FaultClose,     // FileClose
     FaultDelete,    // FileDelete
     FaultAlloc,     // MemAlloc
+    FaultInspect,   // FileInspectTarget
+    FaultSync,      // FileSync
+    FaultReplace,   // FileReplace
     FaultOpCount
 };
 

@@ -4,11 +4,14 @@
 #include "platform/faults.h"
 #include "platform/os_file.h"
 #include "platform/read_ahead.h"
+#include "platform/side_file_name.h"
 
 namespace {
 
 // A short transfer moves one byte fewer than asked.
 uint32_t ShortLength(uint32_t n) { return n > 0 ? n - 1 : 0; }
+
+constexpr uint32_t CreateAttempts = 64;
 
 }  // namespace
 
@@ -20,11 +23,24 @@ bool FileOpenRead(const char* name, FileHandle* file) {
     return true;
 }
 
-bool FileCreate(const char* name, FileHandle* file) {
+bool FileInspectTarget(const char* name, FilePath* target, TargetInfo* info) {
+    if (NextFault(FaultInspect) != FaultNone) return false;
+    return OsInspectTarget(name, target, info);
+}
+
+bool FileCreateBeside(const char* target, const TargetInfo& info, FilePath* created, FileHandle* file) {
     if (NextFault(FaultCreate) != FaultNone) return false;
-    if (!OsCreate(name, file)) return false;
-    NoteFileOpened();
-    return true;
+    // Another file may hold a name already: the next seed gives another.
+    for (uint32_t attempt = 0; attempt < CreateAttempts; attempt++) {
+        if (!SideFileName(target, OsNameSeed(), created)) return false;
+        CreateOutcome outcome = OsCreateNew(created->Text, info, file);
+        if (outcome == CreateFailed) return false;
+        if (outcome == CreateDone) {
+            NoteFileOpened();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
@@ -59,6 +75,11 @@ bool FilePosition(FileHandle file, uint32_t* offset) {
     return OsPosition(file, offset);
 }
 
+bool FileSync(FileHandle file) {
+    if (NextFault(FaultSync) != FaultNone) return false;
+    return OsSync(file);
+}
+
 bool FileClose(FileHandle file) {
     // The handle is released either way, as the operating systems do.
     bool refused = NextFault(FaultClose) != FaultNone;
@@ -71,4 +92,9 @@ bool FileClose(FileHandle file) {
 bool FileDelete(const char* name) {
     if (NextFault(FaultDelete) != FaultNone) return false;
     return OsDelete(name);
+}
+
+bool FileReplace(const char* from, const char* to) {
+    if (NextFault(FaultReplace) != FaultNone) return false;
+    return OsReplace(from, to);
 }

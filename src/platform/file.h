@@ -4,13 +4,35 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/file_path.h"
+
 typedef intptr_t FileHandle;
 constexpr FileHandle NoFile = -1;
 
+// What a store's target name leads to, links followed.
+enum TargetKind : uint8_t {
+    TargetMissing,   // nothing there yet: a new file is made
+    TargetRegular,   // a regular file that may be replaced
+    TargetUnusable   // a directory, device, FIFO, socket, reserved device name, or a file not writable
+};
+
+struct TargetInfo {
+    TargetKind Kind;
+    uint32_t Mode;   // permission bits of an existing target (POSIX); 0 elsewhere
+    uint32_t Owner;  // owner and group of an existing target (POSIX)
+    uint32_t Group;
+};
+
 // Opens an existing file for reading only, not denying others read or write access.
 bool FileOpenRead(const char* name, FileHandle* file);
-// Creates a file for writing, truncating an existing one.
-bool FileCreate(const char* name, FileHandle* file);
+// Follows name through any symbolic links to the file a store would
+// replace (*target) and says what is there. Opens nothing. False when the
+// name cannot be examined; a missing file is not a failure.
+bool FileInspectTarget(const char* name, FilePath* target, TargetInfo* info);
+// Creates a new, uniquely named file beside target (in its directory),
+// exclusively and without following a link, with the permission bits of an
+// existing target; *created receives its name.
+bool FileCreateBeside(const char* target, const TargetInfo& info, FilePath* created, FileHandle* file);
 // Reads up to n bytes at the current position; *got receives how many came.
 bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
 // Copies the next n bytes to dst only when they are already in memory, so
@@ -23,6 +45,10 @@ bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 bool FileSeek(FileHandle file, uint32_t offset);
 // The current position; fails where it does not fit 32 bits.
 bool FilePosition(FileHandle file, uint32_t* offset);
+// Forces what was written to the disk.
+bool FileSync(FileHandle file);
 // Closes the file; the handle is released even when the close reports a failure.
 bool FileClose(FileHandle file);
 bool FileDelete(const char* name);
+// Puts the file from in the place of to in one step, replacing what to names.
+bool FileReplace(const char* from, const char* to);

@@ -1,5 +1,5 @@
-// Hosts pass zero-terminated 8-bit names of which at most the first 259
-// characters are used; the copy is what the file layer opens.
+// Hosts pass zero-terminated 8-bit names of at most 259 characters. A longer
+// name is refused whole: its first 259 characters would name another file.
 #pragma once
 #include <cstdint>
 
@@ -9,10 +9,19 @@ struct FileNameCopy {
     char Text[FileNameLimit + 1];
 };
 
-inline void CopyFileName(const char* name, FileNameCopy* copy) {
+// False (copy empty) for a null or empty name, or one longer than
+// FileNameLimit: none of them names a file.
+inline bool CopyFileName(const char* name, FileNameCopy* copy) {
+    copy->Text[0] = '\0';
+    if (name == nullptr || name[0] == '\0') return false;
     uint32_t i = 0;
-    if (name != nullptr) {
-        for (; i < FileNameLimit && name[i] != '\0'; i++) copy->Text[i] = name[i];
+    for (; name[i] != '\0'; i++) {
+        if (i == FileNameLimit) {
+            copy->Text[0] = '\0';
+            return false;
+        }
+        copy->Text[i] = name[i];
     }
     copy->Text[i] = '\0';
+    return true;
 }

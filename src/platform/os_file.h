@@ -5,11 +5,19 @@
 #include <cstdint>
 #include "platform/file.h"
 
+enum CreateOutcome : uint8_t { CreateDone, CreateNameTaken, CreateFailed };
+
 bool OsOpenRead(const char* name, FileHandle* file);
-bool OsCreate(const char* name, FileHandle* file);
+bool OsInspectTarget(const char* name, FilePath* target, TargetInfo* info);
+// Creates name exclusively, never through a link, like an existing target.
+CreateOutcome OsCreateNew(const char* name, const TargetInfo& info, FileHandle* file);
+// A number that differs between processes and between calls, for new names.
+uint32_t OsNameSeed();
 bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
 bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 bool OsSeek(FileHandle file, uint32_t offset);
 bool OsPosition(FileHandle file, uint32_t* offset);
+bool OsSync(FileHandle file);
 bool OsClose(FileHandle file);
 bool OsDelete(const char* name);
+bool OsReplace(const char* from, const char* to);

@@ -3,6 +3,8 @@
 #include "platform/os_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,50 @@ bool IsRegularFile(int fd) {
     return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Links followed by hand, so that a link to a file not yet made still
+// leads to the place where it will be. A relative link is relative to the
+// directory holding it.
+constexpr int LinkHopLimit = 40;
+
+bool JoinLinkTarget(FilePath* path, const char* link, size_t linkLength) {
+    size_t directoryEnd = 0;
+    if (link[0] != '/') {
+        for (size_t i = 0; path->Text[i] != '\0'; i++) {
+            if (path->Text[i] == '/') directoryEnd = i + 1;
+        }
+    }
+    if (directoryEnd + linkLength > FilePathLimit) return false;
+    for (size_t i = 0; i < linkLength; i++) path->Text[directoryEnd + i] = link[i];
+    path->Text[directoryEnd + linkLength] = '\0';
+    return true;
+}
+
+bool FollowLinks(const char* name, FilePath* path) {
+    if (!SetFilePath(path, name)) return false;
+    for (int hop = 0; hop < LinkHopLimit; hop++) {
+        struct stat st;
+        if (lstat(path->Text, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char link[FilePathLimit + 1];
+        ssize_t n = readlink(path->Text, link, sizeof link);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return false;
+        if (!JoinLinkTarget(path, link, static_cast<size_t>(n))) return false;
+    }
+    return false;
+}
+
+// The replacement keeps the permission bits of the file it replaces, and its
+// owner where the system lets the caller give it away.
+bool TakeOverMode(int fd, const TargetInfo& info) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (st.st_uid != info.Owner || st.st_gid != info.Group) {
+        if (fchown(fd, info.Owner, info.Group) != 0) {
+            // not ours to give: the replacement keeps the caller's owner
+        }
+    }
+    return fchmod(fd, static_cast<mode_t>(info.Mode)) == 0;
+}
+
 }  // namespace
 
 bool OsOpenRead(const char* name, FileHandle* file) {
@@ -31,11 +77,42 @@ bool OsOpenRead(const char* name, FileHandle* file) {
     return true;
 }
 
-bool OsCreate(const char* name, FileHandle* file) {
-    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    *file = fd;
+bool OsInspectTarget(const char* name, FilePath* target, TargetInfo* info) {
+    *info = TargetInfo{TargetMissing, 0, 0, 0};
+    if (!FollowLinks(name, target)) return false;
+    struct stat st;
+    if (lstat(target->Text, &st) != 0) {
+        if (errno != ENOENT) return false;
+        return true;
+    }
+    info->Mode = static_cast<uint32_t>(st.st_mode & 07777);
+    info->Owner = static_cast<uint32_t>(st.st_uid);
+    info->Group = static_cast<uint32_t>(st.st_gid);
+    // A file the caller may not write stays as it is, as when it was truncated in place.
+    bool writable = faccessat(AT_FDCWD, target->Text, W_OK, AT_EACCESS) == 0;
+    info->Kind = S_ISREG(st.st_mode) && writable ? TargetRegular : TargetUnusable;
     return true;
+}
+
+CreateOutcome OsCreateNew(const char* name, const TargetInfo& info, FileHandle* file) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? CreateNameTaken : CreateFailed;
+    if (info.Kind == TargetRegular && !TakeOverMode(fd, info)) {
+        close(fd);
+        unlink(name);
+        return CreateFailed;
+    }
+    *file = fd;
+    return CreateDone;
+}
+
+uint32_t OsNameSeed() {
+    static uint32_t calls;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint32_t seed = static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec) * 2654435761u;
+    seed ^= static_cast<uint32_t>(getpid()) * 40503u;
+    return seed ^ (++calls * 0x9E3779B9u);
 }
 
 bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
@@ -82,8 +159,12 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
     return true;
 }
 
+bool OsSync(FileHandle file) { return fsync(Descriptor(file)) == 0; }
+
 bool OsClose(FileHandle file) { return close(Descriptor(file)) == 0; }
 
 bool OsDelete(const char* name) { return unlink(name) == 0; }
+
+bool OsReplace(const char* from, const char* to) { return rename(from, to) == 0; }
 
 #endif

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/device_names.h"
+
 namespace {
 
 HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
@@ -11,6 +13,23 @@ HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 bool Wrap(HANDLE h, FileHandle* file) {
     if (h == INVALID_HANDLE_VALUE) return false;
     *file = reinterpret_cast<FileHandle>(h);
+    return true;
+}
+
+// A link (or other reparse point): the file it leads to is the one to
+// replace. Opening it with no access asks for its final name only.
+bool InspectLinkTarget(const char* name, FilePath* target, TargetInfo* info) {
+    HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool disk = GetFileType(h) == FILE_TYPE_DISK;
+    DWORD length = GetFinalPathNameByHandleA(h, target->Text, FilePathLimit + 1, FILE_NAME_NORMALIZED);
+    BY_HANDLE_FILE_INFORMATION facts;
+    bool known = GetFileInformationByHandle(h, &facts) != 0;
+    CloseHandle(h);
+    if (length == 0 || length > FilePathLimit || !known) return false;
+    DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE;
+    info->Kind = disk && (facts.dwFileAttributes & refused) == 0 ? TargetRegular : TargetUnusable;
     return true;
 }
 
@@ -26,9 +45,46 @@ bool OsOpenRead(const char* name, FileHandle* file) {
     return Wrap(h, file);
 }
 
-bool OsCreate(const char* name, FileHandle* file) {
-    HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return Wrap(h, file);
+bool OsInspectTarget(const char* name, FilePath* target, TargetInfo* info) {
+    *info = TargetInfo{TargetMissing, 0, 0, 0};
+    if (IsReservedDeviceName(name)) {
+        info->Kind = TargetUnusable;
+        return SetFilePath(target, name);
+    }
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+        return SetFilePath(target, name);
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return InspectLinkTarget(name, target, info);
+    // A read-only file stays as it is, as when it was truncated in place.
+    bool usable = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    info->Kind = usable ? TargetRegular : TargetUnusable;
+    return SetFilePath(target, name);
+}
+
+CreateOutcome OsCreateNew(const char* name, const TargetInfo&, FileHandle* file) {
+    HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateNameTaken : CreateFailed;
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return CreateFailed;
+    }
+    *file = reinterpret_cast<FileHandle>(h);
+    return CreateDone;
+}
+
+uint32_t OsNameSeed() {
+    static uint32_t calls;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    uint32_t seed = static_cast<uint32_t>(now.QuadPart) ^ static_cast<uint32_t>(now.QuadPart >> 32) * 2654435761u;
+    seed ^= static_cast<uint32_t>(GetCurrentProcessId()) * 40503u ^ GetTickCount();
+    return seed ^ (++calls * 0x9E3779B9u);
 }
 
 bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
@@ -60,8 +116,14 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
     return true;
 }
 
+bool OsSync(FileHandle file) { return FlushFileBuffers(Handle(file)) != 0; }
+
 bool OsClose(FileHandle file) { return CloseHandle(Handle(file)) != 0; }
 
 bool OsDelete(const char* name) { return DeleteFileA(name) != 0; }
+
+bool OsReplace(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
 
 #endif

@@ -33,8 +33,7 @@ void CheckEntry(const ReadRequest& q, bool bandReadOpen) {
 
 void OpenInput(const ReadRequest& q) {
     FileNameCopy name;
-    CopyFileName(q.FileName, &name);
-    if (FileOpenRead(name.Text, &Reader.InputFile)) {
+    if (CopyFileName(q.FileName, &name) && FileOpenRead(name.Text, &Reader.InputFile)) {
         Reader.InputOpen = 1;
     } else {
         Fail(StatusOpenFailed);
@@ -86,6 +85,14 @@ uint32_t EndRead(const ReadRequest& q) {
 }
 
 }  // namespace
+
+void AbandonRead() {
+    ReaderState& r = Reader;
+    if (r.InputOpen) FileClose(r.InputFile);
+    r.InputOpen = 0;
+    r.ReadInProgress = 0;
+    ReleaseTables();
+}
 
 uint32_t RunRead(const ReadRequest& q) {
     StoredProgress = q.Progress;

@@ -16,3 +16,5 @@ struct ReadRequest {
 };
 
 uint32_t RunRead(const ReadRequest& request);
+// Ends an open band read without a call: closes the file, releases the tables.
+void AbandonRead();

@@ -3,11 +3,13 @@
 #include <cstdint>
 
 #include "api/module_state.h"
+#include "write/directory_output.h"
 #include "write/writer_state.h"
 
 namespace {
 
 constexpr int64_t LargestBitmap = INT32_MAX;
+constexpr uint16_t CompressionNone = 1;
 
 }  // namespace
 
@@ -35,6 +37,17 @@ void CheckStripBudget(const BitmapHeader& header, bool openAtEntry) {
     bool tooMany = rows > UINT32_MAX;
     if (!Writer.SingleStrip) tooMany = tooMany || (rows + d.RowsPerStrip - 1) / d.RowsPerStrip > StripCountLimit;
     if (tooMany) Fail(StatusMalformed);
+}
+
+void CheckFileBudget(const BitmapHeader& header, bool openAtEntry) {
+    const WriterState& w = Writer;
+    const ImageDescription& d = w.Description;
+    if (d.Compression != CompressionNone) return;
+    uint64_t rows = static_cast<uint64_t>(header.Height) + (openAtEntry ? d.ImageLength : 0);
+    uint64_t strips = w.SingleStrip ? 1 : (rows + d.RowsPerStrip - 1) / d.RowsPerStrip;
+    uint64_t dataEnd = openAtEntry ? w.FileEnd + w.BufferFill : HeaderSize;
+    dataEnd += static_cast<uint64_t>(header.Height) * static_cast<uint32_t>(w.Layout.RowBytes);
+    if (dataEnd + TailBytes(static_cast<uint32_t>(strips)) > LargestFileSize) Fail(StatusMalformed);
 }
 
 void PlanRows(const BitmapHeader& header) {

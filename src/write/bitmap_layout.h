@@ -10,5 +10,9 @@ void MeasureBitmap(const BitmapHeader& header);
 // Status 5 when the image, with this call's rows added, would need more than
 // 65,535 strips or more than 2^32 - 1 rows.
 void CheckStripBudget(const BitmapHeader& header, bool openAtEntry);
+// Status 5 when an uncompressed image, with this call's rows added, would
+// make a file larger than 32-bit offsets reach; known before any row of the
+// call is written. LZW data is checked as it goes out (WriteOutput).
+void CheckFileBudget(const BitmapHeader& header, bool openAtEntry);
 // StripLimit, PaletteCount and NextRowOffset for this call's rows.
 void PlanRows(const BitmapHeader& header);

@@ -88,3 +88,12 @@ void WriteDirectory(uint32_t valueStart) {
     WriteLastEntry(at);
     WriteWord(4, 0);
 }
+
+uint32_t TailBytes(uint32_t stripCount) {
+    const ImageDescription& d = Writer.Description;
+    bool palette = d.Photometric == PhotometricPalette;
+    bool lastEntry = palette || d.Photometric == PhotometricSeparated;
+    uint32_t values = (d.SamplesPerPixel >= 3 ? 2u * d.SamplesPerPixel : 0) + (stripCount != 1 ? 8u * stripCount : 0) + 16;
+    if (palette) values += 2u * d.ColorMapSize;
+    return values + 2 + 12 * (lastEntry ? 13u : 12u) + 4;
+}

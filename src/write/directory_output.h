@@ -5,3 +5,6 @@
 // Writes the directory at the current position; valueStart is the file
 // offset of the value block, whose pieces the entries point into.
 void WriteDirectory(uint32_t valueStart);
+// Bytes that the value block and the directory take after the strip data
+// of an image of stripCount strips.
+uint32_t TailBytes(uint32_t stripCount);

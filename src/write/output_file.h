@@ -1,7 +1,11 @@
-// Writes to the writer's output file: every write must move its full length.
+// Writes to the writer's output file: every write must move its full length,
+// and the file must stay within what 32-bit offsets reach.
 #pragma once
 #include <cstdint>
 
-// Writes n bytes at the current position; a refused or short write sets
-// status 2 and returns false.
+// Appends n bytes; a refused or short write sets status 2, and bytes that
+// would end past LargestFileSize are refused unwritten with status 5 (the
+// image cannot be stored as a classic TIFF). Returns false on either.
 bool WriteOutput(const void* bytes, uint32_t n);
+// Writes n bytes at offset, inside what the file already holds.
+bool RewriteOutput(uint32_t offset, const void* bytes, uint32_t n);

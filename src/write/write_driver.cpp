@@ -1,8 +1,8 @@
 // StoreTIFF: checks the bitmap, describes the image, creates the file, passes
 // every row through RawStrip into strips, and once the image is complete
 // writes the value block, the directory and the final header. A multi-part
-// image keeps the file and the writer's state open between calls; any
-// failure, and a close request, closes and deletes the file.
+// image keeps the new file and the writer's state open between calls; the
+// target changes only when the image is complete (output_target.h).
 #include "write/write_driver.h"
 
 #include "api/module_state.h"
@@ -16,6 +16,7 @@
 #include "write/little_endian.h"
 #include "write/lzw_encoder.h"
 #include "write/output_file.h"
+#include "write/output_target.h"
 #include "write/strip_output.h"
 #include "write/value_block.h"
 #include "write/writer_state.h"
@@ -67,13 +68,10 @@ void StartImage() {
 }
 
 void CreateOutput(const char* fileName) {
-    CopyFileName(fileName, &Writer.OutputName);
-    if (!FileCreate(Writer.OutputName.Text, &Writer.OutputFile)) {
-        Fail(StatusOpenFailed);
-        return;
-    }
-    Writer.OutputOpen = 1;
-    // The directory offset in it is a placeholder until the image is finished.
+    OpenOutput(fileName);
+    if (StatusCode != StatusOk) return;
+    // Until the directory is written, the header points at no directory.
+    StoreLe32(HeaderTemplate + 4, 0);
     WriteOutput(HeaderTemplate, HeaderSize);
     Writer.DataStart = HeaderSize;
 }
@@ -90,11 +88,7 @@ void StoreRows(const uint8_t* bits, int32_t height) {
 
 void RewriteHeader(uint32_t directoryOffset) {
     StoreLe32(HeaderTemplate + 4, directoryOffset);
-    if (!FileSeek(Writer.OutputFile, 0)) {
-        Fail(StatusShortTransfer);
-        return;
-    }
-    WriteOutput(HeaderTemplate, HeaderSize);
+    RewriteOutput(0, HeaderTemplate, HeaderSize);
 }
 
 void FinishImage(const uint8_t* header) {
@@ -110,18 +104,16 @@ void FinishImage(const uint8_t* header) {
     if (StatusCode == StatusOk) RewriteHeader(directoryOffset);
 }
 
-// Closes the file unless the image stays open, deletes it after a failure,
-// and releases the strip list. The completion call comes last, so that a
-// close the system refuses is a failure the host never sees as finished.
+// Ends the output unless the image stays open: a complete image takes the
+// target's place, anything else is removed. The strip list is released.
+// The completion call comes last, so that a close or rename the system
+// refuses is a failure the host never sees as finished.
 void EndCall() {
     WriterState& w = Writer;
     w.PartOpen = StatusCode == StatusMoreToCome ? 1 : 0;
     if (!w.PartOpen) {
-        if (w.OutputOpen) {
-            if (!FileClose(w.OutputFile)) Fail(StatusShortTransfer);
-            w.OutputOpen = 0;
-            if (StatusCode != StatusOk) FileDelete(w.OutputName.Text);
-        }
+        if (w.OutputOpen && StatusCode == StatusOk) CommitOutput();
+        if (w.OutputOpen) DiscardOutput();
         ReleaseStripList();
     }
     if (StatusCode == StatusOk || StatusCode == StatusMoreToCome) CompleteProgress();
@@ -135,6 +127,7 @@ void StoreImage(const StoreRequest& request, bool openAtEntry) {
     if (StatusCode == StatusOk) MeasureBitmap(header);
     if (StatusCode == StatusOk && !openAtEntry) StartImage();
     if (StatusCode == StatusOk) CheckStripBudget(header, openAtEntry);
+    if (StatusCode == StatusOk) CheckFileBudget(header, openAtEntry);
     if (StatusCode == StatusOk) {
         Writer.Progress.ProgressTotal = header.Height;
         Writer.Progress.ProgressDone = 0;
@@ -148,6 +141,16 @@ void StoreImage(const StoreRequest& request, bool openAtEntry) {
 }
 
 }  // namespace
+
+void AbandonStore() {
+    if (Writer.OutputOpen) {
+        FileClose(Writer.OutputFile);
+        FileDelete(Writer.TempName.Text);
+    }
+    Writer.OutputOpen = 0;
+    Writer.PartOpen = 0;
+    ReleaseStripList();
+}
 
 uint32_t RunStore(const StoreRequest& request) {
     StoredProgress = request.Progress;

@@ -14,3 +14,6 @@ struct StoreRequest {
 };
 
 uint32_t RunStore(const StoreRequest& request);
+// Ends an open multi-part image without a call: its new file is closed and
+// removed, the target untouched, the strip list released.
+void AbandonStore();

@@ -6,7 +6,7 @@
 
 #include "api/progress.h"
 #include "platform/file.h"
-#include "platform/file_name.h"
+#include "platform/file_path.h"
 #include "read/image_description.h"
 
 constexpr uint32_t RawStripSize = 8192;
@@ -18,6 +18,8 @@ constexpr uint32_t LzwTableSize = 4096;
 constexpr uint16_t NoCode = 0xFFFF;
 constexpr uint32_t StripCountLimit = 0xFFFF;
 constexpr uint32_t HeaderSize = 8;
+// A classic TIFF file's offsets are 32-bit: no byte may lie beyond this.
+constexpr uint64_t LargestFileSize = 0xFFFFFFFFu;
 
 // One code of the string table: the last character of its string and the
 // next code that extends the same parent string.
@@ -68,7 +70,11 @@ struct BitmapLayout {
 struct WriterState {
     FileHandle OutputFile;
     uint8_t OutputOpen;
-    FileNameCopy OutputName;  // kept so that a later part can delete the file
+    // The output goes to a new file beside the target (TempName) that takes
+    // the target's place only once the image is complete.
+    FilePath TargetName;
+    FilePath TempName;
+    uint64_t FileEnd;  // bytes in the output file so far
     ImageDescription Description;
     uint8_t RawStrip[RawStripSize];
     uint16_t BufferFill;

@@ -60,11 +60,12 @@ TEST(StoreInterleave, CloseRequestOnOneSideLeavesTheOtherOpen) {
     ASSERT_EQ(0u, StorePart(targetPath, 0, BitmapRows(target, 6, 6)));
     EXPECT_TRUE(target.Bits == ReadTiff(targetPath).Bits);
     // ... and abandoning a store leaves the read open.
+    const std::vector<uint8_t> finished = ReadWholeFile(targetPath);
     ASSERT_EQ(100u, StorePart(targetPath, 101, BitmapRows(target, 0, 6)));
     ASSERT_EQ(100u, ReadTiff(sourcePath, ModeTopDown, 1, band).Status);
     TIFFExtraInfo extra{};
     ASSERT_EQ(0u, Api().Store(nullptr, 0, extra, nullptr, nullptr, nullptr));
-    EXPECT_FALSE(FileExists(targetPath));
+    EXPECT_TRUE(finished == ReadWholeFile(targetPath)) << "the abandoned image replaced the finished one";
     ReadOutcome last = ReadNextBand(band);
     ASSERT_EQ(0u, last.Status);
     EXPECT_TRUE(BitmapRows(source, 6, 6).Bits == last.Bits);

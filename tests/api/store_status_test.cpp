@@ -145,7 +145,6 @@ TEST(StoreStatus, CloseRequestAbandonsOpenImageOnly) {
     std::string path = TempPath("status-close.tif");
     StoreBitmap b = MakeStoreBitmap(8, 4, 4, 10);
     ASSERT_EQ(100u, Store(path, 101, b));
-    ASSERT_TRUE(FileExists(path));
     EXPECT_EQ(0u, CloseStore());
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(0u, CloseStore());

@@ -228,3 +228,25 @@ TEST_F(StorePeer, LongCompressibleAndIncompressibleImagesRoundTrip) {
         ExpectOurReaderReads(path, c, whole);
     }
 }
+
+// A multi-part image stored over an earlier one: between the parts libtiff
+// still reads the earlier image, whole; after the last part, the new one.
+TEST_F(StorePeer, PartsOverAnExistingFileReadInLibtiffBeforeAndAfter) {
+    const PeerCase earlier{24, 70, {30}, 1, 903};
+    const PeerCase later{8, 333, {40, 25, 35}, 0, 904};
+    StoreBitmap earlierBits = MakeStoreBitmap(earlier.BitCount, earlier.Width, earlier.Height(), earlier.Seed, true);
+    StoreBitmap laterBits = MakeStoreBitmap(later.BitCount, later.Width, later.Height(), later.Seed, true);
+    std::string path = TempPath("peer-store-over.tif");
+    StoreCase(earlier, earlierBits, path, TIFFExtraInfo{});
+    int32_t first = 0;
+    for (size_t i = 0; i + 1 < later.Parts.size(); i++) {
+        StoreBitmap part = BitmapRows(laterBits, first, later.Parts[i]);
+        ASSERT_EQ(100u, Api().Store(path.c_str(), 100, TIFFExtraInfo{}, part.Header.data(), part.Bits.data(), nullptr));
+        first += later.Parts[i];
+        SCOPED_TRACE("after part " + std::to_string(i));
+        ExpectLibtiffReads(path, earlier, earlierBits);
+    }
+    StoreBitmap last = BitmapRows(laterBits, first, later.Parts.back());
+    ASSERT_EQ(0u, Api().Store(path.c_str(), 0, TIFFExtraInfo{}, last.Header.data(), last.Bits.data(), nullptr));
+    ExpectLibtiffReads(path, later, laterBits);
+}

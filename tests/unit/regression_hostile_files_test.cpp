@@ -330,24 +330,30 @@ std::string PathOfLength(size_t length) {
     return path;
 }
 
-TEST(HostileFiles, LongFileNamesUseTheirFirst259Characters) {
+// A name is never cut: its first 259 characters name another file, which
+// neither a read nor a store may touch.
+TEST(HostileFiles, LongFileNamesAreRefusedWhole) {
     std::string path = PathOfLength(259);
     ASSERT_EQ(259u, path.size());
     std::vector<uint8_t> file = SmallUncompressed();
     WriteWholeFile(path, file);
-    ReadResult intact = ReadPath(path);
-    ASSERT_EQ(0u, intact.Read);
-    for (size_t length : {260u, 4000u}) {
+    ASSERT_EQ(0u, ReadPath(path).Read);
+    StoreBitmap bitmap = MakeStoreBitmap(8, 5, 3, 1);
+    for (size_t length : {260u, 267u, 4000u}) {
         std::string longer = path + std::string(length - path.size(), 'x');
-        ReadResult r = ReadPath(longer);
-        EXPECT_EQ(0u, r.Read) << length << " characters";
-        EXPECT_TRUE(r.Bits == intact.Bits) << length << " characters";
+        EXPECT_EQ(StatusOpenFailed, ReadPath(longer).Query) << length << " characters";
+        EXPECT_EQ(StatusOpenFailed,
+                  StoreTIFF(longer.c_str(), 0, TIFFExtraInfo{}, bitmap.Header.data(), bitmap.Bits.data(), nullptr))
+            << length << " characters";
+        EXPECT_TRUE(ReadWholeFile(path) == file) << length << " characters: the shorter name's file changed";
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+            (void)entry;
+            entries++;
+        }
+        EXPECT_EQ(1u, entries) << length << " characters: the store left a file";
     }
     std::remove(path.c_str());
-    StoreBitmap bitmap = MakeStoreBitmap(8, 5, 3, 1);
-    std::string name = path + std::string(4000 - path.size(), 'y');
-    EXPECT_EQ(0u, StoreTIFF(name.c_str(), 0, TIFFExtraInfo{}, bitmap.Header.data(), bitmap.Bits.data(), nullptr));
-    EXPECT_TRUE(FileExists(path)) << "the store named its file by the first 259 characters";
     EXPECT_EQ(0, OpenFileCount());
 }
 

@@ -72,6 +72,9 @@ const Fault Faults[] = {
     {FaultClose, FaultRefuse, 2, "refused close"},
     {FaultAlloc, FaultRefuse, 3, "failed allocation"},
     {FaultCreate, FaultRefuse, 10, "failed create"},
+    {FaultInspect, FaultRefuse, 10, "target not examined"},
+    {FaultSync, FaultRefuse, 2, "refused flush to disk"},
+    {FaultReplace, FaultRefuse, 2, "refused rename"},
 };
 
 }  // namespace

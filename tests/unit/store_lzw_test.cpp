@@ -3,6 +3,7 @@
 // stream is decoded by a strict reference decoder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -37,8 +38,11 @@ protected:
 
 private:
     void Open() {
-        path_ = TempPath("lzw-unit.bin");
-        ASSERT_TRUE(FileCreate(path_.c_str(), &Writer.OutputFile));
+        if (!path_.empty()) std::remove(path_.c_str());
+        FilePath created;
+        ASSERT_TRUE(FileCreateBeside(TempPath("lzw-unit.bin").c_str(), TargetInfo{}, &created, &Writer.OutputFile));
+        path_ = created.Text;
+        Writer.FileEnd = 0;
         open_ = true;
         StatusCode = StatusOk;
         ResetEncoder();
