@@ -138,7 +138,7 @@ int32_t QuerySize(const std::string& file) {
 
 // One whole-image or window read: extra info, header, colour table, rows.
 bool ReadOnce(const std::string& file, uint32_t mode, int32_t reduction, int32_t size, Bytes* out) {
-    TIFFExtraInfo extra;
+    TIFFExtraInfo extra = {};  // the reserved byte is never written
     uint8_t header[1064] = {0};
     Bytes bits(static_cast<size_t>(size));
     if (ReadTIFF(file.c_str(), mode, reduction, &size, &extra, header, bits.data(), nullptr) != StatusOk) return false;
@@ -149,7 +149,7 @@ bool ReadOnce(const std::string& file, uint32_t mode, int32_t reduction, int32_t
 
 // A band read into a buffer of `size` bytes: extra info, then each band.
 bool ReadBands(const std::string& file, uint32_t firstMode, int32_t size, Bytes* out) {
-    TIFFExtraInfo extra;
+    TIFFExtraInfo extra = {};
     uint8_t header[1064] = {0};
     Bytes bits(static_cast<size_t>(size));
     uint32_t status = ReadTIFF(file.c_str(), firstMode, 1, &size, &extra, header, bits.data(), nullptr);
