@@ -86,6 +86,7 @@ begin
   WindowProcedure := SetTIFFWindow;
   Assert(Assigned(ReadFunction) and Assigned(StoreFunction) and Assigned(WindowProcedure), 'bound');
   Layout := TStringList.Create;
+  Layout.LineBreak := #10;
   Layout.Add(Format('struct TIFFDotRange %d', [SizeOf(D)]));
   Field('TIFFDotRange.Low', PtrUInt(@D.Low) - PtrUInt(@D), SizeOf(D.Low));
   Field('TIFFDotRange.High', PtrUInt(@D.High) - PtrUInt(@D), SizeOf(D.High));
@@ -304,8 +305,17 @@ begin
 end;
 
 begin
-  DescribeLayout(ParamStr(1) + '/layout.out');
-  Calls(ParamStr(1));
-  PascalOnly(ParamStr(1));
-  WriteLn('Pascal binding: calls made, Pascal-only checks passed');
+  try
+    DescribeLayout(ParamStr(1) + '/layout.out');
+    Calls(ParamStr(1));
+    PascalOnly(ParamStr(1));
+    WriteLn('Pascal binding: calls made, Pascal-only checks passed');
+  except
+    on E: Exception do
+    begin
+      WriteLn(ErrOutput, 'Pascal binding: ', E.ClassName, ': ', E.Message);
+      Flush(ErrOutput);
+      ExitCode := 1;
+    end;
+  end;
 end.
