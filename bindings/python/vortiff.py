@@ -354,15 +354,17 @@ def bands(path, buffer_size, bottom_up=True, progress=None):
             load_library().ReadTIFF(b"", Mode.ModeNextBand, 1, None, None, None, None, ProgressCallback())
 
 
-def _pack_indices(indices, bit_count, stride):
+def _pack_indices(indices, bit_count):
     import numpy
     h, w = indices.shape
+    if indices.size and int(indices.max()) >= 1 << bit_count:
+        raise ValueError("an index above %d does not fit %d bits" % ((1 << bit_count) - 1, bit_count))
     if bit_count == 8:
         packed = indices
     else:
         per_byte = 8 // bit_count
         padded = numpy.zeros((h, (w + per_byte - 1) // per_byte * per_byte), dtype=numpy.uint8)
-        padded[:, :w] = indices & ((1 << bit_count) - 1)
+        padded[:, :w] = indices
         bits = numpy.unpackbits(padded[:, :, None], axis=2)[:, :, 8 - bit_count:]
         packed = numpy.packbits(bits.reshape(h, -1), axis=1)
     return packed
@@ -380,7 +382,7 @@ def _bitmap_from_array(array, bit_count, palette, resolution, extra):
         if palette is None:
             n = 1 << bit_count
             palette = [(i * 255 // (n - 1),) * 3 for i in range(n)]
-        rows = _pack_indices(array, bit_count, row_stride(bit_count, array.shape[1]))
+        rows = _pack_indices(array, bit_count)
     elif array.ndim == 3 and array.shape[2] in (3, 4):
         bit_count = 8 * array.shape[2]
         rows = array[:, :, ::-1] if bit_count == 24 else array

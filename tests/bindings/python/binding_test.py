@@ -141,6 +141,12 @@ def check_python_only(folder):
     except ValueError:
         pass
     assert not os.path.exists(os.path.join(folder, "short.tif"))
+    # An index too wide for the bit count is refused, not cut to fit.
+    try:
+        vortiff.store(os.path.join(folder, "wide.tif"), numpy.full((2, 3), 16, numpy.uint8), bit_count=4)
+        raise AssertionError("index 16 was stored in 4 bits")
+    except ValueError:
+        pass
     # A header the library cannot store: its status by name.
     odd = load_picture(folder, 8)
     odd.header.biBitCount = 16
