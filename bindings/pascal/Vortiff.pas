@@ -31,7 +31,11 @@ const
 {$IFDEF MSWINDOWS}
   VortiffLibrary = 'Vortiff.dll';
 {$ELSE}
-  VortiffLibrary = 'vortiff';
+  {$IFDEF FPC}
+  VortiffLibrary = 'vortiff';  { linked as -lvortiff }
+  {$ELSE}
+  VortiffLibrary = 'libvortiff.so';
+  {$ENDIF}
 {$ENDIF}
 
   { Status codes: the result of ReadTIFF and StoreTIFF. A new code is one
