@@ -50,12 +50,15 @@ std::string Tail(const std::string& text, size_t columns) {
     return text.substr(at);
 }
 
-// label in at most `columns` columns, shortened in the middle ("read...ame.tif").
+// label in at most `columns` columns: its first word ("reading ") kept and
+// the name after it shortened in the middle ("reading pho...2024.tif").
 std::string FitLabel(const std::string& label, size_t columns) {
-    const size_t length = Columns(label);
-    if (length <= columns) return label;
-    const size_t kept = columns - 3;
-    return Head(label, kept - kept / 2) + "..." + Tail(label, kept / 2);
+    if (Columns(label) <= columns) return label;
+    const size_t space = label.find(' ');
+    const std::string verb = space == std::string::npos || space + 1 + 6 > columns ? "" : label.substr(0, space + 1);
+    const std::string name = label.substr(verb.size());
+    const size_t kept = columns - Columns(verb) - 3;
+    return verb + Head(name, kept - kept / 2) + "..." + Tail(name, kept / 2);
 }
 
 // One line that fits in `columns` (the last column stays free: writing
