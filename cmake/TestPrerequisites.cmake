@@ -70,7 +70,7 @@ if(vortiff_missing STREQUAL "")
 endif()
 list(JOIN vortiff_missing ", " vortiff_missing_text)
 list(JOIN vortiff_packages " " vortiff_packages_text)
-set(vortiff_why "the tests need ${vortiff_missing_text}, which ${CMAKE_PROJECT_NAME} could not find. "
+string(CONCAT vortiff_why "the tests need ${vortiff_missing_text}, which were not found. "
   "Install them with: apt-get install -y ${vortiff_packages_text}")
 if(VORTIFF_TESTS STREQUAL "ON")
   message(FATAL_ERROR "VORTIFF_TESTS=ON, but ${vortiff_why}")
