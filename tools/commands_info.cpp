@@ -125,6 +125,11 @@ int RunInfo(const std::vector<std::string>& args) {
         if (facts.Status != StatusOk) {
             std::fflush(stdout);
             exitCode = ReportInputStatus(file, facts.Status);
+            if (!json && tags.DirectoryRead) {
+                // What the tags show still helps to pick a converter.
+                std::printf("%s: not read; its tags give\n", file.c_str());
+                PrintLayout(tags);
+            }
         } else if (!json) {
             PrintText(file, facts, tags);
         }

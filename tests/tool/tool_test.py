@@ -492,6 +492,12 @@ class InfoOutput(ToolCase):
         for fact in ("compression: LZW (5)", "byte order: big-endian (MM)", "strips: 8, 5 rows per strip",
                      "images in the file: 2"):
             self.assertIn(fact, out)
+        jpeg = files.save_pillow_tiff(self.path("jpeg.tif"), "RGB", "jpeg")
+        files.run(["tiffcp", "-B", jpeg, rgb, self.path("refused.tif")])
+        refused = self.tool("info", "refused.tif")
+        self.assertEqual(refused.returncode, 1)
+        for fact in ("compression: JPEG (7)", "byte order: big-endian (MM)", "images in the file: 2"):
+            self.assertIn(fact, refused.stdout)
         found = json.loads(self.assertSucceeds("info", "--json", "rgb.tif").stdout)
         self.assertEqual((found["compression_name"], found["byte_order"], found["strips"], found["rows_per_strip"],
                           found["images"]), ("none", "II", 1, 37, 1))
