@@ -158,6 +158,10 @@ int RunStore(const std::vector<std::string>& args) {
     BmpLayout layout;
     layout.FourInks = request.Cmyk;
     error = OpenBmp(request.In, &bmp, &layout);
+    if (error.empty() && request.Cmyk && layout.FileBitCount != 32) {
+        // Only a 32-bit pixel has four bytes to take as inks.
+        error = "--cmyk needs a 32-bit BMP file; this one has " + std::to_string(layout.FileBitCount) + " bits per pixel";
+    }
     int exitCode = ExitFailure;
     if (!error.empty()) {
         exitCode = ReportFailure(request.In, error);

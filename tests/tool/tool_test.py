@@ -317,6 +317,10 @@ class BmpInputs(ToolCase):
         with Image.open(tiff) as first, Image.open(self.path("again.tif")) as again:
             self.assertEqual(again.mode, "CMYK")
             self.assertEqual(again.tobytes(), first.tobytes())
+        files.picture("RGB").save(self.path("rgb.bmp"))
+        done = self.assertFailsClearly("rgb.bmp", "store", "rgb.bmp", "rgb.tif", "--cmyk")
+        self.assertIn("32-bit", done.stderr)
+        self.assertFalse(os.path.exists(self.path("rgb.tif")))
 
     def test_rle_bmps_store_to_their_pixels(self):
         width, height = 37, 9
