@@ -20,10 +20,10 @@ cmake -S "$source" -B "$work/build" "${hidden[@]}" >"$work/configure.log" 2>&1 |
   exit 1
 }
 messages=$(grep -c "Tests are not built" "$work/configure.log" || true)
-if [[ $messages -ne 1 ]] || ! grep -q "GoogleTest, libtiff.*apt-get install -y libgtest-dev libtiff-dev" \
+if [[ $messages -ne 1 ]] || grep -q "benchmark is not built" "$work/configure.log" || ! grep -q "GoogleTest, libtiff.*apt-get install -y libgtest-dev libtiff-dev" \
     "$work/configure.log"; then
   cat "$work/configure.log" >&2
-  echo "expected one message naming GoogleTest and libtiff and their packages" >&2
+  echo "expected one message, naming GoogleTest and libtiff and their packages" >&2
   exit 1
 fi
 cmake --build "$work/build" -j 8 >"$work/build.log" 2>&1 || {
