@@ -1,5 +1,6 @@
 #include "failure_report.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -79,8 +80,15 @@ std::string ReadFailureReason(const std::string& path, uint32_t status) {
         return StatusTag(status) + ": a value the image needs is missing or invalid";
     }
     if (refusals.empty()) return StatusLine(status);
+    // One sentence per refusal: each may hold a semicolon of its own.
     std::string out;
-    for (const std::string& refusal : refusals) out += (out.empty() ? "" : "; ") + refusal;
+    for (std::string refusal : refusals) {
+        if (!out.empty()) {
+            refusal[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(refusal[0])));
+            out += ". ";
+        }
+        out += refusal;
+    }
     return out + " [" + StatusTag(status) + "]";
 }
 
