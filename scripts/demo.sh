@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The library's main job in one command: builds the library and the host
-# tool, then runs "vortiff demo", which stores a test picture in every depth
-# as TIFF files, reads them back and checks every pixel.
-#   bash scripts/demo.sh
+# The library's main job in one command: installs what is missing (as root),
+# builds the library and the host tool in build/native, then runs
+# "vortiff demo", which stores a test picture in every depth as TIFF files,
+# reads them back and checks every pixel. The pictures go to build/demo.
+#   bash scripts/demo.sh          (as root; else prefix sudo)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="$root/build/${VORTIFF_BUILD_PREFIX:-}demo"
+build="$root/build/${VORTIFF_BUILD_PREFIX:-}native"
+work="$root/build/${VORTIFF_BUILD_PREFIX:-}demo"
 
 # What a fresh Debian 12 machine lacks for this (the tests need more: see
 # scripts/test-all.sh); installed when run as root.
@@ -22,11 +24,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   fi
   apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" </dev/null
 fi
-# The pictures stay in the build folder for a look afterwards.
-work="$build/demo"
-mkdir -p "$work"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORTIFF_TESTS=OFF >/dev/null
-
+cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vortiff vortiff_tool
 "$build/tools/vortiff" demo "$work"

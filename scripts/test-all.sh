@@ -2,7 +2,7 @@
 # The one test command: installs what is missing, builds every configuration
 # and runs every test, then prints one line "N passed, N failed".
 #
-#   sudo bash scripts/test-all.sh           everything
+#   bash scripts/test-all.sh                everything (as root; else prefix sudo)
 #   bash scripts/test-all.sh --quick        native and sanitizer builds only
 #
 # The builds go to build/native, build/asan, build/tsan, build/win32 and build/win64 in
@@ -75,14 +75,16 @@ install_prerequisites() {
 
 # --- 2. configure and build ------------------------------------------------
 
-# build <name> <cmake options...>: configures and builds the folder <name>.
+# build <name> <cmake options...>: configures and builds the folder <name>,
+# with every test required (VORTIFF_TESTS=ON): a missing prerequisite stops
+# the configure instead of quietly leaving tests out.
 # Returns non-zero only when configuring fails: after a failed build the
 # targets that did build are still tested, and the build counts as one failure.
 build() {
   local name=$1 dir="${build_root}$1"
   shift
   step "build $name"
-  if ! cmake -S "$root" -B "$dir" "$@" </dev/null; then
+  if ! cmake -S "$root" -B "$dir" -DVORTIFF_TESTS=ON "$@" </dev/null; then
     echo "configure $name FAILED" >&2
     total_failed=$((total_failed + 1))
     return 1
@@ -164,7 +166,7 @@ fi
 # against an instrumented library; the other tests add nothing threaded.
 step "build tsan"
 if cmake -S "$root" -B "${build_root}tsan" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DVORTIFF_SANITIZE_THREAD=ON </dev/null &&
+    -DCMAKE_CXX_COMPILER=clang++ -DVORTIFF_SANITIZE_THREAD=ON -DVORTIFF_TESTS=ON </dev/null &&
   cmake --build "${build_root}tsan" -j "$jobs" --target vortiff vortiff_api_tests </dev/null; then
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests tsan '^api$'
 else

@@ -1,5 +1,6 @@
 #include "bmp_file.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "host_os.h"
@@ -31,13 +32,41 @@ bool ReadAt(std::FILE* file, uint64_t offset, uint8_t* out, size_t count) {
     return SeekFile(file, offset) && std::fread(out, 1, count, file) == count;
 }
 
-std::string CheckCompression(uint32_t compression) {
+const uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+
+// The usual masks of a 32-bit bit-field BMP: blue, green, red in bytes 0 to
+// 2 and, when given, alpha in byte 3; the same pixels as a plain 32-bit BMP.
+std::string CheckMasks(const uint8_t* masks, bool withAlpha) {
+    const uint32_t red = LoadU32(masks), green = LoadU32(masks + 4), blue = LoadU32(masks + 8);
+    const uint32_t alpha = withAlpha ? LoadU32(masks + 12) : 0;
+    if (red == 0x00FF0000 && green == 0x0000FF00 && blue == 0x000000FF && (alpha == 0 || alpha == 0xFF000000)) {
+        return "";
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "bit-field BMP masks red %08X, green %08X, blue %08X are not supported; only red 00FF0000, "
+                  "green 0000FF00, blue 000000FF are",
+                  static_cast<unsigned>(red), static_cast<unsigned>(green), static_cast<unsigned>(blue));
+    return text;
+}
+
+std::string CheckEncoding(uint32_t compression, uint32_t bits, BmpLayout* layout) {
     switch (compression) {
-        case 0: return "";
-        case 1:
-        case 2: return "RLE-compressed BMP files are not supported; save it uncompressed";
-        case 3:
-        case 6: return "bit-field BMP files are not supported; save it as plain 24- or 32-bit RGB";
+        case kRgb: return "";
+        case kRle8:
+        case kRle4:
+            if (bits != (compression == kRle8 ? 8u : 4u)) {
+                return std::string(compression == kRle8 ? "RLE8" : "RLE4") + " compression needs " +
+                       (compression == kRle8 ? "8" : "4") + " bits per pixel, not " + std::to_string(bits);
+            }
+            layout->Encoding = compression == kRle8 ? BmpRle8 : BmpRle4;
+            return "";
+        case kBitFields:
+        case kAlphaBitFields:
+            if (bits != 32) return "bit-field BMP files of " + std::to_string(bits) + " bits are not supported (32 bits are)";
+            return "";
+        case 4: return "JPEG-compressed BMP files are not supported";
+        case 5: return "PNG-compressed BMP files are not supported";
         default: return "compressed BMP files (compression " + std::to_string(compression) + ") are not supported";
     }
 }
@@ -50,26 +79,29 @@ std::string CheckInfoHeader(const uint8_t* info, uint32_t infoSize, BmpLayout* l
     const int32_t height = static_cast<int32_t>(LoadU32(info + 8));
     const uint32_t bits = LoadU16(info + 14);
     if (LoadU16(info + 12) != 1) return "the BMP header gives a plane count other than 1";
-    std::string refusal = CheckCompression(LoadU32(info + 16));
-    if (!refusal.empty()) return refusal;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
         return std::to_string(bits) + "-bit BMP files are not supported (1, 4, 8, 24 or 32 bits)";
     }
+    std::string refusal = CheckEncoding(LoadU32(info + 16), bits, layout);
+    if (!refusal.empty()) return refusal;
     if (width <= 0 || height == 0 || height == INT32_MIN) return "the BMP header gives an empty or invalid size";
+    if (height < 0 && layout->Encoding != BmpPlain) return "an RLE-compressed BMP file cannot be top-down";
     layout->Width = width;
     layout->Height = height < 0 ? -height : height;
     layout->TopDown = height < 0;
-    layout->BitCount = static_cast<uint16_t>(bits);
+    layout->FileBitCount = static_cast<uint16_t>(bits);
+    layout->BitCount = bits == 32 && !layout->FourInks ? 24 : static_cast<uint16_t>(bits);
     layout->XPelsPerMeter = static_cast<int32_t>(LoadU32(info + 24));
     layout->YPelsPerMeter = static_cast<int32_t>(LoadU32(info + 28));
     return "";
 }
 
 // Loads the colour table that follows the info header; a table shorter than
-// 2^bits entries (biClrUsed) is filled up with black.
-std::string ReadColourTable(std::FILE* file, uint64_t at, uint32_t used, BmpLayout* layout) {
-    if (layout->BitCount > 8) return "";
-    const uint32_t full = 1u << layout->BitCount;
+// 2^bits entries (biClrUsed) is filled up with black. *end is where it ends.
+std::string ReadColourTable(std::FILE* file, uint64_t at, uint32_t used, BmpLayout* layout, uint64_t* end) {
+    *end = at;
+    if (layout->FileBitCount > 8) return "";
+    const uint32_t full = 1u << layout->FileBitCount;
     const uint32_t entries = used == 0 ? full : used;
     if (entries > full) return "the BMP colour table has more entries than its depth allows";
     layout->ColourTable.assign(static_cast<size_t>(full) * 4, 0);
@@ -77,6 +109,60 @@ std::string ReadColourTable(std::FILE* file, uint64_t at, uint32_t used, BmpLayo
         return "the BMP file ends inside its colour table";
     }
     for (uint32_t i = 0; i < full; ++i) layout->ColourTable[i * 4 + 3] = 0;
+    *end = at + static_cast<uint64_t>(entries) * 4;
+    return "";
+}
+
+// The bit-field masks, in the info header when it is large enough, else just
+// after a 40-byte one. *end moves past masks that stand after the header.
+std::string ReadMasks(std::FILE* file, const uint8_t* head, uint32_t infoSize, uint64_t* end) {
+    const uint32_t compression = LoadU32(head + kFileHeaderSize + 16);
+    if (compression != kBitFields && compression != kAlphaBitFields) return "";
+    uint8_t masks[16] = {};
+    const bool inHeader = infoSize >= 52;
+    const size_t count = compression == kAlphaBitFields || infoSize >= 56 ? 16 : 12;
+    if (inHeader) {
+        std::vector<uint8_t> info(infoSize > 56 ? 56 : infoSize);
+        if (!ReadAt(file, kFileHeaderSize, info.data(), info.size())) return "the BMP file ends inside its header";
+        std::memcpy(masks, info.data() + 40, info.size() - 40 < count ? info.size() - 40 : count);
+    } else if (!ReadAt(file, *end, masks, count)) {
+        return "the BMP file ends inside its bit-field masks";
+    } else {
+        *end += count;
+    }
+    return CheckMasks(masks, count == 16);
+}
+
+std::string Offset(uint64_t n) { return std::to_string(n); }
+
+// The pixel data must start after the headers and end inside the file.
+std::string CheckExtent(uint64_t headersEnd, uint64_t fileSize, uint32_t declaredSize, uint32_t imageSize,
+                        BmpLayout* layout) {
+    const uint64_t at = layout->PixelOffset;
+    if (at < headersEnd) {
+        return "inconsistent BMP file: its pixel data offset " + Offset(at) + " points inside its headers, which end at byte " +
+               Offset(headersEnd);
+    }
+    if (at >= fileSize) {
+        return "inconsistent BMP file: its pixel data offset " + Offset(at) + " lies past its end (" + Offset(fileSize) +
+               " bytes)";
+    }
+    if (layout->Encoding == BmpPlain) {
+        const uint64_t end = at + static_cast<uint64_t>(layout->FileRowStride) * static_cast<uint64_t>(layout->Height);
+        if (end > fileSize) {
+            return "truncated: the pixel rows need " + Offset(end) + " bytes, the file has " + Offset(fileSize);
+        }
+    } else {
+        layout->DataSize = imageSize != 0 ? imageSize : fileSize - at;
+        if (at + layout->DataSize > fileSize) {
+            return "truncated: the header gives " + Offset(layout->DataSize) + " bytes of RLE data from byte " + Offset(at) +
+                   ", the file has " + Offset(fileSize);
+        }
+    }
+    if (declaredSize > fileSize) {
+        return "truncated: the BMP header gives a file size of " + Offset(declaredSize) + " bytes, the file has " +
+               Offset(fileSize);
+    }
     return "";
 }
 
@@ -94,34 +180,18 @@ std::string ReadBmpLayout(std::FILE* file, uint64_t fileSize, BmpLayout* layout)
     const uint32_t infoSize = LoadU32(head + kFileHeaderSize);
     std::string refusal = CheckInfoHeader(head + kFileHeaderSize, infoSize, layout);
     if (!refusal.empty()) return refusal;
-    refusal = ReadColourTable(file, kFileHeaderSize + static_cast<uint64_t>(infoSize),
-                              LoadU32(head + kFileHeaderSize + 32), layout);
+    uint64_t headersEnd = kFileHeaderSize + static_cast<uint64_t>(infoSize);
+    if (headersEnd > fileSize) return "the BMP file ends inside its header";
+    refusal = ReadMasks(file, head, infoSize, &headersEnd);
     if (!refusal.empty()) return refusal;
-    const uint64_t stride = BitmapRowStride(layout->BitCount, static_cast<uint32_t>(layout->Width));
-    if (stride > UINT32_MAX / 2) return "the BMP rows are too wide";
-    layout->RowStride = static_cast<uint32_t>(stride);
+    refusal = ReadColourTable(file, headersEnd, LoadU32(head + kFileHeaderSize + 32), layout, &headersEnd);
+    if (!refusal.empty()) return refusal;
+    const uint64_t fileStride = BitmapRowStride(layout->FileBitCount, static_cast<uint32_t>(layout->Width));
+    if (fileStride > UINT32_MAX / 2) return "the BMP rows are too wide";
+    layout->FileRowStride = static_cast<uint32_t>(fileStride);
+    layout->RowStride = static_cast<uint32_t>(BitmapRowStride(layout->BitCount, static_cast<uint32_t>(layout->Width)));
     layout->PixelOffset = LoadU32(head + 10);
-    const uint64_t end = layout->PixelOffset + stride * static_cast<uint64_t>(layout->Height);
-    if (end > fileSize) {
-        return "truncated: the pixel rows need " + std::to_string(end) + " bytes, the file has " +
-               std::to_string(fileSize);
-    }
-    return "";
-}
-
-bool ReadBmpRows(std::FILE* file, const BmpLayout& layout, int32_t firstRow, int32_t rows, uint8_t* out) {
-    const uint64_t stride = layout.RowStride;
-    if (!layout.TopDown) {
-        // Bottom-up file: the block of rows is already in the host's order.
-        const uint64_t firstInFile = static_cast<uint64_t>(layout.Height - firstRow - rows);
-        return ReadAt(file, layout.PixelOffset + firstInFile * stride, out, static_cast<size_t>(stride * rows));
-    }
-    if (!SeekFile(file, layout.PixelOffset + static_cast<uint64_t>(firstRow) * stride)) return false;
-    for (int32_t i = 0; i < rows; ++i) {
-        uint8_t* row = out + static_cast<size_t>(rows - 1 - i) * stride;
-        if (std::fread(row, 1, static_cast<size_t>(stride), file) != stride) return false;
-    }
-    return true;
+    return CheckExtent(headersEnd, fileSize, LoadU32(head + 2), LoadU32(head + kFileHeaderSize + 20), layout);
 }
 
 std::vector<uint8_t> BmpFileHeaders(int32_t width, int32_t height, uint16_t bitCount, int32_t xPelsPerMeter,

@@ -9,6 +9,7 @@
 #include "json_text.h"
 #include "status_names.h"
 #include "tiff_query.h"
+#include "tiff_tags.h"
 
 namespace {
 
@@ -23,12 +24,29 @@ std::string DotRangeJson(const TIFFExtraInfo& extra) {
     return out + "]";
 }
 
-void PrintJson(const std::string& file, const TiffFacts& facts) {
+// Rows in each strip but the last: RowsPerStrip, at most the image's height.
+uint32_t StripRows(const TiffTags& tags) {
+    return tags.RowsPerStrip < tags.Height ? tags.RowsPerStrip : tags.Height;
+}
+
+// The file's layout as its tags give it, beside the library's answer.
+std::string LayoutJson(const TiffTags& tags) {
+    if (!tags.DirectoryRead) return "";
+    return ",\"compression\":" + std::to_string(tags.Compression) +
+           ",\"compression_name\":" + JsonString(CompressionName(tags.Compression)) +
+           ",\"byte_order\":" + JsonString(tags.BigEndian ? "MM" : "II") +
+           ",\"strips\":" + std::to_string(tags.StripCount) + ",\"rows_per_strip\":" + std::to_string(StripRows(tags)) +
+           ",\"images\":" + std::to_string(tags.ImageCount);
+}
+
+void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& tags) {
     const StatusText text = DescribeStatus(facts.Status);
     std::string out = "{\"file\":" + JsonString(file) + ",\"status\":" + std::to_string(facts.Status) +
                       ",\"status_name\":" + JsonString(text.Name);
     if (facts.Status != StatusOk) {
-        out += ",\"meaning\":" + JsonString(text.Meaning);
+        out += ",\"meaning\":" + JsonString(text.Meaning) +
+               ",\"reason\":" + JsonString(ReadFailureReason(file, facts.Status));
+        out += LayoutJson(tags);
     } else {
         const VortiffBitmapInfoHeader& info = facts.Info;
         out += ",\"width\":" + std::to_string(info.biWidth) + ",\"height\":" + std::to_string(info.biHeight) +
@@ -39,7 +57,7 @@ void PrintJson(const std::string& file, const TiffFacts& facts) {
                ",\"y_pixels_per_metre\":" + std::to_string(info.biYPelsPerMeter) +
                ",\"separated\":" + (facts.Extra.Separated ? "true" : "false") +
                ",\"dot_range\":" + DotRangeJson(facts.Extra) +
-               ",\"predictor\":" + std::to_string(facts.Extra.Predictor);
+               ",\"predictor\":" + std::to_string(facts.Extra.Predictor) + LayoutJson(tags);
     }
     std::printf("%s}\n", out.c_str());
 }
@@ -62,7 +80,20 @@ std::string InksText(const TIFFExtraInfo& extra) {
     return out;
 }
 
-void PrintText(const std::string& file, const TiffFacts& facts) {
+void PrintLayout(const TiffTags& tags) {
+    if (!tags.DirectoryRead) return;
+    std::printf("  compression: %s (%u)\n", CompressionName(tags.Compression).c_str(),
+                static_cast<unsigned>(tags.Compression));
+    std::printf("  byte order: %s\n", tags.BigEndian ? "big-endian (MM)" : "little-endian (II)");
+    const uint32_t rows = StripRows(tags);
+    std::printf("  strips: %u, %u row%s per strip\n", static_cast<unsigned>(tags.StripCount),
+                static_cast<unsigned>(rows), rows == 1 ? "" : "s");
+    std::printf("  images in the file: %u%s%s\n", static_cast<unsigned>(tags.ImageCount),
+                tags.ImageCountCut ? " (then the chain of directories breaks off)" : "",
+                tags.ImageCount > 1 ? "; the first is read" : "");
+}
+
+void PrintText(const std::string& file, const TiffFacts& facts, const TiffTags& tags) {
     const VortiffBitmapInfoHeader& info = facts.Info;
     const uint32_t entries = ColourEntries(info.biBitCount);
     const std::string table = entries == 0 ? "no colour table" : std::to_string(entries) + " colour-table entries";
@@ -74,6 +105,7 @@ void PrintText(const std::string& file, const TiffFacts& facts) {
     std::printf("  resolution: %s\n", ResolutionText(info).c_str());
     std::printf("  inks: %s\n", InksText(facts.Extra).c_str());
     std::printf("  predictor: %u (%s)\n", static_cast<unsigned>(facts.Extra.Predictor), predictor);
+    PrintLayout(tags);
 }
 
 }  // namespace
@@ -88,12 +120,18 @@ int RunInfo(const std::vector<std::string>& args) {
     int exitCode = ExitOk;
     for (const std::string& file : parsed.Files) {
         const TiffFacts facts = QueryTiff(file, 1);
-        if (json) PrintJson(file, facts);
+        const TiffTags tags = ReadTiffTags(file);
+        if (json) PrintJson(file, facts, tags);
         if (facts.Status != StatusOk) {
             std::fflush(stdout);
             exitCode = ReportInputStatus(file, facts.Status);
+            if (!json && tags.DirectoryRead) {
+                // What the tags show still helps to pick a converter.
+                std::printf("%s: not read; its tags give\n", file.c_str());
+                PrintLayout(tags);
+            }
         } else if (!json) {
-            PrintText(file, facts);
+            PrintText(file, facts, tags);
         }
     }
     return exitCode;

@@ -20,6 +20,7 @@
 #include "read_options.h"
 #include "same_file.h"
 #include "tiff_query.h"
+#include "tiff_tags.h"
 
 namespace {
 
@@ -27,19 +28,24 @@ struct StoreRequest {
     std::string In;
     std::string Out;
     bool Lzw = false;
+    bool Cmyk = false;  // a 32-bit BMP's bytes are inks, not blue, green, red and alpha
     int64_t RowsPerPart = 0;  // 0: decided by MaxMemory
     int64_t MaxMemory = kDefaultMaxMemory;
     bool Quiet = false;
 };
 
+// The writer's strips hold at most this many bytes of rows.
+const uint64_t kLargestStripBytes = 8192;
+
 const std::vector<OptionRule> kStoreOptions = {
-    {"--lzw", false}, {"--rows-per-part", true}, {"--max-memory", true}, {"--quiet", false}};
+    {"--lzw", false}, {"--cmyk", false}, {"--rows-per-part", true}, {"--max-memory", true}, {"--quiet", false}};
 
 std::string ParseStoreRequest(const ParsedArguments& parsed, StoreRequest* request) {
     if (parsed.Files.size() != 2) return "needs IN.bmp and OUT.tif";
     request->In = parsed.Files[0];
     request->Out = parsed.Files[1];
     request->Lzw = HasOption(parsed, "--lzw");
+    request->Cmyk = HasOption(parsed, "--cmyk");
     request->Quiet = HasOption(parsed, "--quiet");
     std::string error;
     if (HasOption(parsed, "--rows-per-part")) {
@@ -84,7 +90,8 @@ int32_t RowsPerPart(const StoreRequest& request, const BmpLayout& layout) {
 
 // Hands the rows to the library part by part (one part when they fit).
 // Returns the exit code.
-int StoreParts(const StoreRequest& request, std::FILE* bmp, const BmpLayout& layout) {
+int StoreParts(const StoreRequest& request, std::FILE* bmp, BmpLayout* bmpLayout) {
+    const BmpLayout& layout = *bmpLayout;
     const int32_t partRows = RowsPerPart(request, layout);
     std::vector<uint8_t> bits(static_cast<size_t>(partRows) * layout.RowStride);
     const TIFFExtraInfo extra = FullDotRange();
@@ -92,7 +99,7 @@ int StoreParts(const StoreRequest& request, std::FILE* bmp, const BmpLayout& lay
     for (int32_t done = 0; done < layout.Height;) {
         const int32_t rows = std::min(partRows, layout.Height - done);
         const bool last = done + rows == layout.Height;
-        if (!ReadBmpRows(bmp, layout, done, rows, bits.data())) {
+        if (!ReadBmpRows(bmp, bmpLayout, done, rows, bits.data())) {
             if (done > 0) StoreTIFF(nullptr, 0, extra, nullptr, nullptr, nullptr);  // abandons the open image
             return ReportFailure(request.In, "could not read the BMP rows");
         }
@@ -117,6 +124,27 @@ std::string OpenBmp(const std::string& path, std::FILE** file, BmpLayout* layout
     return ReadBmpLayout(*file, size, layout);
 }
 
+// What a user should know about a store that succeeded: an alpha channel
+// that was dropped, and a single strip where strips are normally at most
+// 8 KiB (the writer stores rows longer than that as one strip).
+void ReportStoreNotes(const StoreRequest& request, const BmpLayout& layout) {
+    if (layout.FileBitCount == 32 && layout.BitCount == 24 && layout.FourthOr != 0) {
+        std::fprintf(stderr, "vortiff: %s: the BMP's alpha channel%s was dropped: stored as 24-bit RGB%s\n",
+                     request.In.c_str(), layout.FourthAnd == 0xFF ? " (fully opaque)" : "",
+                     " (--cmyk stores the four bytes as inks instead)");
+    }
+    const uint64_t rowBytes = (static_cast<uint64_t>(layout.BitCount) * static_cast<uint32_t>(layout.Width) + 7) / 8;
+    if (rowBytes <= kLargestStripBytes || layout.Height < 2) return;
+    const TiffTags tags = ReadTiffTags(request.Out);
+    const uint64_t stripBytes =
+        tags.FirstStripBytes != kTagNotGiven ? tags.FirstStripBytes : rowBytes * static_cast<uint64_t>(layout.Height);
+    std::fprintf(stderr,
+                 "vortiff: %s: its rows of %llu bytes are longer than a strip's %u bytes, so the image is stored as "
+                 "one strip of %llu bytes\n",
+                 request.Out.c_str(), static_cast<unsigned long long>(rowBytes), static_cast<unsigned>(kLargestStripBytes),
+                 static_cast<unsigned long long>(stripBytes));
+}
+
 }  // namespace
 
 int RunStore(const std::vector<std::string>& args) {
@@ -130,15 +158,21 @@ int RunStore(const std::vector<std::string>& args) {
 
     std::FILE* bmp = nullptr;
     BmpLayout layout;
+    layout.FourInks = request.Cmyk;
     error = OpenBmp(request.In, &bmp, &layout);
+    if (error.empty() && request.Cmyk && layout.FileBitCount != 32) {
+        // Only a 32-bit pixel has four bytes to take as inks.
+        error = "--cmyk needs a 32-bit BMP file; this one has " + std::to_string(layout.FileBitCount) + " bits per pixel";
+    }
     int exitCode = ExitFailure;
     if (!error.empty()) {
         exitCode = ReportFailure(request.In, error);
     } else {
         WatchForInterrupt();
         StartProgress("storing " + request.Out, StderrIsTerminal() && !request.Quiet);
-        exitCode = StoreParts(request, bmp, layout);
+        exitCode = StoreParts(request, bmp, &layout);
         EndProgress();
+        if (exitCode == ExitOk) ReportStoreNotes(request, layout);
     }
     if (bmp != nullptr) std::fclose(bmp);
     return exitCode;

@@ -1,38 +1,102 @@
 #include "failure_report.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "progress_bar.h"
-#include "status_names.h"
+#include "tiff_tags.h"
 #include "vortiff.h"
 
-std::string StatusLine(uint32_t status) {
-    const StatusText text = DescribeStatus(status);
+std::string StatusLine(uint32_t status, StatusContext context) {
+    const StatusText text = DescribeStatus(status, context);
     return std::string(text.Name) + " (" + std::to_string(status) + "): " + text.Meaning;
 }
 
 namespace {
 
-int ReportWithHint(const std::string& file, uint32_t status, const std::string& hint) {
-    EndProgress();
-    if (status == StatusCancelled) {
-        std::fprintf(stderr, "vortiff: %s: interrupted, %s; no partial output was kept\n", file.c_str(),
-                     StatusLine(status).c_str());
-        return ExitInterrupted;
+std::string StatusTag(uint32_t status) {
+    return std::string(DescribeStatus(status).Name) + " (" + std::to_string(status) + ")";
+}
+
+// Why the system will not create path. The library reports only that it
+// could not; the tool asks the system the same question itself. Appending
+// changes nothing in a file that exists, and a file made here is removed.
+std::string CreateFailureReason(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty() && !fs::exists(parent, error)) return "the folder " + parent.string() + " does not exist";
+    if (fs::is_directory(path, error)) return "it is a directory";
+    const bool existed = fs::exists(path, error);
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    const int why = errno;
+    if (file != nullptr) {
+        std::fclose(file);
+        if (!existed) std::remove(path.c_str());
+        return "";
     }
-    const std::string extra = hint.empty() ? "" : " (" + hint + ")";
-    std::fprintf(stderr, "vortiff: %s: %s%s\n", file.c_str(), StatusLine(status).c_str(), extra.c_str());
-    return ExitFailure;
+    return why != 0 ? std::strerror(why) : "";
 }
 
 }  // namespace
 
-int ReportStatus(const std::string& file, uint32_t status) { return ReportWithHint(file, status, ""); }
+int ReportInterrupted(const std::string& file) {
+    EndProgress();
+    std::fprintf(stderr, "vortiff: %s: interrupted; no partial output was kept\n", file.c_str());
+    return ExitInterrupted;
+}
+
+int ReportStatus(const std::string& file, uint32_t status) {
+    if (status == StatusCancelled) return ReportInterrupted(file);
+    EndProgress();
+    std::string line = StatusLine(status, ForStore);
+    if (status == StatusOpenFailed) {
+        const std::string why = CreateFailureReason(file);
+        if (!why.empty()) line += ": " + why;
+    }
+    std::fprintf(stderr, "vortiff: %s: %s\n", file.c_str(), line.c_str());
+    return ExitFailure;
+}
+
+std::string ReadFailureReason(const std::string& path, uint32_t status) {
+    const std::string problem = DescribePathProblem(path);
+    if (!problem.empty()) return StatusLine(status) + " (" + problem + ")";
+    if (status == StatusOpenFailed) {
+        errno = 0;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        const int why = errno;
+        if (file != nullptr) std::fclose(file);
+        return StatusLine(status) + (file == nullptr && why != 0 ? std::string(": ") + std::strerror(why) : "");
+    }
+    const TiffTags tags = ReadTiffTags(path);
+    const std::vector<std::string> refusals = ExplainRefusal(tags);
+    if (refusals.empty() && status == StatusMalformed && tags.DirectoryRead) {
+        // It is a TIFF file: the header and directory were there.
+        return StatusTag(status) + ": a value the image needs is missing or invalid";
+    }
+    if (refusals.empty()) return StatusLine(status);
+    // One sentence per refusal: each may hold a semicolon of its own.
+    std::string out;
+    for (std::string refusal : refusals) {
+        if (!out.empty()) {
+            refusal[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(refusal[0])));
+            out += ". ";
+        }
+        out += refusal;
+    }
+    return out + " [" + StatusTag(status) + "]";
+}
 
 int ReportInputStatus(const std::string& file, uint32_t status) {
-    return ReportWithHint(file, status, DescribePathProblem(file));
+    if (status == StatusCancelled) return ReportInterrupted(file);
+    EndProgress();
+    std::fprintf(stderr, "vortiff: %s: %s\n", file.c_str(), ReadFailureReason(file, status).c_str());
+    return ExitFailure;
 }
 
 int ReportFailure(const std::string& file, const std::string& why) {

@@ -18,7 +18,8 @@ const char kOverview[] =
     "  demo [DIR]               stores and reads back a built-in test picture, checks\n"
     "                           every pixel and prints a table of sizes and speeds\n"
     "\n"
-    "Run 'vortiff COMMAND --help' for the options of a command.\n"
+    "Run 'vortiff COMMAND --help' for the options of a command, and\n"
+    "'vortiff --version' for the version.\n"
     "\n"
     "Progress: on a terminal, read and store draw a progress bar on stderr\n"
     "(never when stderr is not a terminal, or with --quiet). Ctrl-C stops the\n"
@@ -34,14 +35,21 @@ const char kInfo[] =
     "For each TIFF file: width, height, bits per pixel, colour-table entries, the\n"
     "pixel buffer size that a read needs, the resolution, whether the image has\n"
     "four inks (CMYK) with their dot ranges, and the predictor (2: horizontal\n"
-    "differencing). A file that cannot be read gets its status by name and\n"
-    "number with its meaning, and the exit status is then 1.\n"
+    "differencing); then, from the file's own tags, the compression, the byte\n"
+    "order, the strips and rows per strip, and the number of images in the file\n"
+    "(only the first is read). A file that cannot be read gets the reason that\n"
+    "its tags show (compression, tiles, planes, orientation, kind of image ...)\n"
+    "or else the library's status by name and number with its meaning, then\n"
+    "the layout that its tags give; the exit status is then 1.\n"
     "\n"
     "  --json    one JSON object per file and line on stdout, with the keys file,\n"
-    "            status, status_name and either meaning (on failure) or width,\n"
-    "            height, bits_per_pixel, colour_table_entries, buffer_size,\n"
-    "            x_pixels_per_metre, y_pixels_per_metre, separated, dot_range\n"
-    "            (four [low, high] pairs) and predictor\n";
+    "            status, status_name, then either meaning and reason (on\n"
+    "            failure) or width, height, bits_per_pixel, colour_table_entries,\n"
+    "            buffer_size, x_pixels_per_metre, y_pixels_per_metre, separated,\n"
+    "            dot_range (four [low, high] pairs) and predictor; and, when the\n"
+    "            file's directory can be read, compression, compression_name,\n"
+    "            byte_order (\"II\" or \"MM\"), strips, rows_per_strip and images.\n"
+    "            Bytes of a file name that are not UTF-8 become U+FFFD\n";
 
 const char kRead[] =
     "Usage: vortiff read IN.tif OUT.bmp [OPTIONS]\n"
@@ -51,7 +59,8 @@ const char kRead[] =
     "Four-ink (CMYK) images become 24-bit RGB by the naive conversion\n"
     "R = 255 - min(255, C + K), G = 255 - min(255, M + K), B = 255 - min(255, Y + K),\n"
     "unless --raw asks for the ink bytes themselves (cyan, magenta, yellow, black\n"
-    "in each pixel's four bytes) in a 32-bit BMP. Horizontal differencing\n"
+    "in each pixel's four bytes) in a 32-bit BMP, which 'vortiff store --cmyk'\n"
+    "stores as inks again. Horizontal differencing\n"
     "(predictor 2) is undone for 8-, 24- and 32-bit images.\n"
     "\n"
     "  --reduce N             every N-th row and column (N from 1 to 1000); the\n"
@@ -71,13 +80,20 @@ const char kRead[] =
 const char kStore[] =
     "Usage: vortiff store IN.bmp OUT.tif [OPTIONS]\n"
     "\n"
-    "Stores an uncompressed BMP file of 1, 4, 8, 24 or 32 bits per pixel (any\n"
-    "header version of 40 bytes or more, bottom-up or top-down) as a\n"
-    "little-endian TIFF file: 1, 4 and 8 bits as palette images, 24 bits as RGB,\n"
-    "32 bits as four inks (each pixel's bytes taken as cyan, magenta, yellow,\n"
-    "black). RLE-compressed and bit-field BMP files are refused.\n"
+    "Stores a BMP file of 1, 4, 8, 24 or 32 bits per pixel (any header version\n"
+    "of 40 bytes or more, bottom-up or top-down; uncompressed, RLE8, RLE4, or\n"
+    "32-bit bit fields with the usual masks) as a little-endian TIFF file: 1, 4\n"
+    "and 8 bits as palette images, 24 bits as RGB. A 32-bit BMP is blue, green,\n"
+    "red and alpha (or padding) and is stored as 24-bit RGB: the alpha is\n"
+    "dropped, and the tool says so when there was any. With --cmyk its four\n"
+    "bytes are stored as inks instead, as 'vortiff read --raw' writes them.\n"
+    "Strips hold at most 8192 bytes of rows (before compression); an image\n"
+    "whose rows are longer is stored as one strip, and the tool then names the\n"
+    "strip's size.\n"
     "\n"
     "  --lzw                  LZW compression (default: uncompressed)\n"
+    "  --cmyk                 a 32-bit BMP's bytes as cyan, magenta, yellow and\n"
+    "                         black inks (a four-ink TIFF)\n"
     "  --rows-per-part N      hands the image to the library in parts of N rows,\n"
     "                         from the top of the image down, so that memory stays\n"
     "                         bounded; by default parts are used only when the\n"
@@ -101,11 +117,6 @@ const char kDemo[] =
     "\n"
     "  --size WxH     picture size (default 1024x768)\n";
 
-struct HelpEntry {
-    const char* Command;
-    const char* Text;
-};
-
 const HelpEntry kHelp[] = {{"", kOverview}, {"info", kInfo}, {"read", kRead}, {"store", kStore}, {"demo", kDemo}};
 
 const char* FindHelp(const std::string& command) {
@@ -116,6 +127,11 @@ const char* FindHelp(const std::string& command) {
 }
 
 }  // namespace
+
+const HelpEntry* HelpEntries(size_t* count) {
+    *count = sizeof kHelp / sizeof kHelp[0];
+    return kHelp;
+}
 
 bool HasHelp(const std::string& command) { return FindHelp(command) != nullptr; }
 

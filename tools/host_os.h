@@ -6,5 +6,9 @@
 // Whether standard error is a terminal (a progress bar is drawn only there).
 bool StderrIsTerminal();
 
+// Columns of the terminal on standard error (asked afresh each time, since a
+// window can be resized mid-run); 80 when it cannot be told.
+int StderrColumns();
+
 // Seek to an absolute byte offset; files may exceed 2 GiB even where long is 32 bits.
 bool SeekFile(std::FILE* file, uint64_t offset);

@@ -1,11 +1,17 @@
 // vortiff: TIFF to BMP and back from the command line, through the library's
 // public interface only.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "failure_report.h"
 #include "help_text.h"
+#include "man_page.h"
+
+#ifndef VORTIFF_VERSION
+#define VORTIFF_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -24,6 +30,11 @@ int main(int argc, char** argv) {
     if (command == "--help" || command == "-h" || command == "help") {
         return PrintHelp(argc > 2 && command == "help" ? argv[2] : "");
     }
+    if (command == "--version") {
+        std::printf("vortiff %s\n", VORTIFF_VERSION);
+        return ExitOk;
+    }
+    if (command == "--man-page") return PrintManPage(VORTIFF_VERSION);
     const std::vector<std::string> args(argv + 2, argv + argc);
     for (const CommandEntry& entry : kCommands) {
         if (command == entry.Name) return entry.Run(args);

@@ -6,45 +6,51 @@ namespace {
 
 struct StatusRow {
     uint32_t Code;
-    StatusText Text;
+    const char* Name;
+    const char* ReadMeaning;
+    const char* StoreMeaning;  // nullptr: the same as for a read
 };
 
 const StatusRow kStatusRows[] = {
-    {StatusOk, {"StatusOk", "success"}},
-    {StatusFieldConflict,
-     {"StatusFieldConflict",
-      "a directory field is given twice differently, is zero, is too wide, or its counts disagree"}},
-    {StatusShortTransfer,
-     {"StatusShortTransfer", "the file ended early or could not be read or written in full (truncated file, full disk)"}},
-    {StatusNoMemory, {"StatusNoMemory", "the library could not obtain memory"}},
-    {StatusUnsupported,
-     {"StatusUnsupported", "a valid TIFF feature that cannot be delivered (kind of image, colour map or strip count)"}},
-    {StatusMalformed,
-     {"StatusMalformed", "not a TIFF file, or a required value is missing or invalid; for a store: a bitmap header that cannot be stored"}},
-    {StatusDataExhausted, {"StatusDataExhausted", "the image data ended before every row was decoded"}},
-    {StatusBadCodeStream, {"StatusBadCodeStream", "the LZW-compressed data is corrupt"}},
-    {StatusOpenFailed, {"StatusOpenFailed", "the file could not be opened (read) or created (store)"}},
-    {StatusBadReduction, {"StatusBadReduction", "the reduction factor is outside 1 to 1000"}},
-    {StatusWrongSequence, {"StatusWrongSequence", "a read was asked for in an order the library refuses"}},
-    {StatusModeRefused,
-     {"StatusModeRefused", "a band read or window with a reduction other than 1, or a window outside the image"}},
-    {StatusBufferTooSmall, {"StatusBufferTooSmall", "the pixel buffer is too small for one row, the band or the window"}},
-    {StatusPartMismatch, {"StatusPartMismatch", "a further part does not match the image being stored"}},
-    {StatusBadStoreMode, {"StatusBadStoreMode", "the store mode is invalid, or a part changes the compression"}},
-    {StatusGroup3Fax, {"StatusGroup3Fax", "CCITT Group 3 fax compression is not supported"}},
-    {StatusGroup4Fax, {"StatusGroup4Fax", "CCITT Group 4 fax compression is not supported"}},
-    {StatusPredictorReduced,
-     {"StatusPredictorReduced", "an image with horizontal differencing cannot be read reduced"}},
-    {StatusCancelled, {"StatusCancelled", "interrupted: the progress callback asked to stop"}},
-    {StatusMoreToCome, {"StatusMoreToCome", "more bands or parts are to come"}},
-    {StatusCloseRequest, {"StatusCloseRequest", "a close request"}},
+    {StatusOk, "StatusOk", "success", nullptr},
+    {StatusFieldConflict, "StatusFieldConflict",
+     "a field of the file's directory is given twice differently, is zero, is too wide, or its counts disagree",
+     "the bitmap cannot be described as a TIFF image"},
+    {StatusShortTransfer, "StatusShortTransfer", "the file ended early or could not be read in full (truncated file)",
+     "the file could not be written in full (is the disk full?)"},
+    {StatusNoMemory, "StatusNoMemory", "the library could not obtain memory", nullptr},
+    {StatusUnsupported, "StatusUnsupported",
+     "a valid TIFF image of a kind that is not read (kind of image, colour map or strip count)",
+     "a bitmap that cannot be stored (too large or too many strips)"},
+    {StatusMalformed, "StatusMalformed", "not a TIFF file, or a value the image needs is missing or invalid",
+     "a bitmap header that cannot be stored"},
+    {StatusDataExhausted, "StatusDataExhausted", "the image data ended before every row was decoded", nullptr},
+    {StatusBadCodeStream, "StatusBadCodeStream", "the LZW-compressed data is corrupt", nullptr},
+    {StatusOpenFailed, "StatusOpenFailed", "the file could not be opened", "the file could not be created"},
+    {StatusBadReduction, "StatusBadReduction", "the reduction factor is outside 1 to 1000", nullptr},
+    {StatusWrongSequence, "StatusWrongSequence", "a read was asked for in an order the library refuses", nullptr},
+    {StatusModeRefused, "StatusModeRefused",
+     "a band read or window with a reduction other than 1, or a window outside the image", nullptr},
+    {StatusBufferTooSmall, "StatusBufferTooSmall", "the pixel buffer is too small for one row, the band or the window",
+     nullptr},
+    {StatusPartMismatch, "StatusPartMismatch", "a further part does not match the image being stored", nullptr},
+    {StatusBadStoreMode, "StatusBadStoreMode", "the store mode is invalid, or a part changes the compression", nullptr},
+    {StatusGroup3Fax, "StatusGroup3Fax", "CCITT Group 3 fax compression is not read", nullptr},
+    {StatusGroup4Fax, "StatusGroup4Fax", "CCITT Group 4 fax compression is not read", nullptr},
+    {StatusPredictorReduced, "StatusPredictorReduced",
+     "an image with horizontal differencing cannot be read reduced", nullptr},
+    {StatusCancelled, "StatusCancelled", "interrupted", nullptr},
+    {StatusMoreToCome, "StatusMoreToCome", "more bands to come", "more parts to come"},
+    {StatusCloseRequest, "StatusCloseRequest", "a close request", nullptr},
 };
 
 }  // namespace
 
-StatusText DescribeStatus(uint32_t status) {
+StatusText DescribeStatus(uint32_t status, StatusContext context) {
     for (const StatusRow& row : kStatusRows) {
-        if (row.Code == status) return row.Text;
+        if (row.Code != status) continue;
+        const bool own = context == ForStore && row.StoreMeaning != nullptr;
+        return {row.Name, own ? row.StoreMeaning : row.ReadMeaning};
     }
     return {"StatusUnknown", "a status code this tool does not know"};
 }

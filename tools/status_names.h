@@ -1,5 +1,6 @@
 // Names and plain-language meanings of the library's status codes, for
-// messages that a user can act on.
+// messages that a user can act on. A read and a store get meanings of their
+// own: a message about reading a file never speaks of storing one.
 #pragma once
 #include <cstdint>
 
@@ -8,5 +9,7 @@ struct StatusText {
     const char* Meaning;  // one line for a user; never empty
 };
 
+enum StatusContext { ForRead, ForStore };
+
 // Any 32-bit result of ReadTIFF or StoreTIFF; unknown codes get a generic text.
-StatusText DescribeStatus(uint32_t status);
+StatusText DescribeStatus(uint32_t status, StatusContext context = ForRead);

@@ -42,6 +42,29 @@ class InstalledPackage(unittest.TestCase):
             self.assertTrue(any(os.path.basename(f) == wanted for f in found), wanted)
         self.assertIn(os.path.join("bin", "vortiff"), found)
 
+    def test_library_has_a_versioned_soname_and_a_development_link(self):
+        version = run(["pkg-config", "--modversion", "vortiff"], env=self.pc_env()).strip()
+        libdir = run(["pkg-config", "--variable=libdir", "vortiff"], env=self.pc_env()).strip()
+        major = version.split(".")[0]
+        link = os.path.join(libdir, "libvortiff.so")
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(os.readlink(link), "libvortiff.so." + major)
+        self.assertEqual(os.path.basename(os.path.realpath(link)), "libvortiff.so." + version)
+        dynamic = run(["objdump", "-p", os.path.realpath(link)])
+        self.assertRegex(dynamic, r"SONAME\s+libvortiff\.so\.%s\n" % major)
+        tool = run([os.path.join(self.prefix, "bin", "vortiff"), "--version"], env=dict(os.environ, LD_LIBRARY_PATH=""))
+        self.assertEqual(tool.strip(), "vortiff " + version)
+
+    def test_man_page_is_the_help_text(self):
+        page_path = os.path.join(self.prefix, "share", "man", "man1", "vortiff.1")
+        with open(page_path) as f:
+            page = f.read().replace("\\-", "-").replace("\\e", "\\").replace("\\&", "")
+        tool = os.path.join(self.prefix, "bin", "vortiff")
+        for command in ([], ["info"], ["read"], ["store"], ["demo"]):
+            with self.subTest(command=command):
+                help_text = run([tool] + command + ["--help"], env=dict(os.environ, LD_LIBRARY_PATH=""))
+                self.assertIn(help_text, page)
+
     def test_find_package_host_builds_and_runs(self):
         build = os.path.join(self.root, "cmake-host")
         flags = ["-DCMAKE_C_FLAGS=" + EXTRA_FLAGS, "-DCMAKE_EXE_LINKER_FLAGS=" + EXTRA_FLAGS] if EXTRA_FLAGS else []
@@ -55,10 +78,13 @@ class InstalledPackage(unittest.TestCase):
         out = run([os.path.join(self.prefix, "bin", "vortiff"), "info", tiff], env=dict(os.environ, LD_LIBRARY_PATH=""))
         self.assertIn("3 x 1 pixels, 24 bits per pixel", out)
 
-    def test_pkg_config_host_builds_and_runs(self):
+    def pc_env(self):
         pc_dirs = {os.path.dirname(os.path.join(d, f)) for d, _, fs in os.walk(self.prefix) for f in fs
                    if f == "vortiff.pc"}
-        env = dict(os.environ, PKG_CONFIG_PATH=os.pathsep.join(pc_dirs))
+        return dict(os.environ, PKG_CONFIG_PATH=os.pathsep.join(pc_dirs))
+
+    def test_pkg_config_host_builds_and_runs(self):
+        env = self.pc_env()
         flags = run(["pkg-config", "--cflags", "--libs", "vortiff"], env=env).split()
         host = os.path.join(self.root, "pc-host")
         run(["cc", "-o", host, os.path.join(HERE, "package_host", "host.c")] + EXTRA_FLAGS.split() + flags)

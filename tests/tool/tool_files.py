@@ -90,14 +90,68 @@ def palette_tiff(path, bits, width=23, height=9, big_endian=False):
     return path
 
 
-def bmp_bytes(width, height, bits, rows, palette=b"", header_size=40, compression=0, top_down=False, used=0):
-    """A BMP file from its rows as stored (file order), with any header size."""
+def bmp_bytes(width, height, bits, rows, palette=b"", header_size=40, compression=0, top_down=False, used=0,
+              masks=b"", offset=None, file_size=None, image_size=None):
+    """A BMP file from its rows as stored (file order, or RLE data), with any
+    header size; masks go inside a header of 52 bytes or more. offset,
+    file_size and image_size override what the header would truly say."""
     info = struct.pack("<IiiHHIIiiII", header_size, width, -height if top_down else height, 1, bits, compression,
-                       len(rows), 2835, 2835, used, 0)
-    info += b"\0" * (header_size - 40)
-    offset = 14 + header_size + len(palette)
-    head = b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset)
+                       len(rows) if image_size is None else image_size, 2835, 2835, used, 0)
+    info += (masks + b"\0" * header_size)[:header_size - 40]
+    true_offset = 14 + header_size + len(palette)
+    offset = true_offset if offset is None else offset
+    size = true_offset + len(rows) if file_size is None else file_size
+    head = b"BM" + struct.pack("<IHHI", size, 0, 0, offset)
     return head + info + palette + rows
+
+
+def _runs(row, four_bits):
+    """Splits a row of indices into (count, pixels) pieces for RLE: repeats
+    (RLE4: two alternating nibbles) of 3 or more, else literal pieces."""
+    pieces, i = [], 0
+    while i < len(row):
+        j = i + 1
+        if four_bits:
+            pair = (row[i], row[i + 1] if i + 1 < len(row) else 0)
+            while j < len(row) and j - i < 255 and row[j] == pair[(j - i) % 2]:
+                j += 1
+        else:
+            while j < len(row) and j - i < 255 and row[j] == row[i]:
+                j += 1
+        if j - i >= 3 or not pieces or pieces[-1][0] == "run" or len(pieces[-1][1]) >= 250:
+            kind = "run" if j - i >= 3 else "literal"
+            pieces.append((kind, list(row[i:j])))
+        else:
+            pieces[-1][1].extend(row[i:j])
+        i = j
+    return pieces
+
+
+def rle_bytes(rows, four_bits):
+    """RLE8 or RLE4 data for index rows given bottom-up: repeats, literal
+    (absolute) runs with their padding, an end of line after each row and an
+    end of bitmap at the end. Literal pieces of fewer than 3 pixels go as
+    repeats of one or two pixels, which the format cannot put otherwise."""
+    out = bytearray()
+    for row in rows:
+        for kind, pixels in _runs(row, four_bits):
+            if kind == "literal" and len(pixels) < 3:
+                for p in pixels:
+                    out += bytes((1, (p << 4) if four_bits else p))
+            elif kind == "run":
+                second = pixels[1] if len(pixels) > 1 else 0
+                out += bytes((len(pixels), (pixels[0] << 4 | second) if four_bits else pixels[0]))
+            else:
+                out += bytes((0, len(pixels)))
+                if four_bits:
+                    padded = pixels + [0] * (len(pixels) & 1)
+                    data = bytes(padded[k] << 4 | padded[k + 1] for k in range(0, len(padded), 2))
+                else:
+                    data = bytes(pixels)
+                out += data + b"\0" * (len(data) & 1)
+        out += b"\0\0"
+    out[-2:] = b"\0\1"
+    return bytes(out)
 
 
 def read_bmp(path):

@@ -4,7 +4,9 @@ and checks what it writes against Pillow's and libtiff's reading.
 Usage: tool_test.py --tool PATH [--runner wine] [unittest options]
 """
 import argparse
+import fcntl
 import json
+import struct
 import os
 import pty
 import select
@@ -13,6 +15,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -222,7 +225,10 @@ class BmpToTiff(ToolCase):
     def test_refused_bmps_name_the_reason_and_leave_no_tiff(self):
         rows = b"\0" * 64
         cases = [
-            ("rle.bmp", files.bmp_bytes(8, 8, 8, rows, b"\0" * 1024, compression=1), "RLE"),
+            ("rle-depth.bmp", files.bmp_bytes(8, 8, 4, rows, b"\0" * 64, compression=1), "RLE8"),
+            ("rle-top-down.bmp", files.bmp_bytes(8, 8, 8, rows, b"\0" * 1024, compression=1, top_down=True), "RLE"),
+            ("odd-masks.bmp", files.bmp_bytes(8, 2, 32, rows, struct.pack("<3I", 0xFF, 0xFF00, 0xFF0000),
+                                              compression=3), "masks"),
             ("bit-fields.bmp", files.bmp_bytes(8, 2, 32, rows, b"\0" * 12, compression=3), "bit-field"),
             ("sixteen.bmp", files.bmp_bytes(8, 4, 16, rows), "16-bit"),
             ("core-header.bmp", files.bmp_bytes(8, 8, 8, rows)[:14] + b"\x0c" + b"\0" * 60, "12 bytes"),
@@ -234,6 +240,184 @@ class BmpToTiff(ToolCase):
                 done = self.assertFailsClearly(name, "store", name, "out.tif")
                 self.assertIn(reason, done.stderr)
                 self.assertFalse(os.path.exists(self.path("out.tif")))
+
+
+def bitfield_bmps(width, height):
+    """32-bit bit-field BMPs as other programs write them: masks after a
+    40-byte header, and inside a V5 header with an alpha mask."""
+    rows = files.pattern_bytes(width, height, 4, seed=5)
+    rgb_masks = struct.pack("<3I", 0x00FF0000, 0x0000FF00, 0x000000FF)
+    return {
+        "bitfields-40.bmp": files.bmp_bytes(width, height, 32, rows, rgb_masks, compression=3),
+        "bitfields-v5-alpha.bmp": files.bmp_bytes(width, height, 32, rows, header_size=124, compression=3,
+                                                  masks=rgb_masks + struct.pack("<I", 0xFF000000)),
+    }
+
+
+def rle_bmps(width, height):
+    """RLE8 and RLE4 BMPs: repeats, literal runs of odd and even length, and
+    one file that moves with a delta and ends its rows early."""
+    grey16 = b"".join(bytes((i * 17, 255 - i * 17, i * 5, 0)) for i in range(16))
+    palette = b"".join(bytes((i, 255 - i, (i * 7) & 255, 0)) for i in range(256))
+    rows8 = [[(x // 5 * 37 + y) & 255 if x % 11 < 7 else (x * 13 + y * 3) & 255 for x in range(width)]
+             for y in range(height)]
+    rows4 = [[(x // 4 + y) & 15 if y % 3 else (x * 5 + y) & 15 for x in range(width)] for y in range(height)]
+    # Row 0: 4 pixels of 9, then a delta 3 right and 2 up; 5 pixels of 7; end of line; row 3: a literal run.
+    delta = bytes((4, 9, 0, 2, 3, 2, 5, 7, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1))
+    made = {
+        "rle8.bmp": files.bmp_bytes(width, height, 8, files.rle_bytes(rows8, False), palette, compression=1),
+        "rle4.bmp": files.bmp_bytes(width, height, 4, files.rle_bytes(rows4, True), grey16, compression=2),
+        "rle8-delta.bmp": files.bmp_bytes(width, height, 8, delta, palette, compression=1),
+    }
+    moved = [[0] * width for _ in range(height)]
+    moved[0][:4] = [9] * 4
+    moved[2][7:12] = [7] * 5
+    moved[3][:3] = [1, 2, 3]
+    return made, {"rle8.bmp": rows8, "rle4.bmp": rows4, "rle8-delta.bmp": moved}
+
+
+class BmpInputs(ToolCase):
+    """BMPs as other programs write them, stored and compared with Pillow's
+    decode of both files."""
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def stored_rgb(self, tiff):
+        self.assertEqual(subprocess.run(["tiffinfo", "-D", tiff], capture_output=True, text=True).stderr.strip(), "")
+        with Image.open(tiff) as image:
+            return image.convert("RGB").tobytes()
+
+    def test_32_bit_bmps_are_stored_as_rgb_and_the_alpha_drop_is_said(self):
+        bmps = {name: self.write(name, data) for name, data in bitfield_bmps(23, 7).items()}
+        files.picture("RGBA").save(self.path("pillow-rgba.bmp"))
+        bmps["pillow-rgba.bmp"] = self.path("pillow-rgba.bmp")
+        for name in bmps:
+            for option in ([], ["--lzw"]):
+                with self.subTest(name, option=option):
+                    done = self.assertSucceeds("store", name, "out.tif", *option)
+                    self.assertIn("alpha", done.stderr)
+                    with Image.open(self.path("out.tif")) as stored:
+                        self.assertEqual(stored.mode, "RGB")
+                    with Image.open(bmps[name]) as source:
+                        self.assertEqual(self.stored_rgb(self.path("out.tif")), source.convert("RGB").tobytes())
+
+    def test_padding_bytes_of_zero_are_dropped_without_a_word(self):
+        rows = b"".join(bytes((x * 7 & 255, y * 9 & 255, (x + y) * 5 & 255, 0)) for y in range(4) for x in range(9))
+        self.write("padded.bmp", files.bmp_bytes(9, 4, 32, rows))
+        done = self.assertSucceeds("store", "padded.bmp", "out.tif")
+        self.assertNotIn("alpha", done.stderr)
+
+    def test_cmyk_stores_the_four_bytes_as_inks_and_round_trips_raw(self):
+        tiff = files.save_pillow_tiff(self.path("inks.tif"), "CMYK", "tiff_lzw")
+        self.assertSucceeds("read", "inks.tif", "raw.bmp", "--raw")
+        self.assertSucceeds("store", "raw.bmp", "again.tif", "--cmyk")
+        with Image.open(tiff) as first, Image.open(self.path("again.tif")) as again:
+            self.assertEqual(again.mode, "CMYK")
+            self.assertEqual(again.tobytes(), first.tobytes())
+        files.picture("RGB").save(self.path("rgb.bmp"))
+        done = self.assertFailsClearly("rgb.bmp", "store", "rgb.bmp", "rgb.tif", "--cmyk")
+        self.assertIn("32-bit", done.stderr)
+        self.assertFalse(os.path.exists(self.path("rgb.tif")))
+
+    def test_rle_bmps_store_to_their_pixels(self):
+        width, height = 37, 9
+        made, indices = rle_bmps(width, height)
+        for name, data in made.items():
+            self.write(name, data)
+            for option in ([], ["--lzw"], ["--rows-per-part", "2"]):
+                with self.subTest(name, option=option):
+                    self.assertSucceeds("store", name, "out.tif", *option)
+                    stored = self.stored_rgb(self.path("out.tif"))
+                    with Image.open(self.path("out.tif")) as image:
+                        top_down = [v for row in reversed(indices[name]) for v in row]
+                        self.assertEqual(list(image.getdata()), top_down)
+                    # Pillow 9.4 drops the last pixel of an odd RLE4 literal run and
+                    # refuses data that ends early, so it checks the full RLE8 file only.
+                    if name == "rle8.bmp":
+                        with Image.open(self.path(name)) as source:
+                            self.assertEqual(stored, source.convert("RGB").tobytes())
+
+    def test_inconsistent_offsets_and_sizes_are_refused_clearly(self):
+        rows = files.pattern_bytes(8, 4, 3)
+        made, _ = rle_bmps(37, 9)
+        rle = made["rle8.bmp"]
+        cases = [
+            ("offset-zero.bmp", files.bmp_bytes(8, 4, 24, rows, offset=0), "inside its headers"),
+            ("offset-in-table.bmp", files.bmp_bytes(8, 4, 8, b"\0" * 32, b"\0" * 1024, offset=100),
+             "inside its headers"),
+            ("offset-past-end.bmp", files.bmp_bytes(8, 4, 24, rows, offset=5000), "past its end"),
+            ("size-past-end.bmp", files.bmp_bytes(8, 4, 24, rows, file_size=9999), "file size of 9999"),
+            ("rle-past-end.bmp", rle[:34] + struct.pack("<I", len(rle) * 2) + rle[38:], "RLE data"),
+        ]
+        for name, data, reason in cases:
+            with self.subTest(name):
+                self.write(name, data)
+                done = self.assertFailsClearly(name, "store", name, "out.tif")
+                self.assertIn(reason, done.stderr)
+                self.assertFalse(os.path.exists(self.path("out.tif")))
+
+    def test_rows_longer_than_a_strip_are_named_with_the_strip_size(self):
+        Image.frombytes("RGB", (3000, 3), files.pattern_bytes(3000, 3, 3)).save(self.path("wide.bmp"))
+        done = self.assertSucceeds("store", "wide.bmp", "wide.tif")
+        self.assertIn("one strip of 27000 bytes", done.stderr)
+        with Image.open(self.path("wide.tif")) as stored:
+            self.assertEqual(len(stored.tag_v2[273]), 1)
+            self.assertEqual(stored.tag_v2[279], (27000,))
+        files.picture("RGB").save(self.path("narrow.bmp"))
+        self.assertNotIn("strip", self.assertSucceeds("store", "narrow.bmp", "narrow.tif").stderr)
+
+
+def refused_tiffs(case):
+    """Files that the library does not read, made by Pillow and libtiff's
+    tools, with the words that the refusal must hold."""
+    p = case.path
+    rgb = files.save_pillow_tiff(p("rgb.tif"), "RGB")
+    made = [
+        ("jpeg.tif", files.save_pillow_tiff(p("jpeg.tif"), "RGB", "jpeg"), ["JPEG compression", "not read"]),
+        ("deflate.tif", files.save_pillow_tiff(p("deflate.tif"), "RGB", "tiff_adobe_deflate"),
+         ["Deflate compression", "LZW"]),
+        ("tiled.tif", files.tiffcp(rgb, p("tiled.tif"), "-t"), ["tiles"]),
+        ("planar.tif", files.tiffcp(rgb, p("planar.tif"), "-p", "separate"), ["separate planes"]),
+        ("bigtiff.tif", files.tiffcp(rgb, p("bigtiff.tif"), "-8"), ["BigTIFF"]),
+        ("grey.tif", files.save_pillow_tiff(p("grey.tif"), "L"), ["8-bit greyscale is not read", "palette"]),
+        ("rgba.tif", files.save_pillow_tiff(p("rgba.tif"), "RGBA"), ["RGB with alpha is not read"]),
+        ("lab.tif", files.save_pillow_tiff(p("lab.tif"), "LAB"), ["L*a*b*"]),
+        ("not-tiff.tif", files.picture("RGB").save(p("not-tiff.tif"), "PNG") or p("not-tiff.tif"),
+         ["not a TIFF file", "PNG"]),
+    ]
+    files.run(["tiffcp", rgb, p("orientation.tif")])
+    files.run(["tiffset", "-s", "274", "3", p("orientation.tif")])
+    made.append(("orientation.tif", p("orientation.tif"), ["Orientation 3", "not read"]))
+    return made
+
+
+class Refusals(ToolCase):
+    def test_refused_files_name_what_their_tags_show(self):
+        for name, _, words in refused_tiffs(self):
+            for command in (["info", name], ["read", name, "out.bmp"], ["info", "--json", name]):
+                with self.subTest(name, command=command[0:2]):
+                    done = self.assertFailsClearly(name, *command)
+                    text = done.stderr
+                    if "--json" in command:
+                        text = json.loads(done.stdout)["reason"]
+                    for word in words:
+                        self.assertIn(word, text)
+                    # A read's message speaks of reading only.
+                    self.assertNotRegex(done.stderr + done.stdout, r"\bstores?\b|callback|bitmap header")
+                    self.assertFalse(os.path.exists(self.path("out.bmp")))
+
+    def test_store_that_cannot_create_its_file_gives_the_systems_reason(self):
+        files.picture("RGB").save(self.path("good.bmp"))
+        os.mkdir(self.path("folder.tif"))
+        for target, reason in (("no-such-folder/out.tif", "does not exist"), ("folder.tif", "directory")):
+            with self.subTest(target):
+                done = self.assertFailsClearly(target, "store", "good.bmp", target)
+                self.assertIn(reason, done.stderr)
+                for foreign in ("read", "callback", "opened"):
+                    self.assertNotIn(foreign, done.stderr)
 
 
 class BadInputs(ToolCase):
@@ -303,10 +487,48 @@ class InfoOutput(ToolCase):
                      "2835 x 2835 pixels per metre", "dot range 0-255", "predictor: 1"):
             self.assertIn(fact, out)
 
+    def test_text_and_json_show_the_files_layout(self):
+        rgb = files.save_pillow_tiff(self.path("rgb.tif"), "RGB")
+        grey = files.save_pillow_tiff(self.path("grey.tif"), "L")
+        files.tiffcp(rgb, self.path("layout.tif"), "-B", "-c", "lzw", "-r", "5")
+        files.run(["tiffcp", "-B", "-c", "lzw", "-r", "5", self.path("layout.tif"), grey, self.path("two.tif")])
+        out = self.assertSucceeds("info", "two.tif").stdout
+        for fact in ("compression: LZW (5)", "byte order: big-endian (MM)", "strips: 8, 5 rows per strip",
+                     "images in the file: 2"):
+            self.assertIn(fact, out)
+        jpeg = files.save_pillow_tiff(self.path("jpeg.tif"), "RGB", "jpeg")
+        files.run(["tiffcp", "-B", jpeg, rgb, self.path("refused.tif")])
+        refused = self.tool("info", "refused.tif")
+        self.assertEqual(refused.returncode, 1)
+        for fact in ("compression: JPEG (7)", "byte order: big-endian (MM)", "images in the file: 2"):
+            self.assertIn(fact, refused.stdout)
+        found = json.loads(self.assertSucceeds("info", "--json", "rgb.tif").stdout)
+        self.assertEqual((found["compression_name"], found["byte_order"], found["strips"], found["rows_per_strip"],
+                          found["images"]), ("none", "II", 1, 37, 1))
+
+    def test_json_of_a_name_that_is_not_utf8_is_valid(self):
+        if UNDER_WINE:
+            self.skipTest("file names are bytes on POSIX only")
+        names = [b"caf\xe9.tif", b"\xff\xfe-\xc0\xaf.tif", "gr\u00fcn-\U0001F600.tif".encode()]
+        for name in names:
+            with self.subTest(name=name):
+                files.save_pillow_tiff(os.path.join(self.folder.encode(), name).decode(errors="surrogateescape"), "RGB")
+                done = subprocess.run([os.fsencode(t) for t in TOOL] + [b"info", b"--json", name], cwd=self.folder,
+                                      capture_output=True)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                found = json.loads(done.stdout.decode("utf-8"))  # strict: valid UTF-8, valid JSON
+                self.assertEqual(found["width"], 61)
+                self.assertEqual(found["file"], name.decode("utf-8", errors="replace"))
+
+    def test_version_is_the_projects(self):
+        out = self.assertSucceeds("--version").stdout
+        self.assertEqual(out.strip(), "vortiff " + os.environ["VORTIFF_VERSION"])
+        self.assertIn("--version", self.assertSucceeds("--help").stdout)
+
     def test_help_documents_every_command_and_option(self):
         wanted = {"": ["info", "read", "store", "demo", "--quiet", "130"],
                   "info": ["--json"], "read": ["--reduce", "--window", "--max-memory", "--raw", "min(255, C + K)"],
-                  "store": ["--lzw", "--rows-per-part", "RLE"], "demo": ["--size"]}
+                  "store": ["--lzw", "--cmyk", "--rows-per-part", "RLE"], "demo": ["--size"]}
         for command, words in wanted.items():
             with self.subTest(command=command):
                 out = self.assertSucceeds(*([command, "--help"] if command else ["--help"])).stdout
@@ -326,6 +548,60 @@ class Demo(ToolCase):
                 self.assertEqual(image.size, (203, 150))
             with Image.open(os.path.join(self.folder, "shown", "picture-%d.bmp" % bits)) as image:
                 self.assertEqual(image.size, (203, 150))
+
+
+class ProgressBar(ToolCase):
+    """The bar in a pseudo-terminal: one line, redrawn in place, never wider
+    than the terminal (whose last column stays free)."""
+
+    def setUp(self):
+        if UNDER_WINE:
+            self.skipTest("the pseudo-terminal reaches a native process only")
+        super().setUp()
+
+    def run_in_terminal(self, columns, *args):
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+        process = subprocess.Popen(TOOL + list(args), cwd=self.folder, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=slave)
+        os.close(slave)
+        seen = b""
+        while True:
+            if select.select([master], [], [], 0.1)[0]:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+            elif process.poll() is not None:
+                break
+        process.wait(timeout=120)
+        os.close(master)
+        return process.returncode, seen.decode()
+
+    def test_bar_fits_40_and_200_columns_on_one_line(self):
+        name = "a-rather-long-file-name-for-a-picture-of-the-sea-at-dawn.bmp"
+        width, height = 2000, 1500
+        Image.frombytes("RGB", (width, height), files.pattern_bytes(width, 1, 3) * height).save(self.path(name))
+        for columns in (40, 200):
+            with self.subTest(columns=columns):
+                out = name.replace(".bmp", ".tif")
+                code, seen = self.run_in_terminal(columns, "store", name, out, "--lzw", "--rows-per-part", "100")
+                self.assertEqual(code, 0, seen)
+                self.assertNotIn("\n", seen)
+                draws = [d.rstrip(" ") for d in seen.split("\r") if d.strip(" ")]
+                self.assertGreater(len(draws), 5, seen)
+                for draw in draws:
+                    self.assertLessEqual(len(draw), columns - 1, draw)
+                    self.assertRegex(draw, r"\[[#-]+\] +\d+%$")
+                if columns == 200:
+                    self.assertIn("storing %s [" % out, draws[-1])
+                else:
+                    self.assertIn("...", draws[-1])  # the name, shortened in the middle
+                    self.assertTrue(draws[-1].startswith("storing a-"), draws[-1])
+                self.assertTrue(seen.endswith("\r"), seen[-80:])
 
 
 class Interrupt(ToolCase):
@@ -367,6 +643,7 @@ class Interrupt(ToolCase):
         code, seen = self.interrupt_when_busy("store", "big.bmp", "big.tif", "--lzw", "--rows-per-part", "500")
         self.assertEqual(code, 130, seen)
         self.assertIn("interrupted", seen)
+        self.assertNotIn("callback", seen)
         self.assertFalse(os.path.exists(self.path("big.tif")))
 
     def test_interrupted_banded_read_leaves_no_bmp(self):

@@ -1,0 +1,49 @@
+// The tool's own look at a TIFF file's tags, read-only: what the header and
+// the first directory say, so that a refusal can name what it found and
+// `info` can show the layout. The library stays the only decoder: nothing
+// here reads pixels.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+const uint32_t kTagNotGiven = UINT32_MAX;
+
+struct TiffTags {
+    std::string NotTiff;        // "" when the header is a TIFF header, else what the file is instead
+    bool BigEndian = false;
+    bool BigTiff = false;       // version 43: 64-bit offsets; its directory is not read here
+    bool DirectoryRead = false; // the first directory was read in full
+    uint32_t ImageCount = 0;    // directories in the file's chain (counted up to kMostImages)
+    bool ImageCountCut = false; // the chain ends in a loop, a bad offset or goes past kMostImages
+    uint32_t Width = kTagNotGiven;
+    uint32_t Height = kTagNotGiven;
+    uint32_t Compression = 1;
+    uint32_t Photometric = kTagNotGiven;
+    uint32_t SamplesPerPixel = kTagNotGiven;
+    std::vector<uint32_t> BitsPerSample;  // as given (empty: not given)
+    std::vector<uint32_t> ExtraSamples;
+    uint32_t SampleFormat = 1;
+    uint32_t Planar = 1;
+    uint32_t Orientation = 1;
+    bool Tiled = false;
+    uint32_t StripCount = 0;              // count of StripOffsets
+    uint32_t RowsPerStrip = kTagNotGiven;
+    uint32_t FirstStripBytes = kTagNotGiven;  // StripByteCounts[0]
+};
+
+const uint32_t kMostImages = 100000;
+
+// Never fails: what could not be read stays at its not-given value.
+TiffTags ReadTiffTags(const std::string& path);
+
+// What the reader does not deliver in this file, one phrase each in the
+// user's terms ("JPEG compression is not read; ..."), empty when nothing
+// stands out.
+std::vector<std::string> ExplainRefusal(const TiffTags& tags);
+
+// "LZW", "JPEG", "Deflate", ... or "scheme N" for a number no one names.
+std::string CompressionName(uint32_t compression);
+
+// Samples per pixel as the reader counts them: the tag, else BitsPerSample's count.
+uint32_t SampleCount(const TiffTags& tags);
