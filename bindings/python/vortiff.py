@@ -145,7 +145,9 @@ def _library_names():
         return ["Vortiff.dll"]
     if sys.platform == "darwin":
         return ["libvortiff.dylib"]
-    return ["libvortiff.so"]
+    # The runtime name first: an installed library without its development
+    # link still loads.
+    return ["libvortiff.so.1", "libvortiff.so"]
 
 
 def _candidates(path):

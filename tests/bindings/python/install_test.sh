@@ -42,6 +42,6 @@ print("installed module:", vortiff.__file__, "library:", vortiff.load_library().
 LD_LIBRARY_PATH=$(dirname "$library") "$work/venv/bin/python" -c "$check"
 # ...and beside the module, where it is looked for first.
 site=$("$work/venv/bin/python" -c 'import os, vortiff; print(os.path.dirname(vortiff.__file__))')
-cp "$library" "$site/"
+cp "$library" "$site/libvortiff.so.1"
 "$work/venv/bin/python" -c "$check" | grep -q "library: $site/"
 echo "pip install offline, library found on the loader path and beside the module"
