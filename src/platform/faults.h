@@ -14,6 +14,7 @@ enum FaultOp : uint8_t {
     FaultClose,     // FileClose
     FaultDelete,    // FileDelete
     FaultAlloc,     // MemAlloc
+    FaultSize,      // FileSize
     FaultOpCount
 };
 

@@ -59,6 +59,11 @@ bool FilePosition(FileHandle file, uint32_t* offset) {
     return OsPosition(file, offset);
 }
 
+bool FileSize(FileHandle file, uint32_t* size) {
+    if (NextFault(FaultSize) != FaultNone) return false;
+    return OsSize(file, size);
+}
+
 bool FileClose(FileHandle file) {
     // The handle is released either way, as the operating systems do.
     bool refused = NextFault(FaultClose) != FaultNone;

@@ -23,6 +23,9 @@ bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 bool FileSeek(FileHandle file, uint32_t offset);
 // The current position; fails where it does not fit 32 bits.
 bool FilePosition(FileHandle file, uint32_t* offset);
+// The file's length in bytes; UINT32_MAX for a longer file, since no 32-bit
+// offset reaches past that.
+bool FileSize(FileHandle file, uint32_t* size);
 // Closes the file; the handle is released even when the close reports a failure.
 bool FileClose(FileHandle file);
 bool FileDelete(const char* name);

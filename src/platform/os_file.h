@@ -11,5 +11,6 @@ bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
 bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 bool OsSeek(FileHandle file, uint32_t offset);
 bool OsPosition(FileHandle file, uint32_t* offset);
+bool OsSize(FileHandle file, uint32_t* size);
 bool OsClose(FileHandle file);
 bool OsDelete(const char* name);
