@@ -5,10 +5,12 @@
 #include <tiffio.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "api_binding.h"
+#include "pattern_store.h"
 #include "read_call.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
@@ -307,5 +309,38 @@ TEST_F(StorePeer, LongHeadersWideDotRangesAndNegativeResolutionsReadInLibtiff) {
         for (uint32_t i = 0; c.BitCount <= 8 && i < (1u << c.BitCount); i++) {
             for (uint32_t k = 0; k < 3; k++) ASSERT_EQ(b.Header[40 + 4 * i + k], read.Header[40 + 4 * i + k]) << i;
         }
+    }
+}
+
+// Strip counts past 16 bits' half, up to the 65,535 the writer writes:
+// libtiff reads every strip without a message, to the pattern's rows.
+TEST_F(StorePeer, ManyStripsReadInLibtiff) {
+    const PatternShape shapes[] = {
+        {"24 bits, 2,700 x 17,000, LZW", 24, 2700, 17000, 1, 1},
+        {"8 bits, 4,097 x 65,535, LZW", 8, 4097, 65535, 1, 1},
+    };
+    for (const PatternShape& s : shapes) {
+        SCOPED_TRACE(s.Name);
+        std::string path = TempPath("peer-store-many-strips.tif");
+        ASSERT_EQ(0u, StorePattern(s, path));
+        LibtiffMessages = 0;
+        TIFF* tif = TIFFOpen(path.c_str(), "rc");
+        ASSERT_NE(nullptr, tif);
+        ASSERT_EQ(uint32_t(s.Height), TIFFNumberOfStrips(tif));
+        const size_t rowBytes = static_cast<size_t>(PatternRowBytes(s));
+        std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tif)));
+        int32_t wrong = -1;
+        for (uint32_t y = 0; y < TIFFNumberOfStrips(tif) && wrong < 0; y++) {
+            if (TIFFReadEncodedStrip(tif, y, strip.data(), -1) != static_cast<tmsize_t>(rowBytes)) wrong = int32_t(y);
+            for (size_t i = 0; i < rowBytes && wrong < 0; i++) {
+                // 24-bit rows go to the file red first; the pattern is per TIFF byte only for 8 bits.
+                size_t bitmapByte = s.BitCount == 24 ? i - i % 3 + (2 - i % 3) : i;
+                if (strip[i] != PatternByte(static_cast<uint32_t>(bitmapByte), y)) wrong = int32_t(y);
+            }
+        }
+        TIFFClose(tif);
+        EXPECT_EQ(-1, wrong) << "first strip that differs";
+        EXPECT_EQ(0u, LibtiffMessages) << LastLibtiffMessage;
+        std::remove(path.c_str());
     }
 }
