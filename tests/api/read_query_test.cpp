@@ -136,6 +136,36 @@ TEST(Query, ResolutionIgnoresTheCallersRoundingMode) {
 #endif
 }
 
+#ifdef FE_UPWARD
+uint8_t VORTIFF_CALL RoundUpwards(float) {
+    std::fesetround(FE_UPWARD);
+    return 1;
+}
+#endif
+
+// A callback that changes the rounding mode part-way through a band read
+// must not make the bands disagree.
+TEST(Query, BandsKeepTheirResolutionWhenTheCallbackChangesRounding) {
+#ifdef FE_UPWARD
+    struct RestoreRounding {
+        int Saved = std::fegetround();
+        ~RestoreRounding() { std::fesetround(Saved); }
+    } restore;
+    std::string path = PaletteFile("res-bands.tif", 4, 4, ByteOrder::Little, [](TiffBuilder& b) {
+        b.Tag(282, TypeRational, {300, 1}).Tag(283, TypeRational, {300, 1}).Tag(296, TypeShort, {2});
+    });
+    ReadOutcome band = ReadTiff(path, ModeTopDown, 1, 4, RoundUpwards);  // one row a band
+    for (int i = 0; i < 4; i++) {
+        ASSERT_EQ(i < 3 ? StatusMoreToCome : StatusOk, band.Status) << "band " << i;
+        EXPECT_EQ(11811, band.XPelsPerMeter()) << "band " << i;
+        EXPECT_EQ(11811, band.YPelsPerMeter()) << "band " << i;
+        if (i < 3) band = ReadNextBand(4, RoundUpwards);
+    }
+#else
+    GTEST_SKIP() << "no upward rounding mode on this machine";
+#endif
+}
+
 TEST(Query, ResolutionGivenWithoutUnitTagOrValues) {
     // Unit inch with no XResolution: the missing resolution counts as 0/1.
     ReadOutcome q = QueryTiff(PaletteFile("nores.tif", 4, 4, ByteOrder::Little));
