@@ -49,8 +49,8 @@ void DescribeDepth(const DepthRow& depth, const TIFFExtraInfo& extra) {
     }
 }
 
-// Pixels per metre as the file's pixels per centimetre (over 100). Negative
-// values mean nothing; they are stored as 0, unknown, as a host writes it.
+// Pixels per metre, stored as pixels per centimetre over 100. A negative value
+// means nothing: it is stored as 0, what hosts give for an unknown resolution.
 uint32_t StoredResolution(int32_t pelsPerMeter) {
     return pelsPerMeter < 0 ? 0 : static_cast<uint32_t>(pelsPerMeter);
 }
