@@ -82,21 +82,28 @@ typedef struct TIFFDotRange {
 typedef struct TIFFExtraInfo {
     uint8_t Separated;          /* 1 for a four-ink (CMYK) image, else 0 */
     uint8_t Reserved;           /* neither written nor read */
-    TIFFDotRange DotRange[4];   /* per ink; StoreTIFF uses DotRange[0] for 32-bit bitmaps */
+    TIFFDotRange DotRange[4];   /* per ink; StoreTIFF writes DotRange[0] of 32-bit bitmaps as given (the other
+                                   pairs are unused) and refuses with StatusMalformed a pair that ReadTIFF
+                                   refuses: Low at or above High with High above 255 */
     uint16_t Predictor;         /* 1 none, 2 horizontal differencing: never undone by the reader */
 } TIFFExtraInfo;
 
 /* Windows BITMAPINFOHEADER layout, for hosts without windows.h. */
 typedef struct VortiffBitmapInfoHeader {
-    uint32_t biSize;          /* 40 */
+    uint32_t biSize;          /* ReadTIFF writes 40; StoreTIFF takes 40, 108 or 124 (the colour table follows
+                                 at biSize bytes; the longer headers' further fields are not used), other
+                                 sizes are StatusMalformed */
     int32_t biWidth;          /* pixels per row */
     int32_t biHeight;         /* rows; positive: bottom-up */
     uint16_t biPlanes;        /* 1 */
     uint16_t biBitCount;      /* 1, 4, 8, 24 or 32 */
     uint32_t biCompression;   /* 0 */
     uint32_t biSizeImage;     /* 0 */
-    int32_t biXPelsPerMeter;  /* horizontal resolution; the reader saturates it to the int32 range */
-    int32_t biYPelsPerMeter;  /* vertical resolution; the reader saturates it to the int32 range */
+    int32_t biXPelsPerMeter;  /* horizontal resolution, 0 if unknown: see below */
+    int32_t biYPelsPerMeter;  /* vertical resolution, 0 if unknown. ReadTIFF converts the file's unsigned
+                                 fraction exactly in integers (per inch: rounded, halves to even; per
+                                 centimetre: truncated), whatever the caller's floating-point modes, and
+                                 saturates at INT32_MAX; StoreTIFF stores a negative value as 0 */
     uint32_t biClrUsed;       /* colour-table entries used; 0: all 2^biBitCount */
     uint32_t biClrImportant;  /* 0 */
 } VortiffBitmapInfoHeader;

@@ -85,6 +85,18 @@ public:
 private:
     int32_t XPels() const { return o_.XPels; }
     int32_t YPels() const { return o_.YPels * 100; }
+    // Bit 6 hands the resolutions over negated (less one, so never 0): they
+    // mean nothing and read back as 0.
+    bool NegativeResolutions() const { return (o_.Flags & 0x40) != 0; }
+    int32_t StoredXPels() const { return NegativeResolutions() ? -XPels() - 1 : XPels(); }
+    int32_t StoredYPels() const { return NegativeResolutions() ? -YPels() - 1 : YPels(); }
+    int32_t ReadXPels() const { return NegativeResolutions() ? 0 : XPels(); }
+    int32_t ReadYPels() const { return NegativeResolutions() ? 0 : YPels(); }
+    // Bits 4-5: a 40-, 108- or 124-byte header, the colour table right after it.
+    uint32_t HeaderBytes() const {
+        static const uint32_t sizes[4] = {40, 108, 124, 40};
+        return sizes[(o_.Flags >> 4) & 3];
+    }
 
     bool StoreParts() {
         uint32_t parts = 1 + (o_.Flags >> 2) % 4;
@@ -106,11 +118,11 @@ private:
     }
 
     uint32_t StorePart(uint32_t first, uint32_t rows, uint32_t mode) {
-        std::vector<uint8_t> header(40 + table_.size());
-        VortiffBitmapInfoHeader h{40, static_cast<int32_t>(grid_.Width), static_cast<int32_t>(rows), 1,
-                                  static_cast<uint16_t>(grid_.BitCount), 0, 0, XPels(), YPels(), 0, 0};
+        std::vector<uint8_t> header(HeaderBytes() + table_.size(), 0xEE);
+        VortiffBitmapInfoHeader h{HeaderBytes(), static_cast<int32_t>(grid_.Width), static_cast<int32_t>(rows), 1,
+                                  static_cast<uint16_t>(grid_.BitCount), 0, 0, StoredXPels(), StoredYPels(), 0, 0};
         std::memcpy(header.data(), &h, sizeof h);
-        if (!table_.empty()) std::memcpy(header.data() + 40, table_.data(), table_.size());
+        if (!table_.empty()) std::memcpy(header.data() + HeaderBytes(), table_.data(), table_.size());
         std::vector<uint8_t> bits = BitmapOfRows(grid_, first, rows, static_cast<uint8_t>(0x5A ^ o_.Seed));
         std::unique_ptr<uint8_t[]> exactHeader(new uint8_t[header.size()]);
         std::unique_ptr<uint8_t[]> exactBits(new uint8_t[bits.size()]);
@@ -136,7 +148,7 @@ private:
         VortiffBitmapInfoHeader h;
         std::memcpy(&h, header.get(), sizeof h);
         if (h.biWidth != static_cast<int32_t>(want.Width) || h.biHeight != static_cast<int32_t>(want.Height) ||
-            h.biBitCount != grid_.BitCount || h.biXPelsPerMeter != XPels() || h.biYPelsPerMeter != YPels()) {
+            h.biBitCount != grid_.BitCount || h.biXPelsPerMeter != ReadXPels() || h.biYPelsPerMeter != ReadYPels()) {
             Broken(std::string(what) + ": header differs");
         } else if (tableBytes > 0 && std::memcmp(header.get() + 40, tableRead_.data(), tableBytes) != 0) {
             Broken(std::string(what) + ": colour table differs");

@@ -13,7 +13,7 @@ struct RoundTripOptions {
     uint8_t Depth = 2;      // 1, 4, 8, 24, 32 by value mod 5
     uint16_t Width = 10;    // 1 + Width mod 300, or a row past 8,192 bytes with Wide
     uint8_t Height = 9;     // 1 + Height mod 60
-    uint8_t Flags = 0;      // bit 0: Wide; bit 1: LZW; bits 2-3: parts - 1
+    uint8_t Flags = 0;      // bit 0: Wide; bit 1: LZW; bits 2-3: parts - 1; bits 4-5: header size; bit 6: negative resolutions
     uint8_t Cuts = 0;       // where the parts begin
     uint8_t ReadStyle = 0;  // by value mod 6: whole mode 1, whole mode 2, top-down bands, bottom-up bands, window, reduced
     uint8_t Band = 0;       // band rows - 1, or Reduction - 2, mod 16

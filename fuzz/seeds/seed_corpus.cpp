@@ -131,7 +131,9 @@ std::vector<NamedBytes> RoundTripSeeds() {
             o.Depth = depth;
             o.Width = static_cast<uint16_t>(5 + 23 * depth + style);
             o.Height = static_cast<uint8_t>(20 + style);
-            o.Flags = static_cast<uint8_t>(((depth + style) % 2) << 1 | (style % 4) << 2);
+            // Header sizes and negative resolutions vary with depth and style too.
+            o.Flags = static_cast<uint8_t>(((depth + style) % 2) << 1 | (style % 4) << 2 | (depth % 3) << 4 |
+                                           (style == 4 ? 0x40 : 0));
             o.Cuts = 7;
             o.ReadStyle = style;
             o.Band = 3;

@@ -17,6 +17,7 @@ enum FaultOp : uint8_t {
     FaultInspect,   // FileInspectTarget
     FaultSync,      // FileSync
     FaultReplace,   // FileReplace
+    FaultSize,      // FileSize
     FaultOpCount
 };
 

@@ -80,6 +80,11 @@ bool FileSync(FileHandle file) {
     return OsSync(file);
 }
 
+bool FileSize(FileHandle file, uint32_t* size) {
+    if (NextFault(FaultSize) != FaultNone) return false;
+    return OsSize(file, size);
+}
+
 bool FileClose(FileHandle file) {
     // The handle is released either way, as the operating systems do.
     bool refused = NextFault(FaultClose) != FaultNone;

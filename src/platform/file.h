@@ -47,6 +47,9 @@ bool FileSeek(FileHandle file, uint32_t offset);
 bool FilePosition(FileHandle file, uint32_t* offset);
 // Forces what was written to the disk.
 bool FileSync(FileHandle file);
+// The file's length in bytes; UINT32_MAX for a longer file, since no 32-bit
+// offset reaches past that.
+bool FileSize(FileHandle file, uint32_t* size);
 // Closes the file; the handle is released even when the close reports a failure.
 bool FileClose(FileHandle file);
 bool FileDelete(const char* name);

@@ -18,6 +18,7 @@ bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 bool OsSeek(FileHandle file, uint32_t offset);
 bool OsPosition(FileHandle file, uint32_t* offset);
 bool OsSync(FileHandle file);
+bool OsSize(FileHandle file, uint32_t* size);
 bool OsClose(FileHandle file);
 bool OsDelete(const char* name);
 bool OsReplace(const char* from, const char* to);

@@ -161,6 +161,14 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
 
 bool OsSync(FileHandle file) { return fsync(Descriptor(file)) == 0; }
 
+bool OsSize(FileHandle file, uint32_t* size) {
+    struct stat info;
+    if (fstat(Descriptor(file), &info) != 0 || info.st_size < 0) return false;
+    uint64_t length = static_cast<uint64_t>(info.st_size);
+    *size = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+    return true;
+}
+
 bool OsClose(FileHandle file) { return close(Descriptor(file)) == 0; }
 
 bool OsDelete(const char* name) { return unlink(name) == 0; }

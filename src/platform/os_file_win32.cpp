@@ -118,6 +118,14 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
 
 bool OsSync(FileHandle file) { return FlushFileBuffers(Handle(file)) != 0; }
 
+bool OsSize(FileHandle file, uint32_t* size) {
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(Handle(file), &length) || length.QuadPart < 0) return false;
+    uint64_t bytes = static_cast<uint64_t>(length.QuadPart);
+    *size = bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+    return true;
+}
+
 bool OsClose(FileHandle file) { return CloseHandle(Handle(file)) != 0; }
 
 bool OsDelete(const char* name) { return DeleteFileA(name) != 0; }

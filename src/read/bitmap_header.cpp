@@ -1,8 +1,5 @@
 #include "read/bitmap_header.h"
 
-#include <cmath>
-
-#include "api/wrap_math.h"
 #include "read/reader_state.h"
 
 namespace {
@@ -19,15 +16,25 @@ void PutLittle16(uint8_t* p, uint32_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// (Numerator * 10, wrapped to 32 bits) / (Denominator * 0.254), rounded to
-// the nearest integer with halves to even, saturated to the int32 range.
+// Saturates a non-negative quotient to the int32 range.
+int32_t Saturated(uint64_t v) { return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
+
+// Numerator * 10 / (Denominator * 0.254) is Numerator * 5000 / (Denominator *
+// 127) exactly; both products fit 64 bits. Integer arithmetic, so the result
+// is the same whatever rounding mode the host's floating point is in.
+// Rounded to the nearest integer, halves to even.
 int32_t InchToMeter(const Rational& r) {
-    long double q = static_cast<long double>(WrapMul(ToSigned(r.Numerator), 10)) /
-                    (static_cast<long double>(ToSigned(r.Denominator)) * 0.254L);
-    q = std::nearbyint(q);
-    if (q >= 2147483647.0L) return INT32_MAX;
-    if (q <= -2147483648.0L) return INT32_MIN;
-    return static_cast<int32_t>(q);
+    uint64_t dividend = static_cast<uint64_t>(r.Numerator) * 5000u;
+    uint64_t divisor = static_cast<uint64_t>(r.Denominator) * 127u;
+    uint64_t quotient = dividend / divisor;
+    uint64_t twiceRest = 2 * (dividend % divisor);
+    if (twiceRest > divisor || (twiceRest == divisor && (quotient & 1) != 0)) quotient++;
+    return Saturated(quotient);
+}
+
+// Numerator * 100 div Denominator, truncated.
+int32_t CentimetreToMeter(const Rational& r) {
+    return Saturated(static_cast<uint64_t>(r.Numerator) * 100u / r.Denominator);
 }
 
 }  // namespace
@@ -35,7 +42,7 @@ int32_t InchToMeter(const Rational& r) {
 int32_t PelsPerMeter(uint8_t unit, const Rational& resolution) {
     if (resolution.Denominator == 0) return 0;
     if (unit == 2) return InchToMeter(resolution);
-    if (unit == 3) return WrapDiv(WrapMul(ToSigned(resolution.Numerator), 100), ToSigned(resolution.Denominator));
+    if (unit == 3) return CentimetreToMeter(resolution);
     return 0;
 }
 

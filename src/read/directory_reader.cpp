@@ -34,6 +34,11 @@ bool ReadHeader(uint32_t* ifdOffset) {
         return false;
     }
     *ifdOffset = DecodeLong(b + 4);
+    // The length bounds what the directory's tables can hold.
+    if (!FileSize(Reader.InputFile, &Reader.FileLength)) {
+        Fail(StatusShortTransfer);
+        return false;
+    }
     return true;
 }
 
@@ -71,6 +76,7 @@ bool ReadHeaderAndDirectory() {
     uint32_t remaining = DecodeWord(countBytes);
     ResetDescription();
     Reader.ValueCursor = ValueCursorRecord{nullptr, 0};
+    Reader.ColorMapPending = 0;
     // After a failure the remaining batches are still read, and ignored.
     while (remaining > 0) {
         uint32_t batch = remaining < EntriesPerBatch ? remaining : EntriesPerBatch;
@@ -83,5 +89,6 @@ bool ReadHeaderAndDirectory() {
         }
         if (StatusCode == StatusOk) HandleBatch(batch);
     }
+    FetchColorMap();
     return true;
 }

@@ -53,11 +53,10 @@ void HandleResolution(const uint8_t* entry, uint32_t count, Rational& field) {
         Fail(StatusMalformed);
         return;
     }
-    uint32_t numerator = NextRationalHalf(entry);
-    uint32_t denominator = StatusCode == StatusOk ? NextRationalHalf(entry) : 0;
+    Rational given = FetchResolution(entry);
     if (StatusCode != StatusOk) return;
-    if (field.Denominator == 0) field = Rational{numerator, denominator};
-    if (numerator != field.Numerator || denominator != field.Denominator || denominator == 0) {
+    if (field.Denominator == 0) field = given;
+    if (given.Numerator != field.Numerator || given.Denominator != field.Denominator || given.Denominator == 0) {
         Fail(StatusFieldConflict);
     }
 }

@@ -1,5 +1,7 @@
 // The entries whose values fill allocated tables: the strip tables and the
 // colour map. They belong to the reader until the read ends.
+#include <cstring>
+
 #include "api/module_state.h"
 #include "platform/memory.h"
 #include "read/entry_handler.h"
@@ -7,20 +9,33 @@
 #include "read/reader_state.h"
 #include "read/set_once.h"
 
-constexpr uint32_t MaxStrips = 16383;
+namespace {
+
 constexpr uint32_t MaxColorMapSize = 768;
+// Each value of a strip table that does not fit its entry takes at least a
+// SHORT's two bytes of the file, so a longer table cannot be in it.
+constexpr uint32_t SmallestStripValue = 2;
+
+// A table of count 32-bit values, or null when it cannot be had (its size
+// past 32 bits included).
+uint32_t* AllocateTable(uint32_t count) {
+    uint64_t bytes = static_cast<uint64_t>(count) * sizeof(uint32_t);
+    return bytes > UINT32_MAX ? nullptr : static_cast<uint32_t*>(MemAlloc(static_cast<uint32_t>(bytes)));
+}
+
+}  // namespace
 
 // All three tests are made; the last that fails decides the status.
 void HandleStripTable(const uint8_t* entry, uint32_t count, uint32_t*& table) {
     ImageDescription& d = Reader.Description;
     uint8_t verdict = StatusOk;
-    SetOnce<uint16_t>(d.StripCount, 0, count);
+    SetOnce<uint32_t>(d.StripCount, 0, count);
     if (StatusCode != StatusOk) verdict = StatusCode;
-    if (count > MaxStrips) verdict = StatusUnsupported;
+    if (count > Reader.FileLength / SmallestStripValue) verdict = StatusMalformed;
     if (table != nullptr) verdict = StatusFieldConflict;
     StatusCode = verdict;
     if (StatusCode != StatusOk) return;
-    table = static_cast<uint32_t*>(MemAlloc(4 * count));
+    table = AllocateTable(count);
     if (table == nullptr) {
         Fail(StatusNoMemory);
         return;
@@ -28,20 +43,33 @@ void HandleStripTable(const uint8_t* entry, uint32_t count, uint32_t*& table) {
     for (uint32_t i = 0; i < count && StatusCode == StatusOk; i++) table[i] = NextEntryValue(entry);
 }
 
+// Every ColorMap entry is checked where it stands, so that it fails as
+// fetching its values would; only the last one's values are fetched
+// (FetchColorMap), since each replaces the one before. So directories that
+// repeat the entry cost no more than the file's length.
 void HandleColorMap(const uint8_t* entry, uint32_t count) {
     ImageDescription& d = Reader.Description;
     SetOnce<uint32_t>(d.ColorMapSize, 0, count);
     if (count % 3 != 0) Fail(StatusFieldConflict);
     if (StatusCode == StatusOk && count > MaxColorMapSize) Fail(StatusUnsupported);
+    if (StatusCode == StatusOk) CheckEntryValues(entry);
     if (StatusCode != StatusOk) return;
-    // A repeated colour map replaces the first; its table must not leak.
-    MemFree(d.ColorMap);
-    d.ColorMap = static_cast<uint8_t*>(MemAlloc(count));
+    std::memcpy(Reader.ColorMapEntry, entry, sizeof Reader.ColorMapEntry);
+    Reader.ColorMapPending = 1;
+}
+
+void FetchColorMap() {
+    ImageDescription& d = Reader.Description;
+    if (!Reader.ColorMapPending || StatusCode != StatusOk) return;
+    Reader.ColorMapPending = 0;
+    Reader.ValueCursor = ValueCursorRecord{nullptr, 0};
+    d.ColorMap = static_cast<uint8_t*>(MemAlloc(d.ColorMapSize));
     if (d.ColorMap == nullptr) {
         Fail(StatusNoMemory);
         return;
     }
-    for (uint32_t i = 0; i < count && StatusCode == StatusOk; i++) {
+    const uint8_t* entry = Reader.ColorMapEntry;
+    for (uint32_t i = 0; i < d.ColorMapSize && StatusCode == StatusOk; i++) {
         d.ColorMap[i] = static_cast<uint8_t>(NextEntryValue(entry) / 256);
     }
 }

@@ -12,6 +12,12 @@ constexpr uint16_t TypeShort = 3;
 constexpr uint16_t TypeLong = 4;
 constexpr uint16_t TypeRational = 5;
 
+// Bytes of one value by the entry's type; 0 for a type with no values read.
+uint32_t ValueSize(const uint8_t* entry) {
+    uint16_t type = DecodeWord(entry + 2);
+    return type == TypeByte ? 1 : type == TypeShort ? 2 : type == TypeLong ? 4 : 0;
+}
+
 void FollowCursor(const uint8_t* entry) {
     if (Reader.ValueCursor.Entry != entry) Reader.ValueCursor = ValueCursorRecord{entry, 0};
 }
@@ -35,12 +41,20 @@ bool ReadFromFile(const uint8_t* entry, uint32_t size, uint8_t* out) {
     return true;
 }
 
+// The next 32-bit half of a RATIONAL, or of a LONG pair, from the file.
+uint32_t NextRationalHalf(const uint8_t* entry) {
+    FollowCursor(entry);
+    uint8_t bytes[4];
+    if (!ReadFromFile(entry, 4, bytes)) return 0;
+    Reader.ValueCursor.Offset += 4;
+    return DecodeLong(bytes);
+}
+
 }  // namespace
 
 uint32_t NextEntryValue(const uint8_t* entry) {
     FollowCursor(entry);
-    uint16_t type = DecodeWord(entry + 2);
-    uint32_t size = type == TypeByte ? 1 : type == TypeShort ? 2 : type == TypeLong ? 4 : 0;
+    uint32_t size = ValueSize(entry);
     if (size == 0) {
         Fail(StatusMalformed);
         return 0;
@@ -49,26 +63,36 @@ uint32_t NextEntryValue(const uint8_t* entry) {
     uint64_t total = static_cast<uint64_t>(DecodeLong(entry + 4)) * size;
     uint32_t value = 0;
     if (total <= 4) {
-        uint32_t at = Reader.ValueCursor.Offset;
+        uint64_t at = Reader.ValueCursor.Offset;
         value = at + size <= 4 ? DecodeValue(entry + 8 + at, size) : 0;
     } else {
         uint8_t bytes[4];
         if (!ReadFromFile(entry, size, bytes)) return 0;
         value = DecodeValue(bytes, size);
     }
-    Reader.ValueCursor.Offset = static_cast<uint16_t>(Reader.ValueCursor.Offset + size);
+    Reader.ValueCursor.Offset += size;
     return value;
 }
 
-uint32_t NextRationalHalf(const uint8_t* entry) {
-    FollowCursor(entry);
+void CheckEntryValues(const uint8_t* entry) {
+    uint32_t size = ValueSize(entry);
+    if (size == 0) {
+        Fail(StatusMalformed);
+        return;
+    }
+    uint64_t total = static_cast<uint64_t>(DecodeLong(entry + 4)) * size;
+    if (total > 4 && DecodeLong(entry + 8) + total > Reader.FileLength) Fail(StatusShortTransfer);
+}
+
+Rational FetchResolution(const uint8_t* entry) {
     uint16_t type = DecodeWord(entry + 2);
     if (type != TypeRational && type != TypeLong) {
         Fail(StatusMalformed);
-        return 0;
+        return Rational{0, 0};
     }
-    uint8_t bytes[4];
-    if (!ReadFromFile(entry, 4, bytes)) return 0;
-    Reader.ValueCursor.Offset = static_cast<uint16_t>(Reader.ValueCursor.Offset + 4);
-    return DecodeLong(bytes);
+    // A single LONG stands in the entry itself: a whole number per unit.
+    if (type == TypeLong && DecodeLong(entry + 4) == 1) return Rational{NextEntryValue(entry), 1};
+    uint32_t numerator = NextRationalHalf(entry);
+    uint32_t denominator = StatusCode == StatusOk ? NextRationalHalf(entry) : 0;
+    return Rational{numerator, denominator};
 }

@@ -29,7 +29,7 @@ struct ImageDescription {
     uint8_t ResolutionUnit;
     uint32_t RowsPerStrip;
     uint8_t SamplesPerPixel;
-    uint16_t StripCount;
+    uint32_t StripCount;
     uint32_t* StripByteCounts;
     uint32_t* StripOffsets;
     Rational XResolution;

@@ -13,7 +13,9 @@
 
 struct ValueCursorRecord {
     const uint8_t* Entry;  // the entry whose values are being fetched, or null
-    uint16_t Offset;       // value bytes already fetched from Entry
+    // Value bytes already fetched from Entry; 0 means the next fetch seeks.
+    // Wide enough that a table of any count never wraps it back to 0.
+    uint64_t Offset;
 };
 
 struct ReaderState {
@@ -32,7 +34,12 @@ struct ReaderState {
     uint8_t OutBitsFree;
     ImageDescription Description;
     uint8_t LittleEndian;
+    uint32_t FileLength;  // of the input file, read with its directory
     ValueCursorRecord ValueCursor;
+    // The last ColorMap entry seen: its values are fetched once the whole
+    // directory is read, as later entries would replace them.
+    uint8_t ColorMapEntry[12];
+    uint8_t ColorMapPending;
     uint8_t StripBuffer[StripBufferSize];
     StripInputRecord StripInput;
     PackBitsDecoderRecord PackBits;

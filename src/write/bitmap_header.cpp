@@ -5,6 +5,7 @@
 
 BitmapHeader LoadBitmapHeader(const uint8_t* header) {
     BitmapHeader h;
+    h.Size = LoadLe32(header);
     h.Width = ToSigned(LoadLe32(header + 4));
     h.Height = ToSigned(LoadLe32(header + 8));
     h.Planes = LoadLe16(header + 12);
@@ -16,3 +17,10 @@ BitmapHeader LoadBitmapHeader(const uint8_t* header) {
     h.ClrUsed = LoadLe32(header + 32);
     return h;
 }
+
+// BITMAPINFOHEADER, BITMAPV4HEADER and BITMAPV5HEADER.
+bool KnownHeaderSize(const BitmapHeader& header) {
+    return header.Size == 40 || header.Size == 108 || header.Size == 124;
+}
+
+const uint8_t* ColorTableOf(const uint8_t* header) { return header + LoadLe32(header); }

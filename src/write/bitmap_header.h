@@ -1,11 +1,11 @@
-// The host's BITMAPINFOHEADER, decoded from its 40 bytes; the colour table
-// follows at byte 40 whatever biSize says.
+// The host's BITMAPINFOHEADER, decoded from its first 40 bytes. The colour
+// table follows the header at biSize bytes: 40, 108 or 124, the sizes that
+// Windows defines (the later fields of the longer ones are not used).
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t ColorTableOffset = 40;
-
 struct BitmapHeader {
+    uint32_t Size;
     int32_t Width;
     int32_t Height;
     uint16_t Planes;
@@ -18,3 +18,7 @@ struct BitmapHeader {
 };
 
 BitmapHeader LoadBitmapHeader(const uint8_t* header);
+// Whether biSize is one of the header sizes Windows defines.
+bool KnownHeaderSize(const BitmapHeader& header);
+// The colour table of a header that KnownHeaderSize accepts.
+const uint8_t* ColorTableOf(const uint8_t* header);

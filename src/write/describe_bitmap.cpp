@@ -42,7 +42,17 @@ void DescribeDepth(const DepthRow& depth, const TIFFExtraInfo& extra) {
     d.ColorMapSize = depth.ColorMapSize;
     if (depth.Photometric == PhotometricSeparated) {
         for (uint32_t i = 0; i < 4; i++) d.DotRange[i] = {extra.DotRange[i].Low, extra.DotRange[i].High};
+        // The first pair is written as given; one that the reader refuses
+        // (its 0 % dot at or above a 100 % dot beyond a byte) is not stored.
+        const DotRangePair& ink = d.DotRange[0];
+        if (ink.Low >= ink.High && ink.High > 255) Fail(StatusMalformed);
     }
+}
+
+// Pixels per metre, stored as pixels per centimetre over 100. A negative value
+// means nothing: it is stored as 0, what hosts give for an unknown resolution.
+uint32_t StoredResolution(int32_t pelsPerMeter) {
+    return pelsPerMeter < 0 ? 0 : static_cast<uint32_t>(pelsPerMeter);
 }
 
 }  // namespace
@@ -59,8 +69,8 @@ void DescribeBitmap(const BitmapHeader& header, const TIFFExtraInfo& extra) {
     d.ImageWidth = static_cast<uint32_t>(header.Width);
     d.ImageLength = static_cast<uint32_t>(header.Height);
     d.ResolutionUnit = ResolutionCentimetre;
-    d.XResolution = {static_cast<uint32_t>(header.XPelsPerMeter), ResolutionDenominator};
-    d.YResolution = {static_cast<uint32_t>(header.YPelsPerMeter), ResolutionDenominator};
+    d.XResolution = {StoredResolution(header.XPelsPerMeter), ResolutionDenominator};
+    d.YResolution = {StoredResolution(header.YPelsPerMeter), ResolutionDenominator};
 }
 
 void CheckPart(const BitmapHeader& header) {
@@ -71,7 +81,7 @@ void CheckPart(const BitmapHeader& header) {
     // sample count must match too.
     bool fits = depth != nullptr && depth->ColorMapSize == d.ColorMapSize &&
                 depth->SamplesPerPixel == d.SamplesPerPixel && static_cast<uint32_t>(header.Width) == d.ImageWidth &&
-                static_cast<uint32_t>(header.XPelsPerMeter) == d.XResolution.Numerator &&
-                static_cast<uint32_t>(header.YPelsPerMeter) == d.YResolution.Numerator;
+                StoredResolution(header.XPelsPerMeter) == d.XResolution.Numerator &&
+                StoredResolution(header.YPelsPerMeter) == d.YResolution.Numerator;
     if (!fits) StatusCode = StatusPartMismatch;
 }

@@ -54,15 +54,22 @@ void WriteWord(uint32_t bytes, uint32_t value) {
     WriteOutput(field, bytes);
 }
 
+// The first ink's pair, in the entry itself: as BYTEs when both fit a byte,
+// else as SHORTs, so that it reads back as given.
+void WriteDotRange(const DotRangePair& ink) {
+    if (ink.Low <= 0xFF && ink.High <= 0xFF) {
+        WriteEntry(336, TypeByte, 2, ink.Low | (static_cast<uint32_t>(ink.High) << 8));
+    } else {
+        WriteEntry(336, TypeShort, 2, ink.Low | (static_cast<uint32_t>(ink.High) << 16));
+    }
+}
+
 // The last entry: the colour map of a palette image or the first ink's dot
 // range of a four-ink image.
 void WriteLastEntry(const ValueOffsets& at) {
     const ImageDescription& d = Writer.Description;
     if (d.Photometric == PhotometricPalette) WriteEntry(320, TypeShort, d.ColorMapSize, at.ColorMap);
-    if (d.Photometric == PhotometricSeparated) {
-        uint32_t range = (d.DotRange[0].Low & 0xFFu) | ((d.DotRange[0].High & 0xFFu) << 8);
-        WriteEntry(336, TypeByte, 2, range);
-    }
+    if (d.Photometric == PhotometricSeparated) WriteDotRange(d.DotRange[0]);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ void WriteRational(const Rational& r) {
 // high byte; entries past paletteCount are 0.
 void WriteColorMap(const uint8_t* header, uint32_t paletteCount) {
     uint32_t colours = Writer.Description.ColorMapSize / 3;
-    const uint8_t* table = header + ColorTableOffset;
+    const uint8_t* table = ColorTableOf(header);
     uint8_t* map = Writer.RawStrip;
     const uint32_t componentOfQuad[3] = {2, 1, 0};
     for (uint32_t run = 0; run < 3; run++) {

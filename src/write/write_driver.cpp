@@ -36,6 +36,7 @@ uint16_t CompressionOfMode(uint8_t mode) {
 }
 
 void CheckHeader(const BitmapHeader& header) {
+    if (!KnownHeaderSize(header)) Fail(StatusMalformed);
     if (header.Planes != 1 || header.Compression != 0 || header.SizeImage != 0) Fail(StatusMalformed);
 }
 

@@ -2,6 +2,7 @@
 // extra info, and the refusal of images whose sizes do not fit 32 bits.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <climits>
 
 #include "api_binding.h"
@@ -70,43 +71,99 @@ TEST(Query, RowStrideRoundsUpToFourBytes) {
 struct ResolutionCase {
     const char* Name;
     uint32_t Unit;  // 0: no ResolutionUnit tag
-    uint32_t Numerator, Denominator;
+    uint16_t Type;  // RATIONAL: one fraction; LONG: the values as given
+    std::vector<uint32_t> Values;
     int32_t PelsPerMeter;
 };
 
-// The last two: the centimetre product wraps to INT32_MIN and is divided by
-// -1 (defined: it stays INT32_MIN); the inch quotient saturates.
+// Numerators and denominators are unsigned; inch values are rounded to the
+// nearest integer with halves to even, centimetre values truncated, and
+// anything past INT32_MAX saturates.
 const ResolutionCase kResolutions[] = {
-    {"SeventyTwoPerInch", 2, 72, 1, 2835},
-    {"ThreeHundredPerInch", 2, 300, 1, 11811},
-    {"InchIsTheDefault", 0, 72, 1, 2835},
-    {"TwentyEightPerCentimetre", 3, 28, 1, 2800},
-    {"NoUnit", 1, 72, 1, 0},
-    {"CentimetreWrapDividedByMinusOne", 3, 0x20000000u, 0xFFFFFFFFu, 0},
-    {"InchBeyondInt32Saturates", 2, 214748364, 1, INT32_MAX},
-    {"InchNegativeSaturates", 2, 214748364, 0xFFFFFFFFu, INT32_MIN},
+    {"SeventyTwoPerInch", 2, TypeRational, {72, 1}, 2835},
+    {"ThreeHundredPerInch", 2, TypeRational, {300, 1}, 11811},
+    {"InchIsTheDefault", 0, TypeRational, {72, 1}, 2835},
+    {"TwentyEightPerCentimetre", 3, TypeRational, {28, 1}, 2800},
+    {"NoUnit", 1, TypeRational, {72, 1}, 0},
+    {"SeventyTwoPerInchAsLargeFraction", 2, TypeRational, {1207959552, 16777216}, 2835},
+    {"LargestNumeratorPerInchSaturates", 2, TypeRational, {0xFFFFFFFFu, 1}, INT32_MAX},
+    {"LargestNumeratorPerCentimetreSaturates", 3, TypeRational, {0xFFFFFFFFu, 1}, INT32_MAX},
+    {"LargestDenominatorPerInch", 2, TypeRational, {1, 0xFFFFFFFFu}, 0},
+    {"InchJustBeyondInt32Saturates", 2, TypeRational, {214748364, 1}, INT32_MAX},
+    {"InchDenominatorAboveInt32", 2, TypeRational, {214748364, 0xFFFFFFFFu}, 2},
+    {"CentimetreProductBeyond32Bits", 3, TypeRational, {0x20000000u, 0xFFFFFFFFu}, 12},
+    {"InchHalfRoundsDownToEven", 2, TypeRational, {635, 10000}, 2},   // 2.5
+    {"InchHalfRoundsUpToEven", 2, TypeRational, {1905, 10000}, 8},    // 7.5
+    {"InchJustAboveHalfRoundsUp", 2, TypeRational, {636, 10000}, 3},  // 2.503...
+    {"SingleLongStandsInTheEntry", 2, TypeLong, {300}, 11811},
+    {"LongPairIsAFraction", 2, TypeLong, {600, 2}, 11811},
 };
 
-TEST(Query, ResolutionBecomesPixelsPerMetre) {
+std::string ResolutionFile(const ResolutionCase& c) {
+    static const ResolutionCase* current;
+    current = &c;
+    return PaletteFile("res.tif", 4, 4, ByteOrder::Big, [](TiffBuilder& b) {
+        b.Tag(282, current->Type, current->Values);
+        b.Tag(283, current->Type, current->Values);
+        if (current->Unit != 0) b.Tag(296, TypeShort, {current->Unit});
+    });
+}
+
+void ExpectResolutions(const char* rounding) {
     for (const ResolutionCase& c : kResolutions) {
-        static ResolutionCase current;
-        current = c;
-        std::string path = PaletteFile("res.tif", 4, 4, ByteOrder::Big, [](TiffBuilder& b) {
-            b.Tag(282, TypeRational, {current.Numerator, current.Denominator});
-            b.Tag(283, TypeRational, {current.Numerator, current.Denominator});
-            if (current.Unit != 0) b.Tag(296, TypeShort, {current.Unit});
-        });
-        ReadOutcome q = QueryTiff(path);
-        ASSERT_EQ(StatusOk, q.Status) << c.Name;
-        int32_t want = c.PelsPerMeter;
-        if (std::string(c.Name) == "CentimetreWrapDividedByMinusOne") {
-            uint32_t product = c.Numerator * 100u;
-            ASSERT_EQ(0x80000000u, product);  // the case really wraps to INT32_MIN
-            want = INT32_MIN;
-        }
-        EXPECT_EQ(want, q.XPelsPerMeter()) << c.Name;
-        EXPECT_EQ(want, q.YPelsPerMeter()) << c.Name;
+        ReadOutcome q = QueryTiff(ResolutionFile(c));
+        ASSERT_EQ(StatusOk, q.Status) << c.Name << ", rounding " << rounding;
+        EXPECT_EQ(c.PelsPerMeter, q.XPelsPerMeter()) << c.Name << ", rounding " << rounding;
+        EXPECT_EQ(c.PelsPerMeter, q.YPelsPerMeter()) << c.Name << ", rounding " << rounding;
     }
+}
+
+TEST(Query, ResolutionBecomesPixelsPerMetre) { ExpectResolutions("to nearest"); }
+
+// The host's floating-point modes (x87 and SSE alike) must not move a result:
+// 300 per inch is 11,811 rounded upwards too.
+TEST(Query, ResolutionIgnoresTheCallersRoundingMode) {
+#ifdef FE_UPWARD
+    struct UpwardRounding {
+        int Saved = std::fegetround();
+        UpwardRounding() { std::fesetround(FE_UPWARD); }
+        ~UpwardRounding() { std::fesetround(Saved); }
+    } upward;
+    ASSERT_EQ(FE_UPWARD, std::fegetround());
+    ExpectResolutions("upwards");
+#else
+    GTEST_SKIP() << "no upward rounding mode on this machine";
+#endif
+}
+
+#ifdef FE_UPWARD
+uint8_t VORTIFF_CALL RoundUpwards(float) {
+    std::fesetround(FE_UPWARD);
+    return 1;
+}
+#endif
+
+// A callback that changes the rounding mode part-way through a band read
+// must not make the bands disagree.
+TEST(Query, BandsKeepTheirResolutionWhenTheCallbackChangesRounding) {
+#ifdef FE_UPWARD
+    struct RestoreRounding {
+        int Saved = std::fegetround();
+        ~RestoreRounding() { std::fesetround(Saved); }
+    } restore;
+    std::string path = PaletteFile("res-bands.tif", 4, 4, ByteOrder::Little, [](TiffBuilder& b) {
+        b.Tag(282, TypeRational, {300, 1}).Tag(283, TypeRational, {300, 1}).Tag(296, TypeShort, {2});
+    });
+    ReadOutcome band = ReadTiff(path, ModeTopDown, 1, 4, RoundUpwards);  // one row a band
+    for (int i = 0; i < 4; i++) {
+        ASSERT_EQ(i < 3 ? StatusMoreToCome : StatusOk, band.Status) << "band " << i;
+        EXPECT_EQ(11811, band.XPelsPerMeter()) << "band " << i;
+        EXPECT_EQ(11811, band.YPelsPerMeter()) << "band " << i;
+        if (i < 3) band = ReadNextBand(4, RoundUpwards);
+    }
+#else
+    GTEST_SKIP() << "no upward rounding mode on this machine";
+#endif
 }
 
 TEST(Query, ResolutionGivenWithoutUnitTagOrValues) {

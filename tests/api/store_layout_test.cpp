@@ -152,10 +152,25 @@ TEST(StoreLayout, FourInkImageKeepsByteOrderAndWritesFirstDotRange) {
     EXPECT_FALSE(FindEntry(file, 320).Found);
 }
 
-TEST(StoreLayout, DotRangeWritesOnlyLowBytesOfItsPair) {
-    StoreBitmap b = MakeStoreBitmap(32, 2, 2, 8);
-    std::vector<uint8_t> file = StoreToFile("layout-cmyk-range.tif", b, 0, ExtraWithDotRange(0x1234, 0xABCD));
-    ExpectEntry(file, 336, 1, 2, 0xCD34);
+// A pair that a byte cannot hold goes in SHORTs, so nothing of it is lost.
+TEST(StoreLayout, DotRangeIsWrittenInTheNarrowestTypeThatHoldsIt) {
+    struct Case {
+        uint16_t Low, High, Type;
+        uint32_t Value;
+    } cases[] = {
+        {0, 255, 1, 0xFF00},
+        {255, 0, 1, 0x00FF},
+        {0, 256, 3, 0x01000000},
+        {0x1234, 0xABCD, 3, 0xABCD1234},
+        {256, 0, 3, 0x00000100},
+        {300, 200, 3, 0x00C8012C},
+    };
+    for (const Case& c : cases) {
+        StoreBitmap b = MakeStoreBitmap(32, 2, 2, 8);
+        std::vector<uint8_t> file = StoreToFile("layout-cmyk-range.tif", b, 0, ExtraWithDotRange(c.Low, c.High));
+        SCOPED_TRACE(std::to_string(c.Low) + "-" + std::to_string(c.High));
+        ExpectEntry(file, 336, c.Type, 2, c.Value);
+    }
 }
 
 TEST(StoreLayout, ColorMapTakesOnlyUsedEntriesAndZeroFillsTheRest) {

@@ -3,6 +3,7 @@
 // says.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -69,6 +70,11 @@ TEST(StoreStatus, NewImageRefusalsCreateNoFile) {
         {"mode 2 with 16 bits", [](StoreBitmap& b) { SetField16(b, FieldBitCount, 16); }, 2, 16},
         {"mode 102 with width 0", [](StoreBitmap& b) { SetField32(b, FieldWidth, 0); }, 102, 16},
         {"planes 0 with mode 2", [](StoreBitmap& b) { SetField16(b, FieldPlanes, 0); }, 2, 5},
+        {"header of 0 bytes", [](StoreBitmap& b) { SetField32(b, FieldSize, 0); }, 0, 5},
+        {"header of 12 bytes", [](StoreBitmap& b) { SetField32(b, FieldSize, 12); }, 0, 5},
+        {"header of 41 bytes", [](StoreBitmap& b) { SetField32(b, FieldSize, 41); }, 1, 5},
+        {"header of 64 bytes", [](StoreBitmap& b) { SetField32(b, FieldSize, 64); }, 0, 5},
+        {"header of 2^32 - 1 bytes", [](StoreBitmap& b) { SetField32(b, FieldSize, 0xFFFFFFFF); }, 0, 5},
     };
     for (const Refusal& c : cases) {
         std::string path = TempPath("status-new.tif");
@@ -108,6 +114,8 @@ TEST(StoreStatus, FailedFurtherPartDeletesTheImage) {
         {"wider and other compression", [](StoreBitmap& b) { SetField32(b, FieldWidth, 5); }, 101, 16},
         {"planes 2", [](StoreBitmap& b) { SetField16(b, FieldPlanes, 2); }, 0, 5},
         {"top-down", [](StoreBitmap& b) { SetField32(b, FieldHeight, uint32_t(-4)); }, 0, 5},
+        {"header of 64 bytes", [](StoreBitmap& b) { SetField32(b, FieldSize, 64); }, 0, 5},
+        {"negative x resolution for 2835", [](StoreBitmap& b) { SetField32(b, FieldXPelsPerMeter, uint32_t(-1)); }, 0, 15},
     };
     for (const Refusal& c : cases) {
         std::string path = TempPath("status-part.tif");
@@ -118,6 +126,46 @@ TEST(StoreStatus, FailedFurtherPartDeletesTheImage) {
         EXPECT_EQ(c.Want, Store(path, c.Mode, part)) << c.Name;
         EXPECT_FALSE(FileExists(path)) << c.Name;
         ExpectWriterIdle();
+    }
+}
+
+// A first dot range that the reader refuses (a 0 % dot at or above a 100 %
+// dot beyond a byte) is not stored; any other pair is.
+TEST(StoreStatus, DotRangeTheReaderRefusesIsNotStored) {
+    struct Case {
+        uint16_t Low, High;
+        uint32_t Want;
+    } cases[] = {{300, 300, 5}, {65535, 256, 5}, {0, 65535, 0}, {300, 200, 0}, {255, 255, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        std::string path = TempPath("status-dot-range.tif");
+        StoreBitmap b = MakeStoreBitmap(32, 4, 4, 11);
+        TIFFExtraInfo extra = ExtraWithDotRange(c.Low, c.High);
+        EXPECT_EQ(c.Want, Api().Store(path.c_str(), 1, extra, b.Header.data(), b.Bits.data(), nullptr))
+            << c.Low << "-" << c.High;
+        EXPECT_EQ(c.Want == 0, FileExists(path)) << c.Low << "-" << c.High;
+        std::remove(path.c_str());
+    }
+    ExpectWriterIdle();
+}
+
+// Negative resolutions mean nothing: they are stored as 0, and further parts
+// with any negative value (or 0) match them.
+TEST(StoreStatus, NegativeResolutionIsStoredAsUnknown) {
+    std::string path = TempPath("status-negative-resolution.tif");
+    StoreBitmap first = MakeStoreBitmap(8, 4, 4, 12);
+    SetField32(first, FieldXPelsPerMeter, uint32_t(-2835));
+    SetField32(first, FieldYPelsPerMeter, uint32_t(INT32_MIN));
+    ASSERT_EQ(100u, Store(path, 100, first));
+    StoreBitmap part = MakeStoreBitmap(8, 4, 4, 13);
+    SetField32(part, FieldXPelsPerMeter, uint32_t(-1));
+    SetField32(part, FieldYPelsPerMeter, 0);
+    ASSERT_EQ(0u, Store(path, 0, part));
+    std::vector<uint8_t> file = ReadWholeFile(path);
+    for (uint16_t tag : {282, 283}) {
+        FileEntry e = FindEntry(file, tag);
+        ASSERT_TRUE(e.Found) << tag;
+        EXPECT_EQ(0u, FileLong(file, e.Value)) << "numerator of " << tag;
+        EXPECT_EQ(100u, FileLong(file, e.Value + 4)) << "denominator of " << tag;
     }
 }
 

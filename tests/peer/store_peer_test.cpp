@@ -5,10 +5,12 @@
 #include <tiffio.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "api_binding.h"
+#include "pattern_store.h"
 #include "read_call.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
@@ -249,4 +251,118 @@ TEST_F(StorePeer, PartsOverAnExistingFileReadInLibtiffBeforeAndAfter) {
     StoreBitmap last = BitmapRows(laterBits, first, later.Parts.back());
     ASSERT_EQ(0u, Api().Store(path.c_str(), 0, TIFFExtraInfo{}, last.Header.data(), last.Bits.data(), nullptr));
     ExpectLibtiffReads(path, later, laterBits);
+}
+
+// Headers longer than 40 bytes, first dot ranges beyond a byte and negative
+// resolutions: libtiff reads each file without a message, with the colour
+// map from the table at biSize, the pair as given and a resolution of 0.
+struct HeaderCase {
+    const char* Name;
+    uint16_t BitCount;
+    uint32_t HeaderSize;
+    uint16_t Low, High;
+    int32_t XPelsPerMeter, YPelsPerMeter;
+};
+
+const HeaderCase kHeaderCases[] = {
+    {"8 bits, 108-byte header", 8, 108, 0, 255, 2835, 2835},
+    {"8 bits, 124-byte header", 8, 124, 0, 255, 2835, 2835},
+    {"4 bits, 124-byte header", 4, 124, 0, 255, 2835, 2835},
+    {"1 bit, 108-byte header", 1, 108, 0, 255, 2835, 2835},
+    {"24 bits, 124-byte header", 24, 124, 0, 255, 2835, 2835},
+    {"32 bits, pair 0-256", 32, 40, 0, 256, 2835, 2835},
+    {"32 bits, pair 4660-43981", 32, 124, 0x1234, 0xABCD, 2835, 2835},
+    {"32 bits, pair 300-200", 32, 40, 300, 200, 2835, 2835},
+    {"8 bits, negative resolutions", 8, 40, 0, 255, -2835, INT32_MIN},
+    {"24 bits, one negative resolution", 24, 108, 0, 255, 11811, -1},
+};
+
+TEST_F(StorePeer, LongHeadersWideDotRangesAndNegativeResolutionsReadInLibtiff) {
+    for (const HeaderCase& c : kHeaderCases) {
+        SCOPED_TRACE(c.Name);
+        StoreBitmap b = MakeStoreBitmap(c.BitCount, 37, 9, 700 + c.HeaderSize, true);
+        SetField32(b, FieldXPelsPerMeter, static_cast<uint32_t>(c.XPelsPerMeter));
+        SetField32(b, FieldYPelsPerMeter, static_cast<uint32_t>(c.YPelsPerMeter));
+        std::vector<uint8_t> header = HeaderOfSize(b, c.HeaderSize);
+        std::string path = TempPath("peer-store-header.tif");
+        TIFFExtraInfo extra = ExtraWithDotRange(c.Low, c.High);
+        ASSERT_EQ(0u, Api().Store(path.c_str(), 1, extra, header.data(), b.Bits.data(), nullptr));
+
+        LibtiffMessages = 0;
+        TIFF* tif = TIFFOpen(path.c_str(), "rc");
+        ASSERT_NE(nullptr, tif);
+        float xres = -1, yres = -1;
+        ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres));
+        ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres));
+        EXPECT_FLOAT_EQ(c.XPelsPerMeter < 0 ? 0.0f : c.XPelsPerMeter / 100.0f, xres);
+        EXPECT_FLOAT_EQ(c.YPelsPerMeter < 0 ? 0.0f : c.YPelsPerMeter / 100.0f, yres);
+        if (c.BitCount == 32) {
+            uint16_t low = 0, high = 0;
+            ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_DOTRANGE, &low, &high));
+            EXPECT_EQ(c.Low, low);
+            EXPECT_EQ(c.High, high);
+        }
+        if (c.BitCount <= 8) {
+            uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+            ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue));
+            std::vector<uint16_t> want = ExpectedColorMap(b, 0);
+            uint32_t colours = 1u << c.BitCount;
+            for (uint32_t i = 0; i < colours; i++) {
+                ASSERT_EQ(want[i], red[i]) << i;
+                ASSERT_EQ(want[colours + i], green[i]) << i;
+                ASSERT_EQ(want[2 * colours + i], blue[i]) << i;
+            }
+        }
+        std::vector<uint8_t> pixels = LibtiffPixels(tif);
+        TIFFClose(tif);
+        EXPECT_EQ(0u, LibtiffMessages) << LastLibtiffMessage;
+        EXPECT_TRUE(ExpectedTiffRows(b) == pixels) << "libtiff's pixels differ";
+
+        // Our reader: the same bitmap, the pair as given, 0 for a negative resolution.
+        ReadOutcome read = ReadTiff(path);
+        ASSERT_EQ(0u, read.Status);
+        EXPECT_TRUE(b.Bits == read.Bits) << "ReadTIFF's bitmap differs";
+        EXPECT_EQ(c.XPelsPerMeter < 0 ? 0 : c.XPelsPerMeter, read.XPelsPerMeter());
+        EXPECT_EQ(c.YPelsPerMeter < 0 ? 0 : c.YPelsPerMeter, read.YPelsPerMeter());
+        if (c.BitCount == 32) {
+            EXPECT_EQ(c.Low, read.Extra.DotRange[0].Low);
+            EXPECT_EQ(c.High, read.Extra.DotRange[0].High);
+        }
+        for (uint32_t i = 0; c.BitCount <= 8 && i < (1u << c.BitCount); i++) {
+            for (uint32_t k = 0; k < 3; k++) ASSERT_EQ(b.Header[40 + 4 * i + k], read.Header[40 + 4 * i + k]) << i;
+        }
+    }
+}
+
+// Strip counts past 16 bits' half, up to the 65,535 the writer writes:
+// libtiff reads every strip without a message, to the pattern's rows.
+TEST_F(StorePeer, ManyStripsReadInLibtiff) {
+    const PatternShape shapes[] = {
+        {"24 bits, 2,700 x 17,000, LZW", 24, 2700, 17000, 1, 1},
+        {"8 bits, 4,097 x 65,535, LZW", 8, 4097, 65535, 1, 1},
+    };
+    for (const PatternShape& s : shapes) {
+        SCOPED_TRACE(s.Name);
+        std::string path = TempPath("peer-store-many-strips.tif");
+        ASSERT_EQ(0u, StorePattern(s, path));
+        LibtiffMessages = 0;
+        TIFF* tif = TIFFOpen(path.c_str(), "rc");
+        ASSERT_NE(nullptr, tif);
+        ASSERT_EQ(uint32_t(s.Height), TIFFNumberOfStrips(tif));
+        const size_t rowBytes = static_cast<size_t>(PatternRowBytes(s));
+        std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tif)));
+        int32_t wrong = -1;
+        for (uint32_t y = 0; y < TIFFNumberOfStrips(tif) && wrong < 0; y++) {
+            if (TIFFReadEncodedStrip(tif, y, strip.data(), -1) != static_cast<tmsize_t>(rowBytes)) wrong = int32_t(y);
+            for (size_t i = 0; i < rowBytes && wrong < 0; i++) {
+                // 24-bit rows go to the file red first; the pattern is per TIFF byte only for 8 bits.
+                size_t bitmapByte = s.BitCount == 24 ? i - i % 3 + (2 - i % 3) : i;
+                if (strip[i] != PatternByte(static_cast<uint32_t>(bitmapByte), y)) wrong = int32_t(y);
+            }
+        }
+        TIFFClose(tif);
+        EXPECT_EQ(-1, wrong) << "first strip that differs";
+        EXPECT_EQ(0u, LibtiffMessages) << LastLibtiffMessage;
+        std::remove(path.c_str());
+    }
 }

@@ -80,6 +80,8 @@ std::vector<PeerRecipe> Others() {
         PillowFile("PillowCmyk3x20None", K::Cmyk, 3, 20, None),
         PillowFile("PillowCmyk3x20Lzw", K::Cmyk, 3, 20, Lzw),
         PillowFile("PillowCmyk3x20PackBits", K::Cmyk, 3, 20, PackBits).Rows(3),
+        // More strips than 16 bits' half: one row each.
+        PillowFile("PillowRgb4x20000Lzw1Row", K::Rgb, 4, 20000, Lzw).Rows(1),
     };
 }
 

@@ -56,6 +56,15 @@ StoreBitmap MakeStoreBitmap(uint16_t bitCount, int32_t width, int32_t height, ui
 void SetField16(StoreBitmap& bitmap, uint32_t field, uint16_t value) { Put16(bitmap.Header, field, value); }
 void SetField32(StoreBitmap& bitmap, uint32_t field, uint32_t value) { Put32(bitmap.Header, field, value); }
 
+std::vector<uint8_t> HeaderOfSize(const StoreBitmap& bitmap, uint32_t size) {
+    uint32_t table = bitmap.BitCount <= 8 ? 4u << bitmap.BitCount : 0;
+    std::vector<uint8_t> header(bitmap.Header.begin(), bitmap.Header.begin() + 40);
+    header.resize(size, 0xEE);
+    header.insert(header.end(), bitmap.Header.begin() + 40, bitmap.Header.begin() + 40 + table);
+    Put32(header, FieldSize, size);
+    return header;
+}
+
 std::vector<uint8_t> ExpectedTiffRows(const StoreBitmap& bitmap) {
     std::vector<uint8_t> out;
     for (int32_t y = 0; y < bitmap.Height; y++) {

@@ -11,6 +11,7 @@
 #include "vortiff.h"
 
 enum BitmapHeaderField : uint32_t {
+    FieldSize = 0,
     FieldWidth = 4,
     FieldHeight = 8,
     FieldPlanes = 12,
@@ -53,6 +54,11 @@ std::vector<uint8_t> ExpectedTiffRows(const StoreBitmap& bitmap);
 StoreBitmap BitmapRows(const StoreBitmap& bitmap, int32_t first, int32_t count);
 // The 3 * 2^BitCount colour-map values a store must write for clrUsed.
 std::vector<uint16_t> ExpectedColorMap(const StoreBitmap& bitmap, uint32_t clrUsed);
+
+// The bitmap's header as one of size bytes (biSize = size): its 40 bytes,
+// then bytes of 0xEE up to size (the masks and colour space of a longer
+// header), then the colour table, in a buffer that ends where the table does.
+std::vector<uint8_t> HeaderOfSize(const StoreBitmap& bitmap, uint32_t size);
 
 // A DotRange record whose first pair is (low, high).
 TIFFExtraInfo ExtraWithDotRange(uint16_t low, uint16_t high);

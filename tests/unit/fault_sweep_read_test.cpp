@@ -184,7 +184,7 @@ TEST_P(ReadFaultSweep, EveryFailedOperationEndsTheReadCleanly) {
     ASSERT_EQ(0, OpenFileCount());
     ASSERT_EQ(0, LiveBlockCount());
 
-    const FaultOp ops[] = {FaultOpen, FaultRead, FaultSeek, FaultPosition, FaultClose, FaultAlloc};
+    const FaultOp ops[] = {FaultOpen, FaultRead, FaultSeek, FaultPosition, FaultSize, FaultClose, FaultAlloc};
     for (FaultOp op : ops) {
         for (FaultKind kind : {FaultShort, FaultRefuse}) {
             for (uint32_t n = 1;; n++) {

@@ -199,7 +199,7 @@ TEST(HostileFiles, DirectoryOffsetsCountsAndOverflowingSizes) {
         {"IFD offset 2^32 - 1", WithIfdOffset(0xFFFFFFFF), {StatusShortTransfer}},
         {"entry count 0", WithEntryCount(0), {StatusMalformed}},
         {"entry count 65,535", WithEntryCount(65535), {StatusShortTransfer}},
-        {"StripOffsets count x 4 wraps 32 bits", WithRawTag(273, TypeLong, 0x40000001, 8), {StatusUnsupported, StatusFieldConflict}},
+        {"StripOffsets count x 4 wraps 32 bits", WithRawTag(273, TypeLong, 0x40000001, 8), {StatusMalformed, StatusFieldConflict}},
         {"BitsPerSample count x 2 wraps 32 bits", WithRawTag(258, TypeShort, 0x80000001, 8), {StatusFieldConflict}},
         {"ColorMap count x 2 wraps 32 bits", WithRawTag(320, TypeShort, 0xAAAAAAAB, 8), {StatusUnsupported}},
         {"BitsPerSample count 2^32 - 1 of LONG", WithRawTag(258, TypeLong, 0xFFFFFFFF, 8), {StatusFieldConflict}},
@@ -235,14 +235,16 @@ std::vector<uint8_t> ManyStrips(uint32_t n, std::vector<uint8_t>* rows) {
 }
 
 TEST(HostileFiles, StripCountsOffsetsAndByteCountsAtTheirEdges) {
-    std::vector<uint8_t> rows;
-    ReadResult most = ReadBytes(ManyStrips(16383, &rows));
-    ASSERT_EQ(0u, most.Read) << "16,383 strips";
-    for (uint32_t y = 0; y < rows.size(); y++) {
-        // Bottom-up rows of 4 bytes; each file row is one byte of 8 pixels.
-        ASSERT_EQ(rows[y], most.Bits[(rows.size() - 1 - y) * 4]) << "row " << y;
+    // Any count whose tables the file holds is read: past 16 bits too.
+    for (uint32_t n : {16383u, 16384u, 17000u, 65535u, 65536u, 70000u}) {
+        std::vector<uint8_t> rows;
+        ReadResult many = ReadBytes(ManyStrips(n, &rows));
+        ASSERT_EQ(0u, many.Read) << n << " strips";
+        for (uint32_t y = 0; y < rows.size(); y++) {
+            // Bottom-up rows of 4 bytes; each file row is one byte of 8 pixels.
+            ASSERT_EQ(rows[y], many.Bits[(rows.size() - 1 - y) * 4]) << "row " << y << " of " << n;
+        }
     }
-    EXPECT_EQ(StatusUnsupported, ReadBytes(ManyStrips(16384, &rows)).Read) << "16,384 strips";
 
     TiffBuilder pastEnd;
     pastEnd.Tag(256, TypeShort, {8}).Tag(257, TypeShort, {2}).Tag(262, TypeShort, {1}).Tag(277, TypeShort, {1});
@@ -279,6 +281,40 @@ TEST(HostileFiles, ColourMapsOfEveryEdgeSize) {
         {"map of 768 values", PaletteWithMap(8, 768), {0}},
         {"map of 771 values", PaletteWithMap(8, 771), {StatusUnsupported}},
     });
+}
+
+// A directory that fills its 65,535 entries with ColorMap entries, all but
+// the last sharing one value block: only the last map counts, and the
+// directory costs fewer reads than it has entries (fetching every entry's
+// 768 values was 50 million of them).
+TEST(HostileFiles, RepeatedColourMapsCostNoMoreThanTheirDirectory) {
+    for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+        TiffBuilder b(order);
+        std::vector<uint8_t> shared, last;
+        for (uint32_t i = 0; i < 768; i++) {
+            b.Put16(shared, 0x1100);
+            b.Put16(last, (i % 256) << 8);
+        }
+        uint32_t sharedAt = b.AddData(shared);
+        uint32_t lastAt = b.AddData(last);
+        b.Tag(256, TypeShort, {4}).Tag(257, TypeShort, {1}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
+        b.Tag(277, TypeShort, {1}).Tag(273, TypeLong, {b.AddData({0, 1, 2, 255})}).Tag(279, TypeShort, {4});
+        const uint32_t maps = 65535 - 7;
+        for (uint32_t i = 0; i + 1 < maps; i++) b.RawTag(320, TypeShort, 768, sharedAt);
+        b.RawTag(320, TypeShort, 768, lastAt);
+        std::string path = TempPath("repeated-maps.tif");
+        WriteWholeFile(path, b.Build());
+        ClearFaults();
+        ReadResult r = ReadPath(path);
+        uint32_t reads = FaultCalls(FaultRead);
+        ASSERT_EQ(0u, r.Read);
+        EXPECT_LT(reads, maps) << "reads of two queries and a read";
+        // Entry i of the colour table is grey level i % 256 of the last map.
+        for (uint32_t i : {0u, 1u, 2u, 255u}) {
+            EXPECT_EQ(i, r.Header[40 + 4 * i]) << "blue of entry " << i;
+            EXPECT_EQ(i, r.Header[40 + 4 * i + 2]) << "red of entry " << i;
+        }
+    }
 }
 
 // An 8-bit image of 13 x 5 pixels (or 100 x 50, more than a table's worth
