@@ -37,10 +37,10 @@ VORTIFF_API uint32_t VORTIFF_CALL StoreTIFF(const char* FileName, uint32_t Mode,
 
 VORTIFF_API void VORTIFF_CALL SetTIFFWindow(uint32_t FirstColumn, uint32_t FirstRow, uint32_t LastColumn,
                                             uint32_t LastRow) {
-    ReadWindow.FirstColumn = static_cast<uint16_t>(FirstColumn & 0xFFFF);
-    ReadWindow.FirstRow = static_cast<uint16_t>(FirstRow & 0xFFFF);
-    ReadWindow.LastColumn = static_cast<uint16_t>(LastColumn & 0xFFFF);
-    ReadWindow.LastRow = static_cast<uint16_t>(LastRow & 0xFFFF);
+    ReadWindow.FirstColumn = FirstColumn;
+    ReadWindow.FirstRow = FirstRow;
+    ReadWindow.LastColumn = LastColumn;
+    ReadWindow.LastRow = LastRow;
     // An end below its start pulls the start down to the end.
     if (ReadWindow.LastColumn < ReadWindow.FirstColumn) ReadWindow.FirstColumn = ReadWindow.LastColumn;
     if (ReadWindow.LastRow < ReadWindow.FirstRow) ReadWindow.FirstRow = ReadWindow.LastRow;

@@ -1,7 +1,6 @@
 #include "api/progress.h"
 
 #include "api/module_state.h"
-#include "api/wrap_math.h"
 
 void StepProgress(ProgressCounters& counters, uint16_t n) {
     if (StoredProgress != nullptr) {
@@ -11,7 +10,7 @@ void StepProgress(ProgressCounters& counters, uint16_t n) {
         float fraction = static_cast<float>(static_cast<long double>(counters.ProgressDone) / total);
         if (StoredProgress(fraction) == 0) StatusCode = StatusCancelled;
     }
-    counters.ProgressDone = WrapAdd(counters.ProgressDone, n);
+    counters.ProgressDone += n;
 }
 
 void CompleteProgress() {

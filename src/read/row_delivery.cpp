@@ -45,13 +45,13 @@ namespace {
 
 // The output cursor for the row at offset; rows are only ever stored at
 // offsets from RequiredSize - RowStride down to 0.
-void StartOutputRow(const RowPlan& plan, int32_t offset) {
+void StartOutputRow(const RowPlan& plan, int64_t offset) {
     Reader.OutCursor = offset >= 0 ? plan.Bits + offset : plan.Bits;
     Reader.OutBitsFree = 8;
 }
 
 // The bookkeeping after a stored row; false when the host asked to stop.
-bool FinishOutputRow(const RowPlan& plan, int32_t& offset) {
+bool FinishOutputRow(const RowPlan& plan, int64_t& offset) {
     offset -= plan.RowStride;
     StartOutputRow(plan, offset);
     StepProgress(Reader.Progress, 1);
@@ -90,7 +90,7 @@ bool DecodeRowGeneral(RowPlan& plan) {
 
 void DeliverGeneral(RowPlan& plan) {
     ReaderState& r = Reader;
-    int32_t offset = plan.RequiredSize - plan.RowStride;
+    int64_t offset = plan.RequiredSize - plan.RowStride;
     uint32_t outTail = static_cast<uint32_t>((static_cast<uint64_t>(plan.PixelBits) * plan.OutWidth) % 32);
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
@@ -150,7 +150,7 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
 void DeliverDirect(RowPlan& plan) {
     ReaderState& r = Reader;
     const uint32_t width = r.Description.ImageWidth;
-    int32_t offset = plan.RequiredSize - plan.RowStride;
+    int64_t offset = plan.RequiredSize - plan.RowStride;
     uint32_t outTail = static_cast<uint32_t>((24ull * plan.OutWidth) % 32);
     uint64_t skipped = static_cast<uint64_t>(plan.SkipLeft) + plan.SkipRight;
     uint32_t inside = skipped < width ? width - static_cast<uint32_t>(skipped) : 0;

@@ -53,9 +53,9 @@ ReadResult ReadPath(const std::string& path) {
     r.Header.resize(40 + 4 * entries);
     r.Bits.resize(static_cast<size_t>(size));
     r.Read = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, r.Header.data(), r.Bits.data(), nullptr);
+    if (r.Read == StatusMoreToCome) ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(0, OpenFileCount()) << "the input stayed open";
     EXPECT_EQ(0, LiveBlockCount()) << "a table was not released";
-    if (r.Read == StatusMoreToCome) ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     return r;
 }
 
@@ -213,7 +213,9 @@ TEST(HostileFiles, WidthsAndLengthsAtTheirEdges) {
         {"1 x 65,536", Bilevel(1, 65536, 65536).Build(), {0}},
         {"65,536 x 1, strip short", Bilevel(65536, 1, 100).Build(), {StatusDataExhausted}},
         {"width 2^32 - 1", Bilevel(0xFFFFFFFF, 1, 8).Build(), {StatusUnsupported}},
-        {"length 2^32 - 1", Bilevel(1, 0xFFFFFFFF, 8).Build(), {StatusUnsupported}},
+        // Too tall for a header, so the query is refused; a band read then runs
+        // into the end of the strip.
+        {"length 2^32 - 1", Bilevel(1, 0xFFFFFFFF, 8).Build(), {StatusDataExhausted}},
         {"both 2^32 - 1", Bilevel(0xFFFFFFFF, 0xFFFFFFFF, 8).Build(), {StatusUnsupported}},
     });
 }
