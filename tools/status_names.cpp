@@ -35,6 +35,8 @@ const StatusRow kStatusRows[] = {
     {StatusGroup4Fax, {"StatusGroup4Fax", "CCITT Group 4 fax compression is not supported"}},
     {StatusPredictorReduced,
      {"StatusPredictorReduced", "an image with horizontal differencing cannot be read reduced"}},
+    {StatusImageTooLarge,
+     {"StatusImageTooLarge", "the whole image is more than one buffer can hold: read it in bands, as a window or reduced"}},
     {StatusCancelled, {"StatusCancelled", "interrupted: the progress callback asked to stop"}},
     {StatusMoreToCome, {"StatusMoreToCome", "more bands or parts are to come"}},
     {StatusCloseRequest, {"StatusCloseRequest", "a close request"}},
