@@ -7,6 +7,7 @@
 
 #include "bench_cases.h"
 #include "bench_options.h"
+#include "large_image_report.h"
 #include "machine_info.h"
 #include "peak_memory_report.h"
 #include "report_table.h"
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
     }
+    if (options.LargeOnly) {
+        ReportLargeBandRead(folder);
+        RemoveScratchFolder(folder);
+        return 0;
+    }
     CasePlan plan = options.MemoryOnly ? CasePlan{} : PlanCases(options, folder);
     if (options.List) {
         ListCases(plan);
@@ -69,6 +75,7 @@ int main(int argc, char** argv) {
     bool fullRun = !options.Quick && options.Only.empty() && options.Run == Sides::Both;
     if (options.MemoryOnly || (options.Memory && fullRun))
         ReportPeakMemory(plan, folder, options.Scale);
+    if (fullRun && !options.MemoryOnly) ReportLargeBandRead(folder);
     RemoveScratchFolder(folder);
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     std::printf("\nWhole run: %.0f s\n", spent.count());
