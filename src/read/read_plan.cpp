@@ -1,6 +1,7 @@
 #include "read/read_plan.h"
 
 #include "api/module_state.h"
+#include "platform/file.h"
 #include "read/reader_state.h"
 
 namespace {
@@ -39,11 +40,37 @@ void ResolveRowsPerStrip() {
 
 int64_t RowsPerStrip() { return Reader.Description.RowsPerStrip; }
 
+// An uncompressed row inside a strip is found by its offset: the strip is
+// opened there, so a band that starts deep in one large strip costs nothing
+// for the rows above it. False (nothing changed) when the strip does not hold
+// that many rows or the offset passes 32 bits; those rows are then read and
+// dropped as for compressed strips.
+bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
+    const ImageDescription& d = Reader.Description;
+    StripInputRecord& in = Reader.StripInput;
+    uint64_t rowBits = 0;
+    for (uint8_t b : d.BitsPerSample) rowBits += b;
+    uint64_t skip = static_cast<uint64_t>(rowsAbove) * ((rowBits * d.ImageWidth + 7) / 8);
+    if (d.Compression != CompressionNone || strip >= d.StripCount || skip > d.StripByteCounts[strip] ||
+        d.StripOffsets[strip] + skip > UINT32_MAX) {
+        return false;
+    }
+    if (!FileSeek(Reader.InputFile, static_cast<uint32_t>(d.StripOffsets[strip] + skip))) Fail(StatusShortTransfer);
+    in.StripRemaining = d.StripByteCounts[strip] - static_cast<uint32_t>(skip);
+    in.NextStrip = strip + 1;
+    Reader.RowPhase = 1;
+    return true;
+}
+
 // Decoding starts at the strip holding row; the rows above it in that strip
-// are decoded and dropped while RowPhase counts up to 1.
+// are skipped by offset (uncompressed) or decoded and dropped while RowPhase
+// counts up to 1.
 void StartAtRow(int64_t row) {
-    Reader.StripInput.NextStrip = static_cast<uint32_t>(row / RowsPerStrip());
-    Reader.RowPhase = 1 - row % RowsPerStrip();
+    uint32_t strip = static_cast<uint32_t>(row / RowsPerStrip());
+    int64_t above = row % RowsPerStrip();
+    if (above > 0 && OpenStripAtRow(strip, above)) return;
+    Reader.StripInput.NextStrip = strip;
+    Reader.RowPhase = 1 - above;
 }
 
 void StartProgress(int64_t total) { Reader.Progress = ProgressCounters{total, 0}; }
