@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     }
     if (options.LargeOnly) {
         ReportLargeBandRead(folder);
+        ReportBandCosts(folder);
         RemoveScratchFolder(folder);
         return 0;
     }
@@ -75,7 +76,10 @@ int main(int argc, char** argv) {
     bool fullRun = !options.Quick && options.Only.empty() && options.Run == Sides::Both;
     if (options.MemoryOnly || (options.Memory && fullRun))
         ReportPeakMemory(plan, folder, options.Scale);
-    if (fullRun && !options.MemoryOnly) ReportLargeBandRead(folder);
+    if (fullRun && !options.MemoryOnly) {
+        ReportLargeBandRead(folder);
+        ReportBandCosts(folder);
+    }
     RemoveScratchFolder(folder);
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     std::printf("\nWhole run: %.0f s\n", spent.count());

@@ -1,12 +1,14 @@
 #include "large_image_report.h"
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "peak_memory.h"
+#include "peer_files.h"
 #include "vortiff.h"
 
 namespace {
@@ -52,19 +54,27 @@ bool WriteSharedStripFile(const std::string& path) {
 }
 
 // Mode 2, then mode 3 to the top band; false unless every band came.
-bool ReadInBands(const std::string& path, uint8_t* bits, uint64_t* rowsRead) {
+bool ReadInBands(const std::string& path, uint8_t* bits, uint64_t* rowsRead, int32_t bandBytes = BandBytes,
+                 uint32_t length = Length) {
     uint8_t header[1064];
     TIFFExtraInfo extra{};
     uint32_t status = StatusMoreToCome;
     *rowsRead = 0;
     for (uint32_t mode = ModeBottomUp; status == StatusMoreToCome; mode = ModeNextBand) {
-        int32_t size = BandBytes;
+        int32_t size = bandBytes;
         status = ReadTIFF(path.c_str(), mode, 1, &size, &extra, header, bits, nullptr);
         int32_t rows;
         std::memcpy(&rows, header + 8, 4);
         if (status == StatusOk || status == StatusMoreToCome) *rowsRead += static_cast<uint32_t>(rows);
     }
-    return status == StatusOk && *rowsRead == Length;
+    return status == StatusOk && *rowsRead == length;
+}
+
+double SecondsOf(const std::function<bool()>& run) {
+    auto start = std::chrono::steady_clock::now();
+    bool ok = run();
+    std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return ok ? spent.count() : -1;
 }
 
 }  // namespace
@@ -96,4 +106,20 @@ void ReportLargeBandRead(const std::string& folder) {
                 3.0 * Width * Length / 1e9, ok ? "every row" : "FAILED");
     std::printf("  time %.2f s (%.0f MB/s); added by the read: heap %ld bytes, resident %ld KiB\n", seconds,
                 3.0 * Width * Length / 1e6 / seconds, growth.HeapBytes, growth.ResidentKiB);
+}
+
+void ReportBandCosts(const std::string& folder) {
+    std::printf("\nBottom-up bands inside one compressed strip, 4096x4096 8-bit (seconds; whole read first):\n");
+    for (uint16_t compression : {uint16_t{5}, uint16_t{32773}}) {
+        InputFile file{TestImage{Depth::Palette8, Content::Natural, 4096, 4096}, compression, StripLayout::OneStrip,
+                       folder + "/one-strip-" + std::to_string(compression) + ".tif"};
+        if (!WritePeerFile(file)) continue;
+        std::vector<uint8_t> bits(4096 * 4096);
+        uint64_t rows = 0;
+        double whole = SecondsOf([&] { return ReadInBands(file.Path, bits.data(), &rows, 4096 * 4096, 4096); });
+        double big = SecondsOf([&] { return ReadInBands(file.Path, bits.data(), &rows, 64 << 10, 4096); });
+        double small = SecondsOf([&] { return ReadInBands(file.Path, bits.data(), &rows, 4 << 10, 4096); });
+        std::printf("  %-8s whole %.3f, 64 KiB bands %.3f (%.1fx), 4 KiB bands %.3f (%.1fx)\n",
+                    CompressionName(compression), whole, big, big / whole, small, small / whole);
+    }
 }
