@@ -68,6 +68,9 @@ void ResetLzwDecoder() {
     d.NextCode = LzwFirstCode;
     d.Clean = 1;
     StripInputRecord& in = Reader.StripInput;
+    // The next code is the first of the next strip to open.
+    d.ClearBit = 0;
+    d.ClearStrip = in.NextStrip + 1;
     in.PendingBits = 0;
     in.PendingBitCount = 0;
     in.BufferRemaining = 0;
@@ -95,6 +98,23 @@ inline uint8_t GatherChain(LzwDecoderRecord& d, uint32_t p) {
 
 }  // namespace
 
+namespace {
+
+// Adds the entry of PreviousCode's string and first, then widens by the
+// early change; false, with status 7, when the table is full.
+inline bool GrowTable(LzwDecoderRecord& d, uint8_t first) {
+    AddLzwEntry(d, d.NextCode, d.PreviousCode, first);
+    d.NextCode++;
+    if (d.NextCode >= 4096) {
+        Fail(StatusBadCodeStream);
+        return false;
+    }
+    if (d.NextCode + 1u == (1u << d.CodeWidth)) d.CodeWidth++;
+    return true;
+}
+
+}  // namespace
+
 void HandleLzwCode(uint16_t code) {
     LzwDecoderRecord& d = Reader.Lzw;
     if (code == LzwClear) {
@@ -102,6 +122,8 @@ void HandleLzwCode(uint16_t code) {
         d.PreviousCode = LzwNoCode;
         d.CodeWidth = 9;
         d.Clean = 1;
+        d.ClearBit = StripBitPosition();
+        d.ClearStrip = Reader.StripInput.NextStrip;
         return;
     }
     if (code == LzwEnd) {
@@ -125,16 +147,29 @@ void HandleLzwCode(uint16_t code) {
         first = GatherChain(d, code < d.NextCode ? d.Prefix[code] : d.PreviousCode);
         if (StatusCode != StatusOk) return;
     }
-    AddLzwEntry(d, d.NextCode, d.PreviousCode, first);
-    d.NextCode++;
-    if (d.NextCode >= 4096) {
-        Fail(StatusBadCodeStream);
-        return;
-    }
-    if (d.NextCode + 1u == (1u << d.CodeWidth)) d.CodeWidth++;
+    if (!GrowTable(d, first)) return;
     d.StackCount++;
     d.Stack[LzwStackTop] = code < 256 ? static_cast<uint8_t>(code) : LzwSuffix(d.Table[code]);
     d.PreviousCode = code;
+}
+
+bool ReplayLzwCode(uint16_t code, uint8_t* first) {
+    LzwDecoderRecord& d = Reader.Lzw;
+    if (code == LzwClear || code == LzwEnd || code >= 4096) return false;
+    if (d.PreviousCode == LzwNoCode) {
+        // A first code of 258 or more leaves the table unclean.
+        if (code >= LzwFirstCode) return false;
+        d.PreviousCode = code;
+        return true;
+    }
+    if (code > d.NextCode) return false;
+    const uint32_t prev = d.PreviousCode;
+    const uint8_t prevFirst = prev < 256 ? static_cast<uint8_t>(prev) : first[prev];
+    const uint8_t f = code < 256 ? static_cast<uint8_t>(code) : code == d.NextCode ? prevFirst : first[code];
+    first[d.NextCode] = prevFirst;
+    if (!GrowTable(d, f)) return false;
+    d.PreviousCode = code;
+    return true;
 }
 
 namespace {

@@ -38,6 +38,10 @@ struct LzwDecoderRecord {
     // in the current table, so its chunks and lengths hold.
     uint8_t Clean;
     uint8_t LiteralsSet;      // entries 0 to 257 are filled in (once per load)
+    // Bit offset in the current strip of the code after the last Clear (0 at
+    // the strip's start): where a replay of the current table begins.
+    uint64_t ClearBit;
+    uint32_t ClearStrip;  // the strip ClearBit is in, as StripInput's NextStrip reads while it is open
     uint8_t Stack[LzwStackTop + 4];  // 3 bytes past the top for the last chunk's store
     LzwEntry Table[4096];     // 0 to 255 the characters, 258 to 4095 the strings
     uint16_t Prefix[4096];    // the code of each string without its last character
@@ -49,6 +53,11 @@ void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t su
 // comes from the start of strip NextStrip).
 void ResetLzwDecoder();
 void HandleLzwCode(uint16_t code);
+// One code of a replay after a Clear: the table grows exactly as
+// HandleLzwCode grows it, but no string is gathered; first[c] keeps the
+// first character of each entry's string. False, with no status, for a code
+// a replay of a clean table never meets (the state is then unusable).
+bool ReplayLzwCode(uint16_t code, uint8_t* first);
 // The next n bits (1 to 32) of the decoded stream, first bit highest.
 uint32_t ReadLzwBits(uint32_t n);
 // The next n decoded bytes into dst (skipped when dst is null), with no bits

@@ -63,6 +63,7 @@ void ReleaseTables() {
     d.ColorMap = nullptr;
     d.StripByteCounts = nullptr;
     d.StripOffsets = nullptr;
+    ReleaseCheckpoints();
 }
 
 // Whether the rows this call delivered finished the band read.

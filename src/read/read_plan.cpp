@@ -68,8 +68,12 @@ bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
 void StartAtRow(int64_t row) {
     uint32_t strip = static_cast<uint32_t>(row / RowsPerStrip());
     int64_t above = row % RowsPerStrip();
+    Reader.DecodeRow = row;
     if (above > 0 && OpenStripAtRow(strip, above)) return;
+    if (above > 0 && StartAtCheckpoint(row)) return;
     Reader.StripInput.NextStrip = strip;
+    Reader.Lzw.ClearStrip = strip + 1;
+    Reader.DecodeRow = row - above;
     Reader.RowPhase = 1 - above;
 }
 
@@ -100,6 +104,7 @@ void PlanTopDown(const ReadRequest& q, RowPlan& plan) {
         plan.RequiredSize = r.BandRows * plan.RowStride;
     }
     r.NextBandRow = 0;
+    r.DecodeRow = 0;
     r.ColumnPhase = 1;
     r.RowPhase = 1;
     r.BottomUpBands = 0;
@@ -119,6 +124,8 @@ void PlanBottomUp(const ReadRequest& q, RowPlan& plan) {
         r.NextBandRow = plan.OutRows - rest;
         plan.OutRows = rest;
         plan.RequiredSize = rest * plan.RowStride;
+        PlanCheckpoints(r.NextBandRow, r.BandRows);
+        if (StatusCode != StatusOk) return;
     }
     r.ColumnPhase = 1;
     StartAtRow(r.NextBandRow);

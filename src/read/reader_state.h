@@ -6,6 +6,7 @@
 
 #include "api/progress.h"
 #include "platform/file.h"
+#include "read/band_checkpoints.h"
 #include "read/image_description.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
@@ -29,6 +30,8 @@ struct ReaderState {
     // below 1 without wrapping.
     int32_t ColumnPhase;
     int64_t RowPhase;
+    int64_t DecodeRow;  // the image row that row delivery decodes next
+    CheckpointTable Checkpoints;
     ProgressCounters Progress;
     uint8_t* OutCursor;
     uint8_t OutBitsFree;

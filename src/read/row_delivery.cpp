@@ -95,12 +95,14 @@ void DeliverGeneral(RowPlan& plan) {
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
         bool stored = r.RowPhase == 1;
+        NoteRowStart();
         if (TryFastRow(plan, stored)) {
             if (StatusCode != StatusOk) return;
         } else {
             if (!DecodeRowGeneral(plan)) return;
             if (stored && outTail != 0) PutBits(32 - outTail, 0);
         }
+        r.DecodeRow++;
         if (stored) {
             if (!FinishOutputRow(plan, offset)) return;
             plan.OutRows--;

@@ -51,6 +51,27 @@ void RefillStripBuffer() {
     }
 }
 
+uint64_t StripBytePosition() {
+    const StripInputRecord& in = Reader.StripInput;
+    const ImageDescription& d = Reader.Description;
+    if (in.NextStrip == 0 || in.NextStrip > d.StripCount || d.StripByteCounts == nullptr) return 0;
+    return static_cast<uint64_t>(d.StripByteCounts[in.NextStrip - 1]) - in.StripRemaining -
+           in.BufferRemaining;
+}
+
+uint64_t StripBitPosition() { return 8 * StripBytePosition() - Reader.StripInput.PendingBitCount; }
+
+void OpenStripAt(uint32_t strip, uint32_t skip) {
+    const ImageDescription& d = Reader.Description;
+    StripInputRecord& in = Reader.StripInput;
+    if (!FileSeek(Reader.InputFile, d.StripOffsets[strip] + skip)) Fail(StatusShortTransfer);
+    in.BufferRemaining = 0;
+    in.PendingBitCount = 0;
+    in.PendingBits = 0;
+    in.StripRemaining = d.StripByteCounts[strip] - skip;
+    in.NextStrip = strip + 1;
+}
+
 namespace {
 
 // The next whole byte of the stream, refilling as needed; false on failure.

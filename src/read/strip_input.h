@@ -22,6 +22,13 @@ void ResetStripInput();
 // Loads the next piece; called only when BufferRemaining is 0. Loads nothing
 // at a strip of 0 bytes; status 6 when no strip is left, 2 on a short read.
 void RefillStripBuffer();
+// Bytes of the current strip taken so far, and the same in bits (pending
+// bits not counted as taken). 0 before the first strip is opened.
+uint64_t StripBytePosition();
+uint64_t StripBitPosition();
+// Opens strip at byte offset skip (at most its byte count, and the sum
+// within 32 bits) with nothing pending; status 2 when the seek fails.
+void OpenStripAt(uint32_t strip, uint32_t skip);
 // The next n bits (1 to 32), first bit highest. 0 after a failure.
 uint32_t ReadBits(uint32_t n);
 // The next n bytes into dst (skipped when dst is null), for a stream with no
