@@ -42,10 +42,10 @@ void ResolveRowsPerStrip() {
 
 int32_t RowsPerStrip() { return static_cast<int32_t>(Reader.Description.RowsPerStrip); }
 
-// Decoding starts at the strip holding row; the rows above it in that strip
-// are decoded and dropped while RowPhase counts up to 1.
+// Decoding starts afresh at the strip holding row; the rows above it in that
+// strip are decoded and dropped while RowPhase counts up to 1.
 void StartAtRow(int32_t row) {
-    Reader.StripInput.NextStrip = static_cast<uint32_t>(WrapDiv(row, RowsPerStrip()));
+    StartAtStrip(static_cast<uint32_t>(WrapDiv(row, RowsPerStrip())));
     Reader.RowPhase = WrapSub(1, WrapMod(row, RowsPerStrip()));
 }
 
