@@ -32,9 +32,9 @@ int64_t NoteRow(int64_t note) {
 // The noted LZW state back: the table rebuilt from the codes after the last
 // Clear, then the string under way expanded. False when the codes do not
 // lead there (the file changed, or an unclean table).
-bool RestoreLzw(const DecoderCheckpoint& note, uint32_t strip) {
+bool RestoreLzw(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
     LzwDecoderRecord& d = Reader.Lzw;
-    OpenStripAt(strip, static_cast<uint32_t>(note.Position / 8));
+    OpenStripAt(strip, static_cast<uint32_t>(note.Position / 8), rowsAbove);
     if (note.Position % 8 != 0) ReadBits(static_cast<uint32_t>(note.Position % 8));
     d.ClearBit = note.Position;
     d.ClearStrip = strip + 1;
@@ -57,8 +57,8 @@ bool RestoreLzw(const DecoderCheckpoint& note, uint32_t strip) {
     }
 }
 
-void RestorePackBits(const DecoderCheckpoint& note, uint32_t strip) {
-    OpenStripAt(strip, static_cast<uint32_t>(note.Position));
+void RestorePackBits(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
+    OpenStripAt(strip, static_cast<uint32_t>(note.Position), rowsAbove);
     Reader.PackBits.RunLeft = note.RunLeft;
     Reader.PackBits.RunByte = note.RunByte;
 }
@@ -66,9 +66,11 @@ void RestorePackBits(const DecoderCheckpoint& note, uint32_t strip) {
 // The decoder's state at the start of a row, when a note can hold it.
 bool TakeNote(DecoderCheckpoint& note) {
     const StripInputRecord& in = Reader.StripInput;
+    // Past the end of the file a strip's positions no longer count bytes.
+    if (in.FileEnded) return false;
     if (Reader.Description.Compression == CompressionLzw) {
         const LzwDecoderRecord& d = Reader.Lzw;
-        if (!d.Clean || d.PreviousCode == LzwNoCode || d.PendingBitCount != 0 || d.ClearStrip != in.NextStrip) {
+        if (d.PreviousCode == LzwNoCode || d.PendingBitCount != 0 || d.ClearStrip != in.NextStrip) {
             return false;
         }
         note.Position = d.ClearBit;
@@ -127,13 +129,14 @@ bool StartAtCheckpoint(int64_t row) {
     int64_t noted = NoteRow(note);
     if (n.Row != noted || noted / RowsPerStrip() != row / RowsPerStrip() || noted % RowsPerStrip() == 0) return false;
     uint32_t strip = static_cast<uint32_t>(row / RowsPerStrip());
+    uint32_t rowsAbove = static_cast<uint32_t>(noted % RowsPerStrip());
     if (Reader.Description.Compression == CompressionLzw) {
-        if (!RestoreLzw(n, strip)) {
+        if (!RestoreLzw(n, strip, rowsAbove)) {
             ResetStripInput();
             return false;
         }
     } else {
-        RestorePackBits(n, strip);
+        RestorePackBits(n, strip, rowsAbove);
     }
     Reader.DecodeRow = noted;
     Reader.RowPhase = 1 - (row - noted);

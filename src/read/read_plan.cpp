@@ -47,7 +47,6 @@ int64_t RowsPerStrip() { return Reader.Description.RowsPerStrip; }
 // dropped as for compressed strips.
 bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
     const ImageDescription& d = Reader.Description;
-    StripInputRecord& in = Reader.StripInput;
     uint64_t rowBits = 0;
     for (uint8_t b : d.BitsPerSample) rowBits += b;
     uint64_t skip = static_cast<uint64_t>(rowsAbove) * ((rowBits * d.ImageWidth + 7) / 8);
@@ -55,24 +54,21 @@ bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
         d.StripOffsets[strip] + skip > UINT32_MAX) {
         return false;
     }
-    if (!FileSeek(Reader.InputFile, static_cast<uint32_t>(d.StripOffsets[strip] + skip))) Fail(StatusShortTransfer);
-    in.StripRemaining = d.StripByteCounts[strip] - static_cast<uint32_t>(skip);
-    in.NextStrip = strip + 1;
+    OpenStripAt(strip, static_cast<uint32_t>(skip), static_cast<uint32_t>(rowsAbove));
     Reader.RowPhase = 1;
     return true;
 }
 
-// Decoding starts at the strip holding row; the rows above it in that strip
-// are skipped by offset (uncompressed) or decoded and dropped while RowPhase
-// counts up to 1.
+// Decoding starts afresh at the strip holding row; the rows above it in that
+// strip are skipped by offset (uncompressed), started from a decoder note
+// (bottom-up bands), or decoded and dropped while RowPhase counts up to 1.
 void StartAtRow(int64_t row) {
     uint32_t strip = static_cast<uint32_t>(row / RowsPerStrip());
     int64_t above = row % RowsPerStrip();
     Reader.DecodeRow = row;
     if (above > 0 && OpenStripAtRow(strip, above)) return;
     if (above > 0 && StartAtCheckpoint(row)) return;
-    Reader.StripInput.NextStrip = strip;
-    Reader.Lzw.ClearStrip = strip + 1;
+    StartAtStrip(strip);
     Reader.DecodeRow = row - above;
     Reader.RowPhase = 1 - above;
 }

@@ -95,6 +95,8 @@ void DeliverGeneral(RowPlan& plan) {
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
         bool stored = r.RowPhase == 1;
+        BeginFileRow();
+        if (StatusCode != StatusOk) return;
         NoteRowStart();
         if (TryFastRow(plan, stored)) {
             if (StatusCode != StatusOk) return;
@@ -112,14 +114,15 @@ void DeliverGeneral(RowPlan& plan) {
 }
 
 // Uncompressed RGB: pixels come three bytes at a time straight out of
-// StripBuffer. A piece that does not hold whole pixels ends the read (6).
+// StripBuffer. Only the last piece of a strip may end inside a pixel, so
+// such a piece ends the strip's bytes (6, or 2 where the file ended).
 bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
     ReaderState& r = Reader;
     StripInputRecord& in = r.StripInput;
     while (count > 0) {
         while (StatusCode == StatusOk && in.BufferRemaining == 0) RefillStripBuffer();
         if (in.BufferRemaining < 3) {
-            StatusCode = StatusDataExhausted;
+            StatusCode = in.FileEnded ? StatusShortTransfer : StatusDataExhausted;
             return false;
         }
         uint32_t run = in.BufferRemaining / 3;
@@ -159,6 +162,8 @@ void DeliverDirect(RowPlan& plan) {
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
         bool storeRow = r.RowPhase == 1;
+        BeginFileRow();
+        if (StatusCode != StatusOk) return;
         if (!TakeDirectPixels(plan.SkipLeft, nullptr, plan)) return;
         if (storeRow) {
             if (!TakeDirectPixels(inside, r.OutCursor, plan)) return;
