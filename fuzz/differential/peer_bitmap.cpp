@@ -37,6 +37,26 @@ uint32_t BitCountOf(const Shape& s) {
     }
 }
 
+// Whether the first directory holds a tag twice: libtiff keeps the first,
+// this library the last (ColorMap, Predictor) or refuses unequal values.
+bool RepeatsATag(const std::vector<uint8_t>& file) {
+    if (file.size() < 8) return false;
+    bool little = file[0] == 'I';
+    auto word = [&](uint64_t at) -> uint32_t {
+        return little ? file[at] | file[at + 1] << 8 : file[at] << 8 | file[at + 1];
+    };
+    uint64_t ifd = little ? word(4) | static_cast<uint64_t>(word(6)) << 16 : static_cast<uint64_t>(word(4)) << 16 | word(6);
+    if (ifd + 2 > file.size()) return false;
+    uint32_t count = word(ifd);
+    std::vector<bool> seen(65536, false);
+    for (uint32_t i = 0; i < count && ifd + 2 + 12ull * i + 2 <= file.size(); i++) {
+        uint32_t tag = word(ifd + 2 + 12ull * i);
+        if (seen[tag]) return true;
+        seen[tag] = true;
+    }
+    return false;
+}
+
 bool OldStyleLzw(TIFF* t, const std::vector<uint8_t>& file) {
     for (uint32_t s = 0; s < TIFFNumberOfStrips(t); s++) {
         uint64_t at = TIFFGetStrileOffset(t, s);
@@ -99,7 +119,8 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         uint64_t scanline = static_cast<uint64_t>(TIFFScanlineSize64(t));
         if (rowsPerStrip == 0 || rowsPerStrip > s.Height) rowsPerStrip = s.Height;
-        if (s.Predictor != 1 || (s.Compression == 5 && OldStyleLzw(t, file)) || stride * s.Height > maxBytes ||
+        if (s.Predictor != 1 || (s.Compression == 5 && OldStyleLzw(t, file)) || RepeatsATag(file) ||
+            stride * s.Height > maxBytes ||
             scanline * rowsPerStrip > maxBytes) {
             verdict = PeerVerdict::Skipped;
         } else {
