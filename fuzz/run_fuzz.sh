@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with Clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on), makes the seed corpus from the project's
-# own fixtures, and runs all four targets side by side for a bounded time.
+# own fixtures, and runs all five targets side by side for a bounded time.
 #
 #   bash fuzz/run_fuzz.sh [seconds per target] [jobs per target]
 #
@@ -16,7 +16,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 jobs=${2:-1}
 dir="$root/build/${VORTIFF_BUILD_PREFIX:-}fuzz"
-targets=(read decoders store round_trip)
+targets=(read decoders store round_trip differential)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIFF_FUZZ=ON </dev/null || exit 1
 cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" --target vortiff_make_seeds \
