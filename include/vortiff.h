@@ -35,7 +35,7 @@ enum {
     StatusNoMemory = 3,         /* a memory request failed */
     StatusUnsupported = 4,      /* valid TIFF the reader does not deliver (also: a single row beyond 2^31 - 1 bytes, or a width or height beyond 2^31 - 1) */
     StatusMalformed = 5,        /* required value missing or invalid; for StoreTIFF a bitmap header that cannot be stored */
-    StatusDataExhausted = 6,    /* the strips ended before every row was decoded */
+    StatusDataExhausted = 6,    /* a strip's data ended before its rows did */
     StatusBadCodeStream = 7,    /* LZW data corrupt or beyond the decoder's limits */
     StatusOpenFailed = 10,      /* the file could not be opened (read) or created (store) */
     StatusBadReduction = 11,    /* Reduction outside 1 to 1,000 */

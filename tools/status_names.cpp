@@ -21,7 +21,7 @@ const StatusRow kStatusRows[] = {
      {"StatusUnsupported", "a valid TIFF feature that cannot be delivered (kind of image, colour map or strip count)"}},
     {StatusMalformed,
      {"StatusMalformed", "not a TIFF file, or a required value is missing or invalid; for a store: a bitmap header that cannot be stored"}},
-    {StatusDataExhausted, {"StatusDataExhausted", "the image data ended before every row was decoded"}},
+    {StatusDataExhausted, {"StatusDataExhausted", "a strip's data ended before its rows did"}},
     {StatusBadCodeStream, {"StatusBadCodeStream", "the LZW-compressed data is corrupt"}},
     {StatusOpenFailed, {"StatusOpenFailed", "the file could not be opened (read) or created (store)"}},
     {StatusBadReduction, {"StatusBadReduction", "the reduction factor is outside 1 to 1000"}},

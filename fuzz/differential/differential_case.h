@@ -12,6 +12,8 @@
 // - A tag given twice in the directory: libtiff keeps the first; this
 //   library takes the last ColorMap and Predictor, and refuses other fields
 //   given twice with different values.
+// - TileOffsets or TileByteCounts in a file without tiles: libtiff takes
+//   them for the strip tables; this library ignores them.
 // Where only one side accepts a file there is nothing to compare; the known
 // cases: LZW strips that do not begin with Clear (read here, refused by
 // libtiff), codes after a full table without Clear (refused here, read on

@@ -37,9 +37,11 @@ uint32_t BitCountOf(const Shape& s) {
     }
 }
 
-// Whether the first directory holds a tag twice: libtiff keeps the first,
-// this library the last (ColorMap, Predictor) or refuses unequal values.
-bool RepeatsATag(const std::vector<uint8_t>& file) {
+// Whether the first directory holds a tag twice (libtiff keeps the first,
+// this library the last ColorMap and Predictor, or refuses unequal values),
+// or TileOffsets or TileByteCounts (libtiff takes them for the strip tables
+// of a file without tiles; this library ignores them).
+bool HasTagsReadOtherwise(const std::vector<uint8_t>& file) {
     if (file.size() < 8) return false;
     bool little = file[0] == 'I';
     auto word = [&](uint64_t at) -> uint32_t {
@@ -51,7 +53,7 @@ bool RepeatsATag(const std::vector<uint8_t>& file) {
     std::vector<bool> seen(65536, false);
     for (uint32_t i = 0; i < count && ifd + 2 + 12ull * i + 2 <= file.size(); i++) {
         uint32_t tag = word(ifd + 2 + 12ull * i);
-        if (seen[tag]) return true;
+        if (seen[tag] || tag == 324 || tag == 325) return true;
         seen[tag] = true;
     }
     return false;
@@ -119,7 +121,7 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         uint64_t scanline = static_cast<uint64_t>(TIFFScanlineSize64(t));
         if (rowsPerStrip == 0 || rowsPerStrip > s.Height) rowsPerStrip = s.Height;
-        if (s.Predictor != 1 || (s.Compression == 5 && OldStyleLzw(t, file)) || RepeatsATag(file) ||
+        if (s.Predictor != 1 || (s.Compression == 5 && OldStyleLzw(t, file)) || HasTagsReadOtherwise(file) ||
             stride * s.Height > maxBytes ||
             scanline * rowsPerStrip > maxBytes) {
             verdict = PeerVerdict::Skipped;

@@ -126,28 +126,45 @@ std::vector<uint8_t> File(const TestImage& image, uint16_t compression,
     return b.Build();
 }
 
+using RawStrips = std::vector<std::vector<uint8_t>>;
+
+// Uncompressed strips change the last strip: libtiff replaces the byte
+// counts of uncompressed strips when the first two differ.
+size_t Changed(const RawStrips& raw, uint16_t compression, size_t k) { return compression == 1 ? raw.size() - 1 : k; }
+
+void OverLong(RawStrips& raw, uint16_t compression) {
+    std::vector<uint8_t>& s = raw[Changed(raw, compression, 0)];
+    s.insert(s.end(), 500, 0x5A);
+}
+
+void OverLongRgb(RawStrips& raw, uint16_t compression) {
+    std::vector<uint8_t>& s = raw[Changed(raw, compression, 1)];
+    s.insert(s.end(), 7, 0x33);
+}
+
+// One row of 37 bytes short.
+void ShortRow(RawStrips& raw, uint16_t compression) {
+    std::vector<uint8_t>& s = raw[Changed(raw, compression, 1)];
+    s.erase(s.end() - 37, s.end());
+}
+
+// One byte short of its last pixel.
+void ShortPixel(RawStrips& raw, uint16_t) { raw.back().pop_back(); }
+
 std::vector<StripCase> CompressionCases(uint16_t compression, ByteOrder order) {
     std::string base = std::string(CompressionName(compression)) + (order == ByteOrder::Big ? " MM " : " II ");
     TestImage image = Image(8, 37, 9, 4, order);
     TestImage rgb = Image(24, 13, 7, 3, order);
     TestImage bilevel = Image(1, 21, 11, 5, order);
-    // Uncompressed strips change the last strip: libtiff replaces the byte
-    // counts of uncompressed strips when the first two differ.
     std::vector<StripCase> cases = {
         {base + "whole strips", File(image, compression), 0, 0},
         // A strip decodes to more than its rows: the rest is not the next strip's.
-        {base + "over-long strip",
-         File(image, compression, [](auto& raw, uint16_t c) { raw[c == 1 ? 2 : 0].insert(raw[c == 1 ? 2 : 0].end(), 500, 0x5A); }),
-         0, 0},
-        {base + "over-long RGB strip",
-         File(rgb, compression, [](auto& raw, uint16_t c) { raw[c == 1 ? 2 : 1].insert(raw[c == 1 ? 2 : 1].end(), 7, 0x33); }),
-         0, 0},
+        {base + "over-long strip", File(image, compression, OverLong), 0, 0},
+        {base + "over-long RGB strip", File(rgb, compression, OverLongRgb), 0, 0},
         // Strip 1 holds three of its four rows, or the last strip none of its one.
-        {base + "short strip",
-         File(image, compression, [](auto& raw, uint16_t c) { raw[c == 1 ? 2 : 1].resize(raw[c == 1 ? 2 : 1].size() - 37); }),
-         StatusDataExhausted, compression == CompressionNone ? 8u : 4u},
-        {base + "short RGB strip",
-         File(rgb, compression, [](auto& raw, uint16_t) { raw[2].resize(raw[2].size() - 1); }), StatusDataExhausted, 6},
+        {base + "short strip", File(image, compression, ShortRow), StatusDataExhausted,
+         compression == CompressionNone ? 8u : 4u},
+        {base + "short RGB strip", File(rgb, compression, ShortPixel), StatusDataExhausted, 6},
         {base + "FillOrder 2", File(image, compression, nullptr, nullptr, true), 0, 0},
         {base + "FillOrder 2 bilevel", File(bilevel, compression, nullptr, nullptr, true), 0, 0},
         {base + "FillOrder 2 RGB", File(rgb, compression, nullptr, nullptr, true), 0, 0},
