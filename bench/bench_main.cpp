@@ -10,6 +10,7 @@
 #include "bench_cases.h"
 #include "bench_options.h"
 #include "call_overhead.h"
+#include "large_image_report.h"
 #include "machine_info.h"
 #include "peak_memory_report.h"
 #include "report_table.h"
@@ -65,6 +66,12 @@ int main(int argc, char** argv) {
         RemoveScratchFolder(folder);
         return 0;
     }
+    if (options.LargeOnly) {
+        ReportLargeBandRead(folder);
+        ReportBandCosts(folder);
+        RemoveScratchFolder(folder);
+        return 0;
+    }
     CasePlan plan = options.MemoryOnly ? CasePlan{} : PlanCases(options, folder);
     if (options.List) {
         ListCases(plan);
@@ -81,6 +88,10 @@ int main(int argc, char** argv) {
     bool fullRun = !options.Quick && options.Only.empty() && options.Run == Sides::Both;
     if (options.MemoryOnly || (options.Memory && fullRun))
         ReportPeakMemory(plan, folder, options.Scale);
+    if (fullRun && !options.MemoryOnly) {
+        ReportLargeBandRead(folder);
+        ReportBandCosts(folder);
+    }
     if (fullRun) ReportCallOverhead(folder);
     RemoveScratchFolder(folder);
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

@@ -14,6 +14,7 @@ struct BenchOptions {
     int Scale = 1;             // divide every image side by this
     int Reps = 0;              // runs per side and case; 0: by bitmap size
     bool List = false;         // print the case names and stop
+    bool LargeOnly = false;    // the band read of a 3.6 GB bitmap alone
 };
 
 // False (after printing the usage) when the arguments are not understood.

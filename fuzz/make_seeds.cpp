@@ -1,5 +1,5 @@
 // Writes the seed corpus of every fuzz target into a folder of its own
-// under the folder given: read, decoders, store and round_trip.
+// under the folder given: read, decoders, store, round_trip and differential.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     }
     fs::path root = argv[1];
     bool ok = WriteCorpus(root / "read", ReadSeeds()) && WriteCorpus(root / "decoders", DecoderSeeds()) &&
-              WriteCorpus(root / "store", StoreSeeds()) && WriteCorpus(root / "round_trip", RoundTripSeeds());
+              WriteCorpus(root / "store", StoreSeeds()) && WriteCorpus(root / "round_trip", RoundTripSeeds()) &&
+              WriteCorpus(root / "differential", DifferentialSeeds());
     return ok ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with Clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on), makes the seed corpus from the project's
-# own fixtures, and runs all four targets side by side for a bounded time.
+# own fixtures, and runs all five targets side by side for a bounded time.
 #
 #   bash fuzz/run_fuzz.sh [seconds per target] [jobs per target]
 #
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 jobs=${2:-1}
 dir="$root/build/${VORTIFF_BUILD_PREFIX:-}fuzz"
-targets=(read decoders store round_trip)
+targets=(read decoders store round_trip differential)
 # Every store forces its file to the disk before it replaces the target,
 # which on a disk costs more than the rest of a case: scratch files go to
 # memory where the system has such a folder, unless TMPDIR says otherwise.

@@ -45,9 +45,9 @@ enum {
     StatusFieldConflict = 1,    /* directory field given twice differently, zero, too wide, or counts disagree */
     StatusShortTransfer = 2,    /* a file read or write moved fewer bytes than asked, or was refused; a store's new file could not be put in place or removed */
     StatusNoMemory = 3,         /* a memory request failed */
-    StatusUnsupported = 4,      /* valid TIFF the reader does not deliver (also: bitmap size beyond 2^31 - 1 bytes) */
+    StatusUnsupported = 4,      /* valid TIFF the reader does not deliver (also: a single row beyond 2^31 - 1 bytes, or a width or height beyond 2^31 - 1) */
     StatusMalformed = 5,        /* required value missing or invalid; for StoreTIFF a bitmap header that cannot be stored (also: a file that would pass 4 GiB) */
-    StatusDataExhausted = 6,    /* the strips ended before every row was decoded */
+    StatusDataExhausted = 6,    /* a strip's data ended before its rows did */
     StatusBadCodeStream = 7,    /* LZW data corrupt or beyond the decoder's limits */
     StatusOpenFailed = 10,      /* the file could not be opened (read) or created (store); a name over 259 characters; a store target that is no regular file */
     StatusBadReduction = 11,    /* Reduction outside 1 to 1,000 */
@@ -59,6 +59,9 @@ enum {
     StatusGroup3Fax = 17,       /* compression 3 (CCITT Group 3) */
     StatusGroup4Fax = 18,       /* compression 4 (CCITT Group 4) */
     StatusPredictorReduced = 19,/* Predictor 2 with Reduction other than 1 */
+    StatusImageTooLarge = 20,   /* ModeQuery: the bitmap passes 2^31 - 1 bytes, more than one buffer can hold; Header and ExtraInfo
+                                   are filled (true width and height) and *BufferSize is the bytes of one row: read it in bands
+                                   (ModeTopDown, ModeBottomUp), as windows, or at a Reduction whose bitmap fits */
     StatusCancelled = 30,       /* the progress callback returned 0 */
     StatusMoreToCome = 100,     /* a band read stays open, or a stored part leaves the image open */
     StatusCloseRequest = 200    /* internal: a call with a null Header; such calls return 0 */
@@ -66,7 +69,7 @@ enum {
 
 /* ReadTIFF modes (the low byte of Mode). */
 enum {
-    ModeQuery = 0,     /* fill ExtraInfo and the 40-byte header, set *BufferSize to the bytes Bits needs */
+    ModeQuery = 0,     /* fill ExtraInfo and the 40-byte header, set *BufferSize to the bytes Bits needs (StatusImageTooLarge when no one buffer can) */
     ModeTopDown = 1,   /* whole image; bands from the top down when Bits is too small (Reduction 1 only) */
     ModeBottomUp = 2,  /* whole image; bands from the bottom up when Bits is too small (Reduction 1 only) */
     ModeNextBand = 3,  /* the next band of the open band read */
@@ -162,10 +165,13 @@ VORTIFF_API uint32_t VORTIFF_CALL StoreTIFF(const char *FileName, uint32_t Mode,
                                             const void *Header, const void *Bits, ProgressCallback Progress);
 
 /*
- * Set the rectangle (0-based, inclusive; low 16 bits of each argument) that
- * ReadTIFF ModeWindow delivers. An end below its start moves the start to the
- * end. A window that starts at or beyond the image's width or length makes
- * ModeWindow fail with StatusModeRefused, writing nothing to Header or Bits.
+ * Set the rectangle (0-based, inclusive, 32-bit coordinates) that ReadTIFF
+ * ModeWindow delivers. An end below its start moves the start to the end.
+ * Each window read clips the rectangle to its image without changing it, so
+ * the next read of another image gets the rectangle as set. A window that
+ * starts at or beyond the image's width or length makes ModeWindow fail with
+ * StatusModeRefused, writing nothing to Header or Bits. A window is read
+ * wherever it lies in the image, as long as its own bitmap fits Bits.
  */
 VORTIFF_API void VORTIFF_CALL SetTIFFWindow(uint32_t FirstColumn, uint32_t FirstRow, uint32_t LastColumn,
                                             uint32_t LastRow);

@@ -43,7 +43,7 @@ void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& 
     const StatusText text = DescribeStatus(facts.Status);
     std::string out = "{\"file\":" + JsonString(file) + ",\"status\":" + std::to_string(facts.Status) +
                       ",\"status_name\":" + JsonString(text.Name);
-    if (facts.Status != StatusOk) {
+    if (!SizeKnown(facts)) {
         out += ",\"meaning\":" + JsonString(text.Meaning) +
                ",\"reason\":" + JsonString(ReadFailureReason(file, facts.Status));
         out += LayoutJson(tags);
@@ -52,7 +52,8 @@ void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& 
         out += ",\"width\":" + std::to_string(info.biWidth) + ",\"height\":" + std::to_string(info.biHeight) +
                ",\"bits_per_pixel\":" + std::to_string(info.biBitCount) +
                ",\"colour_table_entries\":" + std::to_string(ColourEntries(info.biBitCount)) +
-               ",\"buffer_size\":" + std::to_string(facts.BufferSize) +
+               ",\"buffer_size\":" + std::to_string(facts.BitmapBytes) +
+               ",\"fits_one_buffer\":" + (facts.Status == StatusOk ? "true" : "false") +
                ",\"x_pixels_per_metre\":" + std::to_string(info.biXPelsPerMeter) +
                ",\"y_pixels_per_metre\":" + std::to_string(info.biYPelsPerMeter) +
                ",\"separated\":" + (facts.Extra.Separated ? "true" : "false") +
@@ -101,7 +102,12 @@ void PrintText(const std::string& file, const TiffFacts& facts, const TiffTags& 
     std::printf("%s: %d x %d pixels, %u bit%s per pixel, %s\n", file.c_str(), static_cast<int>(info.biWidth),
                 static_cast<int>(info.biHeight), static_cast<unsigned>(info.biBitCount),
                 info.biBitCount == 1 ? "" : "s", table.c_str());
-    std::printf("  buffer size: %d bytes\n", static_cast<int>(facts.BufferSize));
+    if (facts.Status == StatusOk) {
+        std::printf("  buffer size: %d bytes\n", static_cast<int>(facts.BufferSize));
+    } else {
+        std::printf("  buffer size: %llu bytes, more than one buffer can hold (read in bands, --window or --reduce)\n",
+                    static_cast<unsigned long long>(facts.BitmapBytes));
+    }
     std::printf("  resolution: %s\n", ResolutionText(info).c_str());
     std::printf("  inks: %s\n", InksText(facts.Extra).c_str());
     std::printf("  predictor: %u (%s)\n", static_cast<unsigned>(facts.Extra.Predictor), predictor);
@@ -122,7 +128,7 @@ int RunInfo(const std::vector<std::string>& args) {
         const TiffFacts facts = QueryTiff(file, 1);
         const TiffTags tags = ReadTiffTags(file);
         if (json) PrintJson(file, facts, tags);
-        if (facts.Status != StatusOk) {
+        if (!SizeKnown(facts)) {
             std::fflush(stdout);
             exitCode = ReportInputStatus(file, facts.Status);
             if (!json && tags.DirectoryRead) {

@@ -2,6 +2,7 @@
 // through a window, or in bottom-up bands when it is larger than the memory
 // allowed.
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,25 @@ int64_t ClippedSpan(uint32_t first, uint32_t last, int32_t size) {
     return std::max<int64_t>(0, end - first + 1);
 }
 
+// A BMP file states its size in 32 bits: "" or why this output cannot be one.
+std::string CheckBmpLimit(const ReadRequest& request, const TiffFacts& facts, int64_t width, int64_t rows) {
+    const bool inksToRgb = facts.Extra.Separated != 0 && !request.Raw;
+    const uint32_t bits = inksToRgb ? 24 : facts.Info.biBitCount;
+    const uint64_t bytes = 14 + 40 + 4ull * ColourEntries(static_cast<uint16_t>(bits)) +
+                           BitmapRowStride(bits, static_cast<uint32_t>(width)) * static_cast<uint64_t>(rows);
+    if (bytes <= UINT32_MAX) return "";
+    return "the BMP file would hold " + std::to_string(bytes) +
+           " bytes, more than the 4 GiB a BMP file can hold: read a part with --window or a smaller copy with --reduce";
+}
+
 // The plan for a window; "" or why it cannot be read.
 std::string PlanWindow(const ReadRequest& request, const TiffFacts& facts, ReadPlan* plan) {
     const VortiffBitmapInfoHeader& info = facts.Info;
     const int64_t width = ClippedSpan(request.Window[0], request.Window[2], info.biWidth);
     const int64_t rows = ClippedSpan(request.Window[1], request.Window[3], info.biHeight);
     const int64_t bytes = static_cast<int64_t>(BitmapRowStride(info.biBitCount, static_cast<uint32_t>(width))) * rows;
+    const std::string tooLarge = CheckBmpLimit(request, facts, width, rows);
+    if (!tooLarge.empty()) return tooLarge;
     if (bytes > request.MaxMemory) {
         return "the window needs " + std::to_string(bytes) + " bytes, more than --max-memory allows";
     }
@@ -55,16 +69,22 @@ std::string PlanWhole(const ReadRequest& request, const TiffFacts& facts, ReadPl
     const VortiffBitmapInfoHeader& info = facts.Info;
     plan->Mode = ModeBottomUp;
     plan->TotalRows = info.biHeight;
-    if (facts.BufferSize <= request.MaxMemory) {
+    const std::string tooLarge = CheckBmpLimit(request, facts, info.biWidth, info.biHeight);
+    if (!tooLarge.empty()) return tooLarge;
+    const bool fitsOneBuffer = facts.Status == StatusOk;
+    if (fitsOneBuffer && facts.BufferSize <= request.MaxMemory) {
         plan->BufferSize = facts.BufferSize;
         return "";
     }
     if (request.Reduction != 1) {
-        return "the reduced image needs " + std::to_string(facts.BufferSize) +
-               " bytes, more than --max-memory allows (reduced reads cannot be banded)";
+        return "the reduced image needs " + std::to_string(facts.BitmapBytes) + " bytes, more than " +
+               (fitsOneBuffer ? "--max-memory allows" : "one buffer can hold") +
+               " (reduced reads cannot be banded: use a larger --reduce or a --window)";
     }
     const int64_t stride = static_cast<int64_t>(BitmapRowStride(info.biBitCount, static_cast<uint32_t>(info.biWidth)));
-    const int64_t rows = std::max<int64_t>(1, request.MaxMemory / stride);
+    // One buffer holds at most 2^31 - 1 bytes, whatever --max-memory allows.
+    const int64_t budget = std::min<int64_t>(request.MaxMemory, INT32_MAX);
+    const int64_t rows = std::max<int64_t>(1, budget / stride);
     plan->BufferSize = static_cast<int32_t>(rows * stride);
     return "";
 }
@@ -114,7 +134,7 @@ int RunRead(const std::vector<std::string>& args) {
     if (const int refused = RefuseOutputOverInput(request.In, request.Out)) return refused;
 
     const TiffFacts facts = QueryTiff(request.In, request.Reduction);
-    if (facts.Status != StatusOk) return ReportInputStatus(request.In, facts.Status);
+    if (!SizeKnown(facts)) return ReportInputStatus(request.In, facts.Status);
     ReadPlan plan;
     error = PlanRead(request, facts, &plan);
     if (!error.empty()) return ReportFailure(request.In, error);

@@ -8,6 +8,10 @@ TiffFacts QueryTiff(const std::string& path, int32_t reduction) {
     facts.Status = ReadTIFF(path.c_str(), ModeQuery, reduction, &facts.BufferSize, &facts.Extra, header, nullptr,
                             nullptr);
     facts.Info = InfoHeaderOf(header);
+    if (SizeKnown(facts)) {
+        uint64_t stride = (static_cast<uint64_t>(facts.Info.biBitCount) * static_cast<uint32_t>(facts.Info.biWidth) + 31) / 32 * 4;
+        facts.BitmapBytes = stride * static_cast<uint32_t>(facts.Info.biHeight);
+    }
     return facts;
 }
 

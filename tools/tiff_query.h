@@ -14,7 +14,14 @@ struct TiffFacts {
     VortiffBitmapInfoHeader Info = {};
     TIFFExtraInfo Extra = {};
     int32_t BufferSize = 0;  // bytes that the pixel buffer needs at this reduction
+    uint64_t BitmapBytes = 0;  // the whole bitmap at this reduction, also past what one buffer holds
 };
+
+// Whether the query told the image's size: it fits one buffer, or it is too
+// large for one and must be read in bands, as a window or reduced.
+inline bool SizeKnown(const TiffFacts& facts) {
+    return facts.Status == StatusOk || facts.Status == StatusImageTooLarge;
+}
 
 TiffFacts QueryTiff(const std::string& path, int32_t reduction);
 

@@ -40,6 +40,7 @@ namespace VortiffBinding
         StatusGroup3Fax = 17,
         StatusGroup4Fax = 18,
         StatusPredictorReduced = 19,
+        StatusImageTooLarge = 20,
         StatusCancelled = 30,
         StatusMoreToCome = 100,
         StatusCloseRequest = 200, // internal: a call with a null header returns 0

@@ -58,6 +58,7 @@ const
   StatusGroup3Fax = 17;
   StatusGroup4Fax = 18;
   StatusPredictorReduced = 19;
+  StatusImageTooLarge = 20;
   StatusCancelled = 30;
   StatusMoreToCome = 100;
   StatusCloseRequest = 200; { internal: a call with a nil Header returns 0 }
@@ -85,7 +86,7 @@ type
   end;
 
 const
-  StatusNames: array[0..20] of TVortiffStatusName = (
+  StatusNames: array[0..21] of TVortiffStatusName = (
     (Code: StatusOk; Name: 'StatusOk'),
     (Code: StatusFieldConflict; Name: 'StatusFieldConflict'),
     (Code: StatusShortTransfer; Name: 'StatusShortTransfer'),
@@ -104,6 +105,7 @@ const
     (Code: StatusGroup3Fax; Name: 'StatusGroup3Fax'),
     (Code: StatusGroup4Fax; Name: 'StatusGroup4Fax'),
     (Code: StatusPredictorReduced; Name: 'StatusPredictorReduced'),
+    (Code: StatusImageTooLarge; Name: 'StatusImageTooLarge'),
     (Code: StatusCancelled; Name: 'StatusCancelled'),
     (Code: StatusMoreToCome; Name: 'StatusMoreToCome'),
     (Code: StatusCloseRequest; Name: 'StatusCloseRequest'));

@@ -14,7 +14,7 @@ bool InList(uint32_t v, std::initializer_list<uint32_t> list) {
 }  // namespace
 
 bool IsReadResult(uint32_t result) {
-    return InList(result, {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 17, 18, 19, 30, 100});
+    return InList(result, {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 17, 18, 19, 20, 30, 100});
 }
 
 bool IsStoreResult(uint32_t result) { return InList(result, {0, 2, 3, 5, 10, 15, 16, 30, 100}); }

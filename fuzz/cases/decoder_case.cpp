@@ -13,9 +13,9 @@
 
 namespace {
 
-// Decoded bits beyond this end the case: PackBits and LZW expand a few
-// input bytes into many, and the bits past this point test nothing new.
-constexpr uint64_t LargestOutputBits = 1ull << 20;
+// Decoded bits of one strip beyond this end it: PackBits and LZW expand a
+// few input bytes into many, and the bits past this point test nothing new.
+constexpr uint64_t LargestOutputBits = 1ull << 17;
 
 DecoderOptions DecodeOptions(const std::vector<uint8_t>& b) {
     DecoderOptions o;
@@ -87,9 +87,9 @@ ByteSourceFn ByteSourceOf(DecoderKind kind) {
     return kind == DecoderKind::PackBits ? TakePackBitsBytes : TakeRawBytes;
 }
 
-ModelOutput Model(DecoderKind kind, const std::vector<ModelStrip>& strips, const LzwDecoderRecord& decoder) {
-    if (kind == DecoderKind::Lzw) return ModelLzw(strips, decoder);
-    return kind == DecoderKind::PackBits ? ModelPackBits(strips) : ModelRaw(strips);
+ModelOutput Model(DecoderKind kind, const ModelStrip& strip) {
+    if (kind == DecoderKind::Lzw) return ModelLzw(strip);
+    return kind == DecoderKind::PackBits ? ModelPackBits(strip) : ModelRaw(strip);
 }
 
 uint32_t ModelBits(const std::vector<uint8_t>& bytes, uint64_t at, uint32_t n) {
@@ -106,11 +106,11 @@ std::string Stopped(const ModelOutput& want, uint64_t have, uint64_t at, uint64_
     return "";
 }
 
-// Reads the stream through the library and compares it with the model as it goes.
-std::string Compare(const DecoderOptions& o, const ModelOutput& want) {
+// Reads one strip's stream through the library and compares it with the
+// model as it goes.
+std::string Compare(const DecoderOptions& o, const ModelOutput& want, Requests& requests) {
     BitSourceFn bitSource = SourceOf(o.Kind);
     ByteSourceFn byteSource = ByteSourceOf(o.Kind);
-    Requests requests(o.Widths);
     uint64_t have = want.Bytes.size() * 8ull;
     uint64_t at = 0;
     std::vector<uint8_t> run;
@@ -137,19 +137,32 @@ std::string Compare(const DecoderOptions& o, const ModelOutput& want) {
     return "";
 }
 
+// Strips of one row each, opened in turn as row delivery opens them: each
+// must decode as its model does from a fresh start, whatever the strip
+// before it left behind.
 std::string RunOnFile(const DecoderOptions& o, const std::string& path, const std::vector<uint8_t>& data) {
     StripTable table = CutStrips(o, static_cast<uint32_t>(data.size()));
-    std::vector<ModelStrip> strips;
-    for (uint32_t i = 0; i < o.StripCount; i++) strips.push_back(LoadModelStrip(data, table.Offsets[i], table.Counts[i]));
     if (!FileOpenRead(path.c_str(), &Reader.InputFile)) return "";
     ImageDescription& d = Reader.Description;
     d.StripCount = o.StripCount;
     d.StripOffsets = table.Offsets;
     d.StripByteCounts = table.Counts;
-    StatusCode = StatusOk;
+    d.RowsPerStrip = 1;
+    d.ImageLength = o.StripCount;
     ResetStripInput();
-    ModelOutput want = Model(o.Kind, strips, Reader.Lzw);
-    std::string verdict = Compare(o, want);
+    Requests requests(o.Widths);
+    std::string verdict;
+    for (uint32_t i = 0; i < o.StripCount && verdict.empty(); i++) {
+        StatusCode = StatusOk;
+        BeginFileRow();
+        if (StatusCode != StatusOk) {
+            verdict = "strip " + std::to_string(i) + " did not open";
+            break;
+        }
+        ModelOutput want = Model(o.Kind, LoadModelStrip(data, table.Offsets[i], table.Counts[i]));
+        verdict = Compare(o, want, requests);
+        if (!verdict.empty()) verdict = "strip " + std::to_string(i) + ": " + verdict;
+    }
     FileClose(Reader.InputFile);
     // The tables are the case's own: the reader must never release them.
     d.StripOffsets = nullptr;

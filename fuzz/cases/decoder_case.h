@@ -3,8 +3,9 @@
 // to 32 bits, as row delivery makes them. A fixed option block chooses the
 // source, the request widths and how the data is cut into strips (strips of
 // 0 bytes and one reaching past the end of the file among them); the data
-// follows. The bits must equal what a plain model of the format decodes,
-// and the read must stop with the model's status.
+// follows. Each strip is opened in turn as the first row of its own and must
+// decode as a plain model of the format decodes it from a fresh start, and
+// stop with the model's status.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -5,35 +5,22 @@
 
 namespace {
 
-constexpr uint32_t PieceSize = 3840;
-
-// Bytes of the strips in order; Skip drops the rest of the strip that the
-// last byte came from (LZW End-of-Information).
+// The bytes of one strip; End stops it where LZW End-of-Information stands.
 class ModelStream {
 public:
-    explicit ModelStream(const std::vector<ModelStrip>& strips) : strips_(strips) {}
+    explicit ModelStream(const ModelStrip& strip) : strip_(strip) {}
 
     bool NextByte(uint8_t* byte, uint8_t* status) {
-        while (strip_ < strips_.size() && at_ >= strips_[strip_].Bytes.size()) {
-            if (strips_[strip_].ShortAfter) {
-                *status = 2;
-                return false;
-            }
-            strip_++;
-            at_ = 0;
-        }
-        if (strip_ >= strips_.size()) {
-            *status = 6;
+        if (ended_ || at_ >= strip_.Bytes.size()) {
+            *status = strip_.ShortAfter && !ended_ ? 2 : 6;
             return false;
         }
-        *byte = strips_[strip_].Bytes[at_++];
-        lastStrip_ = strip_;
+        *byte = strip_.Bytes[at_++];
         return true;
     }
 
-    void SkipRestOfStrip() {
-        strip_ = lastStrip_ + 1;
-        at_ = 0;
+    void End() {
+        ended_ = true;
         bitCount_ = 0;
     }
 
@@ -54,13 +41,16 @@ public:
     }
 
 private:
-    const std::vector<ModelStrip>& strips_;
-    size_t strip_ = 0;
+    const ModelStrip& strip_;
     size_t at_ = 0;
-    size_t lastStrip_ = 0;
+    bool ended_ = false;
     uint8_t pending_ = 0;
     uint32_t bitCount_ = 0;
 };
+
+constexpr uint32_t NoCode = 0xFFFF;
+constexpr uint32_t FirstCode = 258;
+constexpr uint32_t StackTop = 3840;
 
 struct ModelEntry {
     uint16_t Prefix;
@@ -71,12 +61,12 @@ struct LzwModel {
     ModelEntry Table[4096];
     uint32_t Width = 9;
     uint32_t Next = 258;
-    uint32_t Previous = LzwNoCode;
+    uint32_t Previous = NoCode;
 
     void Clear() {
         Width = 9;
         Next = 258;
-        Previous = LzwNoCode;
+        Previous = NoCode;
     }
 
     // The string of code (a table code) gathered from p, or false when the
@@ -84,8 +74,8 @@ struct LzwModel {
     bool Chain(uint32_t p, std::vector<uint8_t>* text) const {
         text->clear();
         uint32_t links = 0;
-        while (p >= LzwFirstCode) {
-            if (++links >= LzwStackTop) return false;
+        while (p >= FirstCode) {
+            if (++links >= StackTop) return false;
             text->push_back(Table[p].Suffix);
             p = Table[p].Prefix;
         }
@@ -94,25 +84,28 @@ struct LzwModel {
         return true;
     }
 
-    // Decodes one code that is neither Clear nor End; false at status 7.
+    // Decodes one code that is neither Clear nor End; false at status 7: a
+    // code with no string in the table, or one that a full table has no
+    // room for.
     bool Code(uint32_t code, std::vector<uint8_t>* out) {
-        if (code >= 4096) return false;
-        if (Previous == LzwNoCode) {
+        if (code > Next) return false;
+        if (Previous == NoCode) {
+            if (code >= FirstCode) return false;
             out->push_back(static_cast<uint8_t>(code));
             Previous = code;
             return true;
         }
+        if (Next >= 4096) return false;
         std::vector<uint8_t> text;
-        if (code >= LzwFirstCode) {
+        if (code >= FirstCode) {
             if (!Chain(code < Next ? Table[code].Prefix : Previous, &text)) return false;
         } else {
             text.push_back(static_cast<uint8_t>(code));
         }
         Table[Next] = ModelEntry{static_cast<uint16_t>(Previous), text[0]};
         Next++;
-        if (Next >= 4096) return false;
-        if (Next + 1 == 1u << Width) Width++;
-        if (code >= LzwFirstCode) text.push_back(Table[code].Suffix);
+        if (Next + 1 == 1u << Width && Width < 12) Width++;
+        if (code >= FirstCode) text.push_back(Table[code].Suffix);
         out->insert(out->end(), text.begin(), text.end());
         Previous = code;
         return true;
@@ -123,33 +116,26 @@ struct LzwModel {
 
 ModelStrip LoadModelStrip(const std::vector<uint8_t>& file, uint32_t offset, uint32_t count) {
     ModelStrip strip;
-    uint64_t at = offset;
-    uint64_t left = count;
-    while (left > 0) {
-        uint64_t piece = left > PieceSize ? PieceSize : left;
-        if (at + piece > file.size()) {
-            strip.ShortAfter = true;
-            break;
-        }
-        strip.Bytes.insert(strip.Bytes.end(), file.begin() + static_cast<ptrdiff_t>(at),
-                           file.begin() + static_cast<ptrdiff_t>(at + piece));
-        at += piece;
-        left -= piece;
+    uint64_t end = static_cast<uint64_t>(offset) + count;
+    strip.ShortAfter = end > file.size();
+    if (offset < file.size()) {
+        uint64_t last = std::min<uint64_t>(end, file.size());
+        strip.Bytes.assign(file.begin() + static_cast<ptrdiff_t>(offset), file.begin() + static_cast<ptrdiff_t>(last));
     }
     return strip;
 }
 
-ModelOutput ModelRaw(const std::vector<ModelStrip>& strips) {
+ModelOutput ModelRaw(const ModelStrip& strip) {
     ModelOutput out;
-    ModelStream stream(strips);
+    ModelStream stream(strip);
     uint8_t byte = 0;
     while (stream.NextByte(&byte, &out.Status)) out.Bytes.push_back(byte);
     return out;
 }
 
-ModelOutput ModelPackBits(const std::vector<ModelStrip>& strips) {
+ModelOutput ModelPackBits(const ModelStrip& strip) {
     ModelOutput out;
-    ModelStream s(strips);
+    ModelStream s(strip);
     uint8_t h = 0, b = 0;
     while (s.NextByte(&h, &out.Status)) {
         if (h < 128) {
@@ -165,19 +151,17 @@ ModelOutput ModelPackBits(const std::vector<ModelStrip>& strips) {
     return out;
 }
 
-ModelOutput ModelLzw(const std::vector<ModelStrip>& strips, const LzwDecoderRecord& decoder) {
+ModelOutput ModelLzw(const ModelStrip& strip) {
     ModelOutput out;
-    ModelStream s(strips);
+    ModelStream s(strip);
     static LzwModel m;  // 16 KiB: kept off the stack
-    for (uint32_t c = 0; c < 4096; c++) m.Table[c] = ModelEntry{decoder.Prefix[c], LzwSuffix(decoder.Table[c])};
     m.Clear();
     uint32_t code = 0;
     while (s.Bits(m.Width, &code, &out.Status)) {
-        if (code == LzwClear) {
+        if (code == 256) {
             m.Clear();
-        } else if (code == LzwEnd) {
-            m.Clear();
-            s.SkipRestOfStrip();
+        } else if (code == 257) {
+            s.End();
         } else if (!m.Code(code, &out.Bytes)) {
             out.Status = 7;
             return out;

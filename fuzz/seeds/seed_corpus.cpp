@@ -153,3 +153,5 @@ std::vector<NamedBytes> RoundTripSeeds() {
     seeds.push_back({"wide-lzw", EncodeRoundTripCase(wide, fill)});
     return seeds;
 }
+
+std::vector<NamedBytes> DifferentialSeeds() { return SeedTiffFiles(); }

@@ -11,3 +11,5 @@ std::vector<NamedBytes> ReadSeeds();
 std::vector<NamedBytes> DecoderSeeds();
 std::vector<NamedBytes> StoreSeeds();
 std::vector<NamedBytes> RoundTripSeeds();
+// The seed TIFF files themselves, for the comparison with libtiff.
+std::vector<NamedBytes> DifferentialSeeds();

@@ -167,18 +167,22 @@ std::vector<NamedBytes> SeedLzwStrips() {
     CodeStream clears;
     for (int i = 0; i < 40; i++) clears.Put(256, 9);
     Add(strips, "all-clear-codes", clears.Bytes());
-    // Fill the table to 4,095 entries so that codes are 13 bits wide, then
-    // send codes of 4,096 and more.
-    CodeStream wide;
-    wide.Put(256, 9).Put(65, 9);
-    uint32_t width = 9;
-    for (uint32_t next = 258; next < 4095; next++) {
-        wide.Put(65, width);
-        if (next + 2 == (1u << width)) width++;
+    // Fill the whole table, entry 4,095 included (codes never pass 12 bits),
+    // then a Clear in 12 bits and more codes; and the same going on without
+    // the Clear.
+    for (bool clear : {true, false}) {
+        CodeStream full;
+        full.Put(256, 9).Put(65, 9);
+        uint32_t width = 9;
+        for (uint32_t next = 258; next < 4096; next++) {
+            full.Put(65 + next % 3, width);
+            if (next + 2 == (1u << width) && width < 12) width++;
+        }
+        if (clear) full.Put(256, 12).Put(66, 9).Put(67, 9).Put(257, 9);
+        if (!clear) full.Put(66, 12).Put(67, 12);
+        Add(strips, clear ? "whole-table-then-clear" : "whole-table-without-clear", full.Bytes());
     }
-    wide.Put(8191, 13).Put(4096, 13);
-    Add(strips, "thirteen-bit-codes", wide.Bytes());
-    // Code 300 before it exists, then codes that chain through stale entries.
+    // Code 300 before it exists, then codes that would chain through stale entries.
     CodeStream cyclic;
     cyclic.Put(256, 9).Put(300, 9).Put(300, 9).Put(259, 9).Put(258, 9).Put(259, 9).Put(257, 9);
     Add(strips, "stale-and-cyclic", cyclic.Bytes());

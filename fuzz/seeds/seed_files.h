@@ -1,8 +1,8 @@
 // TIFF files and strip data for the seed corpora, made by the project's own
 // test fixtures: the TIFF builder, the random-row images of the reader
 // tests, bitmaps stored by the library's writer, and hand-made PackBits and
-// LZW code streams (runs that never end, all Clear codes, 13-bit codes, a
-// table whose prefix chain runs in a cycle).
+// LZW code streams (runs that never end, all Clear codes, a whole table with
+// and without its Clear, codes that would make a prefix chain run in a cycle).
 #pragma once
 #include <cstdint>
 #include <string>

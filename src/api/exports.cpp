@@ -51,10 +51,10 @@ VORTIFF_API void VORTIFF_CALL SetTIFFWindow(uint32_t FirstColumn, uint32_t First
     // is stored all the same, for later reads (a running read planned its
     // window before its first row).
     bool outermost = EnterCall();
-    ReadWindow.FirstColumn = static_cast<uint16_t>(FirstColumn & 0xFFFF);
-    ReadWindow.FirstRow = static_cast<uint16_t>(FirstRow & 0xFFFF);
-    ReadWindow.LastColumn = static_cast<uint16_t>(LastColumn & 0xFFFF);
-    ReadWindow.LastRow = static_cast<uint16_t>(LastRow & 0xFFFF);
+    ReadWindow.FirstColumn = FirstColumn;
+    ReadWindow.FirstRow = FirstRow;
+    ReadWindow.LastColumn = LastColumn;
+    ReadWindow.LastRow = LastRow;
     // An end below its start pulls the start down to the end.
     if (ReadWindow.LastColumn < ReadWindow.FirstColumn) ReadWindow.FirstColumn = ReadWindow.LastColumn;
     if (ReadWindow.LastRow < ReadWindow.FirstRow) ReadWindow.FirstRow = ReadWindow.LastRow;

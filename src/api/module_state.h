@@ -6,11 +6,12 @@
 
 #include "vortiff.h"
 
+// As the host set it; each window read clips a copy of its own.
 struct ReadWindowRecord {
-    uint16_t FirstColumn;
-    uint16_t LastColumn;
-    uint16_t FirstRow;
-    uint16_t LastRow;
+    uint32_t FirstColumn;
+    uint32_t LastColumn;
+    uint32_t FirstRow;
+    uint32_t LastRow;
 };
 
 extern uint8_t StatusCode;

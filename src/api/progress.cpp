@@ -2,7 +2,6 @@
 
 #include "api/call_guard.h"
 #include "api/module_state.h"
-#include "api/wrap_math.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ void StepProgress(ProgressCounters& counters, uint16_t n) {
         float fraction = static_cast<float>(static_cast<long double>(counters.ProgressDone) / total);
         if (CallHost(fraction) == 0) StatusCode = StatusCancelled;
     }
-    counters.ProgressDone = WrapAdd(counters.ProgressDone, n);
+    counters.ProgressDone += n;
 }
 
 void CompleteProgress() {

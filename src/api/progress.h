@@ -2,9 +2,10 @@
 #pragma once
 #include <cstdint>
 
+// 64-bit: a read may span up to 2^32 - 1 rows.
 struct ProgressCounters {
-    int32_t ProgressTotal;
-    int32_t ProgressDone;
+    int64_t ProgressTotal;
+    int64_t ProgressDone;
 };
 
 // Calls the host with Done / Total (before this row is counted); a 0 answer

@@ -37,6 +37,8 @@ uint32_t FaultCalls(FaultOp op) { return op < FaultOpCount ? Faults.Calls[op] : 
 
 bool FaultFired() { return Faults.Fired; }
 
+void FaultMadeNoDifference() { Faults.Fired = false; }
+
 FaultKind NextFault(FaultOp op) {
     uint32_t call = ++Faults.Calls[op];
     if (Faults.Kind == FaultNone || op != Faults.Op || call != Faults.Nth) return FaultNone;

@@ -36,6 +36,9 @@ void ClearFaults();
 uint32_t FaultCalls(FaultOp op);
 // Whether the armed fault has fired.
 bool FaultFired();
+// The fault that just fired could not change its call's outcome (a short
+// read that met the end of the file anyway): it counts as not fired.
+void FaultMadeNoDifference();
 // Consulted by each platform operation: the fault for this call, if any.
 FaultKind NextFault(FaultOp op);
 

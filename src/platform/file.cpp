@@ -48,9 +48,14 @@ bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     FaultKind fault = NextFault(FaultRead);
     if (fault == FaultRefuse) return false;
     uint32_t length = fault == FaultShort ? ShortLength(n) : n;
-    if (ReadAheadOwns(file)) return ReadAheadRead(dst, length, got);
-    return OsRead(file, dst, length, got);
+    if (!ReadAheadOwns(file)) return OsRead(file, dst, length, got);
+    bool ok = ReadAheadRead(dst, length, got);
+    // A byte held back where the file ends anyway was never there to read.
+    if (ok && fault == FaultShort && ReadAheadAtEnd()) FaultMadeNoDifference();
+    return ok;
 }
+
+bool FileAtEnd(FileHandle file) { return ReadAheadOwns(file) && ReadAheadAtEnd(); }
 
 bool FileTakeBuffered(FileHandle file, void* dst, uint32_t n) {
     return ReadAheadOwns(file) && ReadAheadTake(dst, n);

@@ -39,6 +39,11 @@ bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
 // that the copy cannot come up short; false (nothing copied, the position
 // unchanged) otherwise. No system call.
 bool FileTakeBuffered(FileHandle file, void* dst, uint32_t n);
+// Whether the file is known to end at the current position: the last read
+// came up short because the file ended there. Asks nothing of the system, so
+// it is false where that is not known (the caller treats the read as cut
+// short).
+bool FileAtEnd(FileHandle file);
 // Writes n bytes at the current position; *put receives how many went.
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 // Moves to an absolute offset from the start of the file.

@@ -94,3 +94,5 @@ bool ReadAheadPosition(uint32_t* offset) {
     *offset = Ahead.Start + Ahead.Taken;
     return true;
 }
+
+bool ReadAheadAtEnd() { return Ahead.Attached && Ahead.Valid && Ahead.Taken == Ahead.Fill && Ahead.Fill < BlockSize; }

@@ -19,3 +19,6 @@ bool ReadAheadSeek(uint32_t offset);
 // nothing moves.
 bool ReadAheadTake(void* dst, uint32_t n);
 bool ReadAheadPosition(uint32_t* offset);
+// Whether the logical position is the end of the file, as the last block
+// fetched showed it (false when that is not known).
+bool ReadAheadAtEnd();

@@ -50,7 +50,7 @@ void WriteBitmapHeader(uint8_t* h, const RowPlan& plan) {
     const ImageDescription& d = Reader.Description;
     PutLittle32(h + 0, 40);
     PutLittle32(h + 4, static_cast<uint32_t>(plan.OutWidth));
-    PutLittle32(h + 8, static_cast<uint32_t>(plan.OutRows));
+    PutLittle32(h + 8, static_cast<uint32_t>(plan.OutRows));  // both checked against INT32_MAX
     PutLittle16(h + 12, 1);
     PutLittle16(h + 14, plan.PixelBits);
     PutLittle32(h + 16, 0);

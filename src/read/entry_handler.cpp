@@ -14,6 +14,7 @@ enum Tag : uint16_t {
     TagBitsPerSample = 258,
     TagCompression = 259,
     TagPhotometric = 262,
+    TagFillOrder = 266,
     TagStripOffsets = 273,
     TagOrientation = 274,
     TagSamplesPerPixel = 277,
@@ -90,6 +91,10 @@ void HandleSingleValueTag(uint16_t tag, const uint8_t* entry, uint32_t count) {
         case TagRowsPerStrip: SetOnce<uint32_t>(d.RowsPerStrip, 0, v); break;
         case TagResolutionUnit: SetOnce<uint8_t>(d.ResolutionUnit, 0, v); break;
         case TagPredictor: d.Predictor = static_cast<uint16_t>(v); break;
+        case TagFillOrder:
+            if (v != 1 && v != 2) return Fail(StatusMalformed);
+            SetOnce<uint8_t>(d.FillOrder, 0, v);
+            break;
         default:  // Orientation and PlanarConfiguration: only 1 is read.
             if (v != 1) Fail(StatusMalformed);
             break;
@@ -110,6 +115,7 @@ void HandleEntry(const uint8_t* entry) {
         case TagImageLength:
         case TagCompression:
         case TagPhotometric:
+        case TagFillOrder:
         case TagOrientation:
         case TagSamplesPerPixel:
         case TagRowsPerStrip:

@@ -23,6 +23,7 @@ struct ImageDescription {
     uint8_t* ColorMap;  // ColorMapSize high bytes: all reds, all greens, all blues
     uint16_t Compression;
     uint16_t Predictor;
+    uint8_t FillOrder;  // 0 not given, 1 or 2 (bits of each byte from the least significant end)
     uint32_t ImageLength;
     uint32_t ImageWidth;
     uint8_t Photometric;

@@ -3,18 +3,23 @@
 //
 // The early change: the width grows when NextCode + 1 reaches a power of two
 // (10 bits from NextCode 511, not 512), because the encoder, whose table runs
-// one entry ahead of ours, widens when its own next code reaches 512.
+// one entry ahead of ours, widens when its own next code reaches 512. Codes
+// never pass 12 bits: an encoder may fill entry 4,095 and send its Clear in
+// 12 bits. A code after that full table other than Clear or End is status 7.
 //
 // The string of a code is gathered backwards from its prefix chain into the
 // top of Stack, so it ends at Stack[3840] and is delivered from its first
 // character. Worked example of the code-equals-NextCode case: after "A"
 // (code 65), code NextCode means "A" + first character of "A" = "AA".
-// A corrupt table may hold a cycle; the stack limit ends it with status 7.
 //
-// Speed: a valid stream only refers to entries of its current table. While
-// that holds (Clean) every entry's chunks are sound, and the hot loop writes
-// each string straight to the output, most with one 4-byte store; the stack
-// is needed only near the end of a request and for unclean tables. The
+// Only the current table is ever read: a code above NextCode, and a first
+// code (after a reset or Clear) that is not a single character, have no
+// string yet and are status 7. So entries that an earlier table or an
+// earlier file left behind never reach the output, and every entry below
+// NextCode has sound chunks and lengths.
+//
+// Speed: the hot loop writes each string straight to the output, most with
+// one 4-byte store; the stack is needed only near the end of a request. The
 // results are exactly those of the stack.
 #include "read/lzw_decoder.h"
 
@@ -66,12 +71,9 @@ void ResetLzwDecoder() {
     d.CodeWidth = 9;
     d.PreviousCode = LzwNoCode;
     d.NextCode = LzwFirstCode;
-    d.Clean = 1;
-    StripInputRecord& in = Reader.StripInput;
-    in.PendingBits = 0;
-    in.PendingBitCount = 0;
-    in.BufferRemaining = 0;
-    in.StripRemaining = 0;
+    // The next code is the first of the strip that StripInput opens.
+    d.ClearBit = 0;
+    d.ClearStrip = Reader.StripInput.NextStrip;
 }
 
 namespace {
@@ -95,52 +97,81 @@ inline uint8_t GatherChain(LzwDecoderRecord& d, uint32_t p) {
 
 }  // namespace
 
+namespace {
+
+// Adds the entry of PreviousCode's string and head (the first character of
+// the code's string), then widens by the early change, up to 12 bits.
+inline void GrowTable(LzwDecoderRecord& d, uint8_t head) {
+    AddLzwEntry(d, d.NextCode, d.PreviousCode, head);
+    d.NextCode++;
+    if (d.NextCode + 1u == (1u << d.CodeWidth) && d.CodeWidth < LzwMaxWidth) d.CodeWidth++;
+}
+
+}  // namespace
+
 void HandleLzwCode(uint16_t code) {
     LzwDecoderRecord& d = Reader.Lzw;
     if (code == LzwClear) {
         d.NextCode = LzwFirstCode;
         d.PreviousCode = LzwNoCode;
         d.CodeWidth = 9;
-        d.Clean = 1;
+        d.ClearBit = StripBitPosition();
+        d.ClearStrip = Reader.StripInput.NextStrip;
         return;
     }
     if (code == LzwEnd) {
+        // The strip's code stream ends here; what follows it is not data.
         ResetLzwDecoder();
+        EndStripData();
         return;
     }
-    if (code >= 4096) {
+    // A code with no string in the current table, or one that would add an
+    // entry to a full table.
+    bool first = d.PreviousCode == LzwNoCode;
+    if (code > d.NextCode || (first && code >= LzwFirstCode) || (!first && d.NextCode >= LzwTableSize)) {
         Fail(StatusBadCodeStream);
         return;
     }
-    if (d.PreviousCode == LzwNoCode) {
+    if (first) {
         d.Stack[LzwStackTop] = static_cast<uint8_t>(code);
         d.StackCount = 1;
         d.PreviousCode = code;
-        if (code >= LzwFirstCode) d.Clean = 0;
         return;
     }
-    if (code > d.NextCode) d.Clean = 0;
-    uint8_t first = static_cast<uint8_t>(code);
+    uint8_t head = static_cast<uint8_t>(code);
     if (code >= LzwFirstCode) {
-        first = GatherChain(d, code < d.NextCode ? d.Prefix[code] : d.PreviousCode);
+        head = GatherChain(d, code < d.NextCode ? d.Prefix[code] : d.PreviousCode);
         if (StatusCode != StatusOk) return;
     }
-    AddLzwEntry(d, d.NextCode, d.PreviousCode, first);
-    d.NextCode++;
-    if (d.NextCode >= 4096) {
-        Fail(StatusBadCodeStream);
-        return;
-    }
-    if (d.NextCode + 1u == (1u << d.CodeWidth)) d.CodeWidth++;
+    GrowTable(d, head);
     d.StackCount++;
     d.Stack[LzwStackTop] = code < 256 ? static_cast<uint8_t>(code) : LzwSuffix(d.Table[code]);
     d.PreviousCode = code;
 }
 
+bool ReplayLzwCode(uint16_t code, uint8_t* first) {
+    LzwDecoderRecord& d = Reader.Lzw;
+    // The codes HandleLzwCode refuses, and Clear and End, which no replay meets.
+    if (code == LzwClear || code == LzwEnd || code > d.NextCode) return false;
+    if (d.PreviousCode == LzwNoCode) {
+        if (code >= LzwFirstCode) return false;
+        d.PreviousCode = code;
+        return true;
+    }
+    if (d.NextCode >= LzwTableSize) return false;
+    const uint32_t prev = d.PreviousCode;
+    const uint8_t prevFirst = prev < 256 ? static_cast<uint8_t>(prev) : first[prev];
+    const uint8_t f = code < 256 ? static_cast<uint8_t>(code) : code == d.NextCode ? prevFirst : first[code];
+    first[d.NextCode] = prevFirst;
+    GrowTable(d, f);
+    d.PreviousCode = code;
+    return true;
+}
+
 namespace {
 
 // ReadBits for one code, taken straight from the strip buffer while two
-// bytes are at hand (a code of 9 to 13 bits never needs more than two).
+// bytes are at hand (a code of 9 to 12 bits never needs more than two).
 inline uint32_t ReadCode(uint32_t width) {
     StripInputRecord& in = Reader.StripInput;
     if (in.BufferRemaining < 2) return ReadBits(width);
@@ -249,8 +280,7 @@ int32_t StartBit(const StripInputRecord& in) {
     return static_cast<int32_t>(8 * at - count);
 }
 
-// The hot loop, for a clean table after its first code and before its last
-// entry: decodes codes into dst while 4 input bytes are buffered, with the
+// The hot loop, for a table after its first code and before its last entry: decodes codes into dst while 4 input bytes are buffered, with the
 // bit position and decoder held in locals and written back once. The inner
 // loop takes the common codes, strings of the table that fit in dst; the
 // outer one the width changes, code NextCode (the previous string and its
@@ -276,7 +306,7 @@ int32_t StartBit(const StripInputRecord& in) {
         uint32_t code = 0;
         LzwEntry e = 0;
         uint32_t lm1 = 0;
-        while (bit <= lastBit && next != widenAt) {
+        while (bit <= lastBit && next < widenAt) {
             code = (LoadBig32(buffer + bit / 8) << (bit % 8)) >> shift;
             e = table[code];
             lm1 = LzwLm1(e);
@@ -297,13 +327,13 @@ int32_t StartBit(const StripInputRecord& in) {
             room -= lm1 + 1;
             next++;
         }
-        if (next == widenAt) {
-            if (shift == 20) break;  // the table is about to be full: HandleLzwCode from here
+        if (next >= widenAt) {
+            if (shift == 32 - LzwMaxWidth) break;  // the table is about to be full: HandleLzwCode from here
             shift--;
             widenAt = 0xFFFFFFFFu >> shift;
             continue;
         }
-        if (bit > lastBit || code == LzwClear || code == LzwEnd || code > next) break;  // a code outside the table ends Clean
+        if (bit > lastBit || code == LzwClear || code == LzwEnd || code > next) break;  // HandleLzwCode's cases
         if (code == next) {
             // The string of prev and its own first character.
             e = table[prev];
@@ -326,7 +356,7 @@ int32_t StartBit(const StripInputRecord& in) {
         room -= lm1 + 1;
     }
     // The width rule for the last entry, as HandleLzwCode applies it.
-    uint32_t width = 32 - shift + (next == widenAt ? 1 : 0);
+    uint32_t width = 32 - shift + (next == widenAt && shift > 32 - LzwMaxWidth ? 1 : 0);
     uint32_t at = bit / 8;
     uint32_t count = bit % 8 != 0 ? 8 - bit % 8 : 0;
     in.BufferRemaining = static_cast<uint16_t>(StripBufferSize - at - (count != 0 ? 1 : 0));
@@ -342,7 +372,7 @@ int32_t StartBit(const StripInputRecord& in) {
 // where it cannot (input running low, the stack holding a string).
 bool TakeInto(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     while (n > 0) {
-        bool hot = d.StackCount == 0 && d.Clean && d.PreviousCode != LzwNoCode && d.CodeWidth <= 12;
+        bool hot = d.StackCount == 0 && d.PreviousCode != LzwNoCode;
         int32_t bit = hot ? StartBit(Reader.StripInput) : -1;
         if (bit >= 0) {
             uint32_t done = DecodeBuffered(d, dst, n, static_cast<uint32_t>(bit));

@@ -7,6 +7,8 @@ constexpr uint16_t LzwEnd = 257;
 constexpr uint16_t LzwFirstCode = 258;
 constexpr uint16_t LzwNoCode = 0xFFFF;
 constexpr uint32_t LzwStackTop = 3840;
+constexpr uint32_t LzwTableSize = 4096;
+constexpr uint32_t LzwMaxWidth = 12;
 
 // One table entry, in one word so that it is read and written at once. A
 // string is kept as a chain of chunks of up to four characters, so that most
@@ -30,14 +32,14 @@ struct LzwDecoderRecord {
     uint8_t PendingBits;      // untaken bits of the current decoded byte, at the top
     uint8_t PendingBitCount;  // 0 to 7
     uint16_t StackCount;      // characters on Stack not yet delivered; the next is Stack[3841 - StackCount]
-    uint8_t CodeWidth;        // 9 to 13
+    uint8_t CodeWidth;        // 9 to 12
     uint16_t PreviousCode;    // LzwNoCode after a reset or Clear
-    uint16_t NextCode;        // 258 to 4096
-    // While Clean is 1 (no code since the last Clear or reset referred to an
-    // entry outside the current table), every entry below NextCode was built
-    // in the current table, so its chunks and lengths hold.
-    uint8_t Clean;
+    uint16_t NextCode;        // 258 to 4096; the entries below it are the current table
     uint8_t LiteralsSet;      // entries 0 to 257 are filled in (once per load)
+    // Bit offset in the current strip of the code after the last Clear (0 at
+    // the strip's start): where a replay of the current table begins.
+    uint64_t ClearBit;
+    uint32_t ClearStrip;  // the strip ClearBit is in, as StripInput's NextStrip reads while it is open
     uint8_t Stack[LzwStackTop + 4];  // 3 bytes past the top for the last chunk's store
     LzwEntry Table[4096];     // 0 to 255 the characters, 258 to 4095 the strings
     uint16_t Prefix[4096];    // the code of each string without its last character
@@ -45,10 +47,14 @@ struct LzwDecoderRecord {
 
 // Entry code := the string of prefix followed by suffix, chunks included.
 void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t suffix);
-// Fresh decoder; also drops the rest of the current strip (the next raw byte
-// comes from the start of strip NextStrip).
+// Fresh decoder: an empty table, nothing on the stack or pending.
 void ResetLzwDecoder();
 void HandleLzwCode(uint16_t code);
+// One code of a replay after a Clear: the table grows exactly as
+// HandleLzwCode grows it, but no string is gathered; first[c] keeps the
+// first character of each entry's string. False, with no status, for a code
+// a replay of a clean table never meets (the state is then unusable).
+bool ReplayLzwCode(uint16_t code, uint8_t* first);
 // The next n bits (1 to 32) of the decoded stream, first bit highest.
 uint32_t ReadLzwBits(uint32_t n);
 // The next n decoded bytes into dst (skipped when dst is null), with no bits

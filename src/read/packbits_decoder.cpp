@@ -1,7 +1,8 @@
 // PackBits: a header byte h is followed by h + 1 literal bytes (h 0 to 127)
 // or by one byte repeated 257 - h times (h 129 to 255); 128 is a no-op. The
-// decoded stream runs on across rows and strips: only ResetStripInput
-// restarts it, so a run may continue into the next row or strip.
+// decoded stream runs on across the rows of a strip, so a run may continue
+// into the next row; a new strip starts a new stream (StartAtStrip), which
+// cuts a run that would pass the strip's rows.
 #include "read/packbits_decoder.h"
 
 #include <cstring>

@@ -62,6 +62,7 @@ void ReleaseTables() {
     d.ColorMap = nullptr;
     d.StripByteCounts = nullptr;
     d.StripOffsets = nullptr;
+    ReleaseCheckpoints();
 }
 
 // Whether the rows this call delivered finished the band read.
@@ -103,7 +104,9 @@ uint32_t RunRead(const ReadRequest& q) {
     if (StatusCode == StatusOk && !bandReadOpen) ReadDescription(q);
     RowPlan plan{};
     if (StatusCode == StatusOk) PlanCall(q, plan);
-    if (StatusCode == StatusOk) {
+    // A query of an image too large for one buffer still tells its size.
+    bool sizeOnly = q.Mode == ModeQuery && StatusCode == StatusImageTooLarge;
+    if (StatusCode == StatusOk || sizeOnly) {
         WriteBitmapHeader(q.Header, plan);
         if (q.Mode != ModeQuery) WriteColorTable(q.Header);
     }

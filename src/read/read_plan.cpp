@@ -1,7 +1,7 @@
 #include "read/read_plan.h"
 
 #include "api/module_state.h"
-#include "api/wrap_math.h"
+#include "platform/file.h"
 #include "read/reader_state.h"
 
 namespace {
@@ -11,8 +11,8 @@ constexpr uint16_t CompressionHuffman = 2;
 constexpr uint16_t CompressionLzw = 5;
 constexpr uint16_t CompressionPackBits = 32773;
 
-// The whole image at the call's reduction; status 4 when its sizes do not
-// fit 32 bits, since a wrapped size would let a read write past the buffer.
+// The whole image at the call's reduction; false when one of its rows alone
+// is more than any buffer can take.
 bool PlanWholeImage(RowPlan& plan, int32_t reduction) {
     const ImageDescription& d = Reader.Description;
     uint32_t bits = 0;
@@ -20,14 +20,12 @@ bool PlanWholeImage(RowPlan& plan, int32_t reduction) {
     plan.PixelBits = static_cast<uint8_t>(bits);
     plan.SkipLeft = 0;
     plan.SkipRight = 0;
-    uint64_t r = static_cast<uint32_t>(reduction);
-    if (PlanSizes(plan, (d.ImageWidth - 1ull) / r + 1, (d.ImageLength - 1ull) / r + 1)) return true;
-    Fail(StatusUnsupported);
-    return false;
+    uint32_t r = static_cast<uint32_t>(reduction);
+    return PlanSizes(plan, (d.ImageWidth - 1) / r + 1, (d.ImageLength - 1) / r + 1);
 }
 
-// RowsPerStrip as the signed count the band arithmetic divides by. Not given
-// means one strip holding every row; so does any value past 2^31 - 1.
+// Not given means one strip holding every row; so does any value past the
+// image's length, which is then taken as that length.
 void ResolveRowsPerStrip() {
     ImageDescription& d = Reader.Description;
     if (d.RowsPerStrip == AllRowsInOneStrip) {
@@ -37,19 +35,45 @@ void ResolveRowsPerStrip() {
         }
         d.RowsPerStrip = d.ImageLength;
     }
-    if (d.RowsPerStrip > INT32_MAX) d.RowsPerStrip = d.ImageLength > INT32_MAX ? INT32_MAX : d.ImageLength;
+    if (d.RowsPerStrip > d.ImageLength) d.RowsPerStrip = d.ImageLength;
 }
 
-int32_t RowsPerStrip() { return static_cast<int32_t>(Reader.Description.RowsPerStrip); }
+int64_t RowsPerStrip() { return Reader.Description.RowsPerStrip; }
 
-// Decoding starts at the strip holding row; the rows above it in that strip
-// are decoded and dropped while RowPhase counts up to 1.
-void StartAtRow(int32_t row) {
-    Reader.StripInput.NextStrip = static_cast<uint32_t>(WrapDiv(row, RowsPerStrip()));
-    Reader.RowPhase = WrapSub(1, WrapMod(row, RowsPerStrip()));
+// An uncompressed row inside a strip is found by its offset: the strip is
+// opened there, so a band that starts deep in one large strip costs nothing
+// for the rows above it. False (nothing changed) when the strip does not hold
+// that many rows or the offset passes 32 bits; those rows are then read and
+// dropped as for compressed strips.
+bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
+    const ImageDescription& d = Reader.Description;
+    uint64_t rowBits = 0;
+    for (uint8_t b : d.BitsPerSample) rowBits += b;
+    uint64_t skip = static_cast<uint64_t>(rowsAbove) * ((rowBits * d.ImageWidth + 7) / 8);
+    if (d.Compression != CompressionNone || strip >= d.StripCount || skip > d.StripByteCounts[strip] ||
+        d.StripOffsets[strip] + skip > UINT32_MAX) {
+        return false;
+    }
+    OpenStripAt(strip, static_cast<uint32_t>(skip), static_cast<uint32_t>(rowsAbove));
+    Reader.RowPhase = 1;
+    return true;
 }
 
-void StartProgress(int32_t total) { Reader.Progress = ProgressCounters{total, 0}; }
+// Decoding starts afresh at the strip holding row; the rows above it in that
+// strip are skipped by offset (uncompressed), started from a decoder note
+// (bottom-up bands), or decoded and dropped while RowPhase counts up to 1.
+void StartAtRow(int64_t row) {
+    uint32_t strip = static_cast<uint32_t>(row / RowsPerStrip());
+    int64_t above = row % RowsPerStrip();
+    Reader.DecodeRow = row;
+    if (above > 0 && OpenStripAtRow(strip, above)) return;
+    if (above > 0 && StartAtCheckpoint(row)) return;
+    StartAtStrip(strip);
+    Reader.DecodeRow = row - above;
+    Reader.RowPhase = 1 - above;
+}
+
+void StartProgress(int64_t total) { Reader.Progress = ProgressCounters{total, 0}; }
 
 // The first call of a band read: fewer rows fit the buffer than the image has.
 bool OpenBandRead(const ReadRequest& q, RowPlan& plan) {
@@ -76,6 +100,7 @@ void PlanTopDown(const ReadRequest& q, RowPlan& plan) {
         plan.RequiredSize = r.BandRows * plan.RowStride;
     }
     r.NextBandRow = 0;
+    r.DecodeRow = 0;
     r.ColumnPhase = 1;
     r.RowPhase = 1;
     r.BottomUpBands = 0;
@@ -90,11 +115,13 @@ void PlanBottomUp(const ReadRequest& q, RowPlan& plan) {
         if (!OpenBandRead(q, plan)) return;
         // Bands of whole strips, so that every band but the first starts a strip.
         if (RowsPerStrip() < r.BandRows) r.BandRows -= r.BandRows % RowsPerStrip();
-        int32_t rest = plan.OutRows % r.BandRows;
+        int64_t rest = plan.OutRows % r.BandRows;
         if (rest == 0) rest = r.BandRows;
         r.NextBandRow = plan.OutRows - rest;
         plan.OutRows = rest;
         plan.RequiredSize = rest * plan.RowStride;
+        PlanCheckpoints(r.NextBandRow, r.BandRows);
+        if (StatusCode != StatusOk) return;
     }
     r.ColumnPhase = 1;
     StartAtRow(r.NextBandRow);
@@ -111,33 +138,48 @@ void PlanNextBand(const ReadRequest& q, RowPlan& plan) {
         plan.OutRows = r.BandRows;
     } else {
         r.RowPhase = 1;
-        int32_t left = plan.OutRows - r.NextBandRow;
+        int64_t left = plan.OutRows - r.NextBandRow;
         plan.OutRows = r.BandRows < left ? r.BandRows : left;
     }
     plan.RequiredSize = plan.OutRows * plan.RowStride;
     if (*q.BufferSize < plan.RequiredSize) Fail(StatusBufferTooSmall);
 }
 
+// The window as the host set it, clipped to this image in a copy of its own,
+// so that a later read of another image gets the window asked for.
 void PlanWindow(const ReadRequest& q, RowPlan& plan) {
     ReaderState& r = Reader;
-    ReadWindowRecord& w = ReadWindow;
+    ReadWindowRecord w = ReadWindow;
     const ImageDescription& d = r.Description;
-    StartProgress(w.LastRow - w.FirstRow + 1);
+    StartProgress(static_cast<int64_t>(w.LastRow) - w.FirstRow + 1);
     if (q.Reduction != 1) return Fail(StatusModeRefused);
-    if (w.LastRow >= d.ImageLength) w.LastRow = static_cast<uint16_t>(d.ImageLength - 1);
-    if (w.LastColumn >= d.ImageWidth) w.LastColumn = static_cast<uint16_t>(d.ImageWidth - 1);
-    // A window starting beyond the image would be empty or inverted.
+    if (w.LastRow >= d.ImageLength) w.LastRow = d.ImageLength - 1;
+    if (w.LastColumn >= d.ImageWidth) w.LastColumn = d.ImageWidth - 1;
+    // A window starting beyond the image is empty after clipping.
     if (w.FirstColumn >= d.ImageWidth || w.FirstRow >= d.ImageLength) return Fail(StatusModeRefused);
     r.ColumnPhase = 1;
     ResetStripInput();
     StartAtRow(w.FirstRow);
-    if (!PlanSizes(plan, w.LastColumn - w.FirstColumn + 1u, w.LastRow - w.FirstRow + 1u)) {
+    uint32_t width = w.LastColumn - w.FirstColumn + 1;
+    if (!PlanSizes(plan, width, static_cast<int64_t>(w.LastRow) - w.FirstRow + 1) || width > LargestDelivery) {
         return Fail(StatusUnsupported);
     }
     if (*q.BufferSize < plan.RequiredSize) return Fail(StatusBufferTooSmall);
     r.BottomUpBands = 0;
     plan.SkipLeft = w.FirstColumn;
     plan.SkipRight = d.ImageWidth - 1u - w.LastColumn;
+}
+
+// Mode 0: the whole image's size. One whose bitmap passes what one buffer
+// can hold is told apart from one that fits (status 20, *BufferSize the
+// bytes of one row: the least a band read takes).
+void PlanQuery(const ReadRequest& q, const RowPlan& plan) {
+    if (plan.OutRows > LargestDelivery) return Fail(StatusUnsupported);  // biHeight cannot say it
+    if (plan.RequiredSize > LargestDelivery) {
+        *q.BufferSize = static_cast<int32_t>(plan.RowStride);
+        return Fail(StatusImageTooLarge);
+    }
+    *q.BufferSize = static_cast<int32_t>(plan.RequiredSize);
 }
 
 void ChooseBitSource(RowPlan& plan) {
@@ -168,12 +210,15 @@ void PlanCall(const ReadRequest& q, RowPlan& plan) {
     ReaderState& r = Reader;
     plan.Reduction = q.Reduction;
     plan.Bits = q.Bits;
-    if (!PlanWholeImage(plan, q.Reduction)) return;
+    // Only what this call delivers must fit: a window may lie in an image
+    // whose rows no buffer can take. biWidth is a signed 32-bit number.
+    bool rowsFit = PlanWholeImage(plan, q.Reduction) && plan.OutWidth <= LargestDelivery;
+    if (!rowsFit && q.Mode != ModeWindow) return Fail(StatusUnsupported);
     if (q.Mode != ModeQuery && *q.BufferSize < 0) Fail(StatusBufferTooSmall);
     ResolveRowsPerStrip();
     if (StatusCode != StatusOk) return;
     switch (q.Mode) {
-        case ModeQuery: *q.BufferSize = plan.RequiredSize; break;
+        case ModeQuery: PlanQuery(q, plan); break;
         case ModeTopDown: PlanTopDown(q, plan); break;
         case ModeBottomUp: PlanBottomUp(q, plan); break;
         case ModeNextBand: PlanNextBand(q, plan); break;
@@ -181,5 +226,5 @@ void PlanCall(const ReadRequest& q, RowPlan& plan) {
     }
     if (StatusCode != StatusOk) return;
     ChooseBitSource(plan);
-    r.NextBandRow = r.BottomUpBands ? WrapSub(r.NextBandRow, r.BandRows) : WrapAdd(r.NextBandRow, plan.OutRows);
+    r.NextBandRow = r.BottomUpBands ? r.NextBandRow - r.BandRows : r.NextBandRow + plan.OutRows;
 }

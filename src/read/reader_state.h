@@ -6,6 +6,7 @@
 
 #include "api/progress.h"
 #include "platform/file.h"
+#include "read/band_checkpoints.h"
 #include "read/image_description.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
@@ -23,12 +24,16 @@ struct ReaderState {
     uint8_t InputOpen;
     uint8_t ReadInProgress;
     uint8_t BottomUpBands;
-    int32_t NextBandRow;
-    int32_t BandRows;
-    // Row and column sub-sampling counters; signed and 32 bits wide so that a
-    // start deep inside one strip counts up from far below 1 without wrapping.
+    // Rows are counted in 64 bits: an image may have up to 2^32 - 1 of them.
+    int64_t NextBandRow;
+    int64_t BandRows;
+    // Row and column sub-sampling counters; signed, and the row counter 64
+    // bits wide, so that a start deep inside one strip counts up from far
+    // below 1 without wrapping.
     int32_t ColumnPhase;
-    int32_t RowPhase;
+    int64_t RowPhase;
+    int64_t DecodeRow;  // the image row that row delivery decodes next
+    CheckpointTable Checkpoints;
     ProgressCounters Progress;
     uint8_t* OutCursor;
     uint8_t OutBitsFree;

@@ -45,13 +45,13 @@ namespace {
 
 // The output cursor for the row at offset; rows are only ever stored at
 // offsets from RequiredSize - RowStride down to 0.
-void StartOutputRow(const RowPlan& plan, int32_t offset) {
+void StartOutputRow(const RowPlan& plan, int64_t offset) {
     Reader.OutCursor = offset >= 0 ? plan.Bits + offset : plan.Bits;
     Reader.OutBitsFree = 8;
 }
 
 // The bookkeeping after a stored row; false when the host asked to stop.
-bool FinishOutputRow(const RowPlan& plan, int32_t& offset) {
+bool FinishOutputRow(const RowPlan& plan, int64_t& offset) {
     offset -= plan.RowStride;
     StartOutputRow(plan, offset);
     StepProgress(Reader.Progress, 1);
@@ -90,17 +90,21 @@ bool DecodeRowGeneral(RowPlan& plan) {
 
 void DeliverGeneral(RowPlan& plan) {
     ReaderState& r = Reader;
-    int32_t offset = plan.RequiredSize - plan.RowStride;
+    int64_t offset = plan.RequiredSize - plan.RowStride;
     uint32_t outTail = static_cast<uint32_t>((static_cast<uint64_t>(plan.PixelBits) * plan.OutWidth) % 32);
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
         bool stored = r.RowPhase == 1;
+        BeginFileRow();
+        if (StatusCode != StatusOk) return;
+        NoteRowStart();
         if (TryFastRow(plan, stored)) {
             if (StatusCode != StatusOk) return;
         } else {
             if (!DecodeRowGeneral(plan)) return;
             if (stored && outTail != 0) PutBits(32 - outTail, 0);
         }
+        r.DecodeRow++;
         if (stored) {
             if (!FinishOutputRow(plan, offset)) return;
             plan.OutRows--;
@@ -110,14 +114,15 @@ void DeliverGeneral(RowPlan& plan) {
 }
 
 // Uncompressed RGB: pixels come three bytes at a time straight out of
-// StripBuffer. A piece that does not hold whole pixels ends the read (6).
+// StripBuffer. Only the last piece of a strip may end inside a pixel, so
+// such a piece ends the strip's bytes (6, or 2 where the file ended).
 bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
     ReaderState& r = Reader;
     StripInputRecord& in = r.StripInput;
     while (count > 0) {
         while (StatusCode == StatusOk && in.BufferRemaining == 0) RefillStripBuffer();
         if (in.BufferRemaining < 3) {
-            StatusCode = StatusDataExhausted;
+            StatusCode = in.FileEnded ? StatusShortTransfer : StatusDataExhausted;
             return false;
         }
         uint32_t run = in.BufferRemaining / 3;
@@ -150,13 +155,15 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
 void DeliverDirect(RowPlan& plan) {
     ReaderState& r = Reader;
     const uint32_t width = r.Description.ImageWidth;
-    int32_t offset = plan.RequiredSize - plan.RowStride;
+    int64_t offset = plan.RequiredSize - plan.RowStride;
     uint32_t outTail = static_cast<uint32_t>((24ull * plan.OutWidth) % 32);
     uint64_t skipped = static_cast<uint64_t>(plan.SkipLeft) + plan.SkipRight;
     uint32_t inside = skipped < width ? width - static_cast<uint32_t>(skipped) : 0;
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
         bool storeRow = r.RowPhase == 1;
+        BeginFileRow();
+        if (StatusCode != StatusOk) return;
         if (!TakeDirectPixels(plan.SkipLeft, nullptr, plan)) return;
         if (storeRow) {
             if (!TakeDirectPixels(inside, r.OutCursor, plan)) return;

@@ -1,12 +1,15 @@
 #include "read/row_plan.h"
 
-bool PlanSizes(RowPlan& plan, uint64_t outWidth, uint64_t outRows) {
-    uint64_t stride = (plan.PixelBits * outWidth + 31) / 32 * 4;
-    uint64_t required = stride * outRows;
-    if (outWidth > INT32_MAX || outRows > INT32_MAX || stride > INT32_MAX || required > INT32_MAX) return false;
-    plan.OutWidth = static_cast<int32_t>(outWidth);
-    plan.OutRows = static_cast<int32_t>(outRows);
-    plan.RowStride = static_cast<int32_t>(stride);
-    plan.RequiredSize = static_cast<int32_t>(required);
+bool PlanSizes(RowPlan& plan, uint32_t outWidth, int64_t outRows) {
+    int64_t stride = static_cast<int64_t>((static_cast<uint64_t>(plan.PixelBits) * outWidth + 31) / 32 * 4);
+    plan.OutWidth = outWidth;
+    plan.OutRows = outRows;
+    plan.RowStride = stride;
+    if (stride > LargestDelivery) {
+        plan.RequiredSize = 0;
+        return false;
+    }
+    // At most 2^31 x 2^32 bytes: no wrap in 64 bits.
+    plan.RequiredSize = stride * outRows;
     return true;
 }

@@ -8,10 +8,12 @@ typedef bool (*ByteSourceFn)(uint8_t* dst, uint32_t n);
 
 struct RowPlan {
     uint8_t PixelBits;     // 1, 4, 8, 24 or 32
-    int32_t OutWidth;      // pixels in each output row
-    int32_t OutRows;       // rows this call delivers
-    int32_t RowStride;     // bytes in each output row, a multiple of 4
-    int32_t RequiredSize;  // OutRows * RowStride
+    // Sizes are 64-bit so that nothing wraps for an image whose bitmap passes
+    // 2 GiB; only what a call delivers must fit the host's 32-bit buffer size.
+    uint32_t OutWidth;     // pixels in each output row
+    int64_t OutRows;       // rows this call delivers
+    int64_t RowStride;     // bytes in each output row, a multiple of 4
+    int64_t RequiredSize;  // OutRows * RowStride
     // Pixels of every file row before and after the delivered part; 32 bits
     // wide so that a window on a very wide image never stores past its width.
     uint32_t SkipLeft;
@@ -24,6 +26,11 @@ struct RowPlan {
     uint8_t* Bits;
 };
 
-// RowStride and RequiredSize for outWidth x outRows pixels; false when either
-// does not fit a signed 32-bit number (the image cannot be delivered).
-bool PlanSizes(RowPlan& plan, uint64_t outWidth, uint64_t outRows);
+// The largest row, band, window or bitmap one call can deliver: the host's
+// buffer size is a signed 32-bit number.
+constexpr int64_t LargestDelivery = INT32_MAX;
+
+// OutWidth, OutRows, RowStride and RequiredSize for outWidth x outRows pixels
+// (outWidth at most 2^32 - 1). False when one row alone passes
+// LargestDelivery: no buffer can take it.
+bool PlanSizes(RowPlan& plan, uint32_t outWidth, int64_t outRows);

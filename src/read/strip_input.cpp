@@ -3,52 +3,110 @@
 #include <cstring>
 
 #include "api/module_state.h"
-#include "read/bit_pieces.h"
 #include "platform/file.h"
+#include "read/bit_pieces.h"
+#include "read/fill_order.h"
 #include "read/reader_state.h"
 
-void ResetStripInput() {
-    Reader.StripInput = StripInputRecord{};
+namespace {
+
+void ResetDecoders() {
     ResetPackBitsDecoder();
     ResetLzwDecoder();
 }
 
-namespace {
+// Rows of strip k; the last strip holds what is left of the image.
+uint32_t RowsOfStrip(uint32_t k) {
+    const ImageDescription& d = Reader.Description;
+    uint64_t first = static_cast<uint64_t>(k) * d.RowsPerStrip;
+    uint64_t left = first < d.ImageLength ? d.ImageLength - first : 0;
+    uint64_t rows = d.RowsPerStrip != 0 && d.RowsPerStrip < left ? d.RowsPerStrip : left;
+    return rows > 0 ? static_cast<uint32_t>(rows) : 1;
+}
 
-// Reads n bytes into StripBuffer ending at position 3839.
+// Bytes as they enter the stream: with FillOrder 2 the file fills each byte
+// from its least significant bit, and the stream reads from the most.
+inline void FixFillOrder(uint8_t* bytes, uint32_t n) {
+    if (Reader.Description.FillOrder == 2) ReverseBitsOfBytes(bytes, n);
+}
+
+// Reads n bytes into StripBuffer ending at position 3839. A read that comes
+// up short at the end of the file ends the strip's bytes there: a strip may
+// claim more bytes than the file holds, and its rows may still be complete.
 void LoadPiece(uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
+    uint8_t* piece = Reader.StripBuffer + (StripBufferSize - n);
     uint32_t got = 0;
-    bool ok = FileRead(Reader.InputFile, Reader.StripBuffer + (StripBufferSize - n), n, &got);
-    if (ok && got == n) {
-        in.BufferRemaining = static_cast<uint16_t>(n);
+    if (!FileRead(Reader.InputFile, piece, n, &got)) return Fail(StatusShortTransfer);
+    if (got < n) {
+        if (!FileAtEnd(Reader.InputFile)) return Fail(StatusShortTransfer);
+        std::memmove(piece + (n - got), piece, got);
+        piece += n - got;
+        in.FileEnded = 1;
+        in.StripRemaining = 0;
     } else {
-        Fail(StatusShortTransfer);
+        in.StripRemaining -= n;
     }
+    FixFillOrder(piece, got);
+    in.BufferRemaining = static_cast<uint16_t>(got);
 }
 
 }  // namespace
 
+void StartAtStrip(uint32_t strip) {
+    Reader.StripInput = StripInputRecord{};
+    Reader.StripInput.NextStrip = strip;
+    ResetDecoders();
+}
+
+void BeginFileRow() {
+    StripInputRecord& in = Reader.StripInput;
+    if (in.RowsLeft > 0) {
+        in.RowsLeft--;
+        return;
+    }
+    const ImageDescription& d = Reader.Description;
+    if (in.NextStrip >= d.StripCount) return Fail(StatusDataExhausted);
+    uint32_t k = in.NextStrip;
+    StartAtStrip(k + 1);
+    if (!FileSeek(Reader.InputFile, d.StripOffsets[k])) return Fail(StatusShortTransfer);
+    in.StripRemaining = d.StripByteCounts[k];
+    in.RowsLeft = RowsOfStrip(k) - 1;
+}
+
+void EndStripData() {
+    StripInputRecord& in = Reader.StripInput;
+    in.PendingBits = 0;
+    in.PendingBitCount = 0;
+    in.BufferRemaining = 0;
+    in.StripRemaining = 0;
+    in.FileEnded = 0;
+}
+
 void RefillStripBuffer() {
     StripInputRecord& in = Reader.StripInput;
+    if (in.StripRemaining == 0) return Fail(in.FileEnded ? StatusShortTransfer : StatusDataExhausted);
+    LoadPiece(in.StripRemaining > StripBufferSize ? StripBufferSize : in.StripRemaining);
+}
+
+uint64_t StripBytePosition() {
+    const StripInputRecord& in = Reader.StripInput;
     const ImageDescription& d = Reader.Description;
-    if (in.StripRemaining == 0) {
-        if (in.NextStrip < d.StripCount) {
-            if (!FileSeek(Reader.InputFile, d.StripOffsets[in.NextStrip])) Fail(StatusShortTransfer);
-            in.StripRemaining = d.StripByteCounts[in.NextStrip];
-            in.NextStrip++;
-        } else {
-            Fail(StatusDataExhausted);
-        }
-    }
-    if (in.StripRemaining == 0 || StatusCode != StatusOk) return;
-    if (in.StripRemaining > StripBufferSize) {
-        LoadPiece(StripBufferSize);
-        in.StripRemaining -= StripBufferSize;
-    } else {
-        LoadPiece(in.StripRemaining);
-        in.StripRemaining = 0;
-    }
+    if (in.NextStrip == 0 || in.NextStrip > d.StripCount || d.StripByteCounts == nullptr) return 0;
+    return static_cast<uint64_t>(d.StripByteCounts[in.NextStrip - 1]) - in.StripRemaining -
+           in.BufferRemaining;
+}
+
+uint64_t StripBitPosition() { return 8 * StripBytePosition() - Reader.StripInput.PendingBitCount; }
+
+void OpenStripAt(uint32_t strip, uint32_t skip, uint32_t rowsAbove) {
+    const ImageDescription& d = Reader.Description;
+    StripInputRecord& in = Reader.StripInput;
+    StartAtStrip(strip + 1);
+    if (!FileSeek(Reader.InputFile, d.StripOffsets[strip] + skip)) Fail(StatusShortTransfer);
+    in.StripRemaining = d.StripByteCounts[strip] - skip;
+    // The next row begins this one's rows: it takes one of them.
+    in.RowsLeft = RowsOfStrip(strip) - rowsAbove;
 }
 
 namespace {
@@ -83,6 +141,7 @@ uint32_t TakePieceDirect(uint8_t* dst, uint32_t n) {
     if (dst == nullptr || in.BufferRemaining != 0 || in.StripRemaining == 0) return 0;
     uint32_t piece = in.StripRemaining < StripBufferSize ? in.StripRemaining : StripBufferSize;
     if (n < piece || !FileTakeBuffered(Reader.InputFile, dst, piece)) return 0;
+    FixFillOrder(dst, piece);
     in.StripRemaining -= piece;
     return piece;
 }

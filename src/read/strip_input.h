@@ -1,5 +1,11 @@
-// The strips of an image as one continuous stream of bytes and bits, loaded
+// The strips of an image as byte and bit streams, one strip at a time, loaded
 // through the fixed 3,840-byte StripBuffer with one seek per strip.
+//
+// Strips own their rows: the rows of strip k are decoded from the bytes of
+// strip k alone, with both decoders started afresh. What a strip holds after
+// its rows is dropped, and a strip whose bytes end before its rows do ends
+// the read (status 6; 2 when the file itself ends there). So every read mode
+// decodes a row from the same bytes, whichever strip it starts at.
 //
 // Between calls: the next byte is StripBuffer[3840 - BufferRemaining] (a
 // piece always ends at position 3839); PendingBits holds the PendingBitCount
@@ -13,15 +19,36 @@ struct StripInputRecord {
     uint16_t BufferRemaining;
     uint32_t NextStrip;  // wider than a strip count needs: a row's strip index is never truncated
     uint32_t StripRemaining;
+    uint32_t RowsLeft;   // rows of the current strip not yet begun; 0: the next row opens strip NextStrip
     uint8_t PendingBits;
     uint8_t PendingBitCount;
+    uint8_t FileEnded;   // the file ended inside the current strip
 };
 
+// Starts decoding afresh at the first row of strip `strip`: nothing pending,
+// both decoders reset. A start inside a strip decodes the rows above it and
+// drops them (the read driver's RowPhase).
+void StartAtStrip(uint32_t strip);
 // Starts the stream at strip 0 with nothing pending, and resets both decoders.
-void ResetStripInput();
-// Loads the next piece; called only when BufferRemaining is 0. Loads nothing
-// at a strip of 0 bytes; status 6 when no strip is left, 2 on a short read.
+inline void ResetStripInput() { StartAtStrip(0); }
+// Called before each file row is decoded: when the current strip has no rows
+// left, the next strip is opened (status 6 when the image has no such strip).
+void BeginFileRow();
+// Empties the current strip: nothing pending, nothing buffered, nothing left
+// to load (LZW End-of-Information).
+void EndStripData();
+// Loads the next piece of the current strip; called only when BufferRemaining
+// is 0. Loads nothing at the end of the strip's bytes and sets status 6 (2
+// when the file ended inside the strip, or on a read refused or cut short).
 void RefillStripBuffer();
+// Bytes of the current strip taken so far, and the same in bits (pending
+// bits not counted as taken). 0 before the first strip is opened.
+uint64_t StripBytePosition();
+uint64_t StripBitPosition();
+// Starts decoding afresh inside strip `strip`, at byte offset skip (at most
+// its byte count, the sum within 32 bits), where row rowsAbove of the strip
+// begins; the decoders are reset. Status 2 when the seek fails.
+void OpenStripAt(uint32_t strip, uint32_t skip, uint32_t rowsAbove);
 // The next n bits (1 to 32), first bit highest. 0 after a failure.
 uint32_t ReadBits(uint32_t n);
 // The next n bytes into dst (skipped when dst is null), for a stream with no

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 inline int32_t Advance(int32_t phase, int32_t reduction) { return phase == reduction ? 1 : phase + 1; }
+inline int64_t Advance(int64_t phase, int32_t reduction) { return phase == reduction ? 1 : phase + 1; }
 
 // A column counter (always 1 to reduction) after k more pixels.
 inline int32_t AdvanceBy(int32_t phase, uint64_t k, int32_t reduction) {

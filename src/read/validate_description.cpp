@@ -8,6 +8,10 @@ namespace {
 
 void ApplyDefaults(ImageDescription& d) {
     if (d.BitsPerSample[0] == 0) d.BitsPerSample[0] = 1;
+    // Neither SamplesPerPixel nor BitsPerSample given: one sample, as TIFF
+    // defines it (a bilevel file may leave both out).
+    if (d.SamplesPerPixel == 0) d.SamplesPerPixel = 1;
+    if (d.FillOrder == 0) d.FillOrder = 1;
     if (d.Compression == 0) d.Compression = 1;
     if (d.RowsPerStrip == 0) d.RowsPerStrip = AllRowsInOneStrip;
     if (d.ResolutionUnit == 0) d.ResolutionUnit = 2;

@@ -57,63 +57,62 @@ LzwStreamBuilder FilledTable(uint32_t nextCode, std::vector<uint8_t>* decoded) {
     return s;
 }
 
-// Fills to 4094 (12 bits), adds one more entry (the width goes to 13), then
-// sends Clear with 13 bits and goes on with 9-bit codes to 4,000 bytes.
-LzwCase WidthAtTheTopOfTheTable() {
+// Fills the table to its last entry, 4,095, with 12-bit codes, then sends
+// Clear in 12 bits (as encoders that use the whole table do) and goes on
+// with 9-bit codes to 4,000 bytes.
+LzwCase WholeTableThenClear() {
     std::vector<uint8_t> decoded;
-    LzwStreamBuilder s = FilledTable(4094, &decoded);
-    s.Code(77);  // read with 12 bits; NextCode becomes 4095
+    LzwStreamBuilder s = FilledTable(4095, &decoded);
+    s.Code(77);  // adds entry 4,095: the table is full
     decoded.push_back(77);
-    s.Code(LzwClearCode);  // read with 13 bits
+    s.Code(LzwClearCode);  // still 12 bits
     while (decoded.size() < 4000) {
         uint8_t byte = static_cast<uint8_t>(decoded.size() % 7);
         s.Code(byte);
         decoded.push_back(byte);
     }
     s.Code(LzwEndCode);
-    return Ok("TableAt4094ReadsTwelveBitsAndAt4095Thirteen", Palette8(1000, 4), {s.Bytes()}, decoded);
+    return Ok("StreamUsingEntry4095ReadsTwelveBitsToItsClear", Palette8(1000, 4), {s.Bytes()}, decoded);
 }
 
-// NextCode at 4095: the next code that adds an entry would fill the table.
+// The table is full (entry 4,095 added) and the next code is not Clear.
 LzwCase AddingAtFullTable() {
     std::vector<uint8_t> decoded;
     LzwStreamBuilder s = FilledTable(4095, &decoded);
-    s.Bits(5, 13).Code(LzwEndCode);
-    return Fails("AddingCodeAtNextCode4095IsRefused", Palette8(1000, 4), {s.Bytes()}, decoded, StatusBadCodeStream, 3);
+    s.Code(77).Code(5).Code(LzwEndCode);
+    decoded.push_back(77);
+    return Fails("CodeAfterFullTableIsRefused", Palette8(1000, 4), {s.Bytes()}, decoded, StatusBadCodeStream, 3);
 }
 
-LzwCase CodeBeyondTable(uint32_t code) {
+LzwCase CodeAboveTable(uint32_t nextCode, uint32_t code) {
     std::vector<uint8_t> decoded;
-    LzwStreamBuilder s = FilledTable(4095, &decoded);
-    s.Bits(code, 13);
-    return Fails("CodeOf" + std::to_string(code) + "IsRefused", Palette8(1000, 4), {s.Bytes()}, decoded,
-                 StatusBadCodeStream, 3);
+    LzwStreamBuilder s = FilledTable(nextCode, &decoded);
+    s.Code(code);
+    return Fails("CodeOf" + std::to_string(code) + "AtNextCode" + std::to_string(nextCode) + "IsRefused",
+                 Palette8(1000, 4), {s.Bytes()}, decoded, StatusBadCodeStream,
+                 static_cast<uint32_t>(decoded.size() / 1000));
 }
 
-// Entry 300 is written by a first table (prefix 'B', suffix 'C'); after a
-// Clear, code 300 lies above NextCode: the previous string plus that stale
-// suffix, and the entry stays as it was for its second use.
+// Entry 300 is written by a first table; after a Clear, code 300 lies above
+// NextCode: it has no string, and what the first table left there must
+// not show.
 LzwCase StaleEntry() {
     LzwStreamBuilder s;
     s.Codes({LzwClearCode, 'A'}).Repeat('B', 42).Code('C');
     s.Codes({LzwClearCode, 'D', 300, 300, LzwEndCode});
-    std::vector<uint8_t> decoded = Concat(Text("A" + std::string(42, 'B') + "C"), Text("D" "DC" "BCC"));
-    return Ok("CodeAboveNextCodeTakesStaleSuffixAndKeepsEntry", Palette8(50, 1), {s.Bytes()}, decoded);
+    std::vector<uint8_t> decoded = Text("A" + std::string(42, 'B') + "C" "D");
+    return Fails("CodeAboveNextCodeFromAnEarlierTableIsRefused", Palette8(50, 1), {s.Bytes()}, decoded,
+                 StatusBadCodeStream, 0);
 }
 
-// One code stream over three strips and an empty one, cut inside codes once
-// the width is 10.
-LzwCase StreamOverStrips() {
-    TestImage image = Palette8(300, 4, 1);
-    std::mt19937 rng(7);
-    std::vector<uint8_t> data(1200);
-    for (auto& b : data) b = static_cast<uint8_t>(rng() % 8);
-    std::vector<uint8_t> stream = LzwEncode(data);
-    std::vector<std::vector<uint8_t>> strips = {{stream.begin(), stream.begin() + 101},
-                                                {},
-                                                {stream.begin() + 101, stream.begin() + 333},
-                                                {stream.begin() + 333, stream.end()}};
-    return Ok("StripWithoutEndOfInformationContinuesBitForBit", image, strips, data);
+// Strips without End-of-Information whose codes go on past their rows:
+// each strip's rows come from its own codes, the rest is dropped.
+LzwCase StripsWithoutEnd() {
+    auto codes = [](std::initializer_list<uint32_t> list) { return LzwStreamBuilder().Codes(list).Bytes(); };
+    return Ok("StripsWithoutEndOfInformationEachStartAfresh", Palette8(4, 3, 1),
+              {codes({LzwClearCode, 'a', 'b', 258, 'X', 'Y'}), codes({'c', 'd', 258, 260, 'Z'}),
+               codes({LzwClearCode, 'e', 'f', 'g', 'h', 258})},
+              Text("abab" "cdcd" "efgh"));
 }
 
 std::vector<LzwCase> LzwCases() {
@@ -128,15 +127,18 @@ std::vector<LzwCase> LzwCases() {
         // 258 = "AB", then 260 is the next code: "AB" + 'A'.
         Ok("CodeEqualToNextCodeRepeatsFirstCharacter", Palette8(7, 1),
            {codes({LzwClearCode, 'A', 'B', 258, 260, LzwEndCode})}, Text("ABABABA")),
-        // A fresh stream and a Clear both take the low 8 bits of a table code.
-        Ok("FirstCodeAbove257GivesItsLowByte", Palette8(2, 2, 1),
-           {codes({0x1C1, 'B', LzwEndCode}), codes({LzwClearCode, 0x1D2, 'C', LzwEndCode})},
-           {0xC1, 'B', 0xD2, 'C'}),
+        // The table is empty at a fresh stream and after a Clear: a table
+        // code has no string there.
+        Fails("FirstCodeOfAStreamAbove257IsRefused", Palette8(2, 2, 1), {codes({0x1C1, 'B', LzwEndCode})}, {},
+              StatusBadCodeStream, 0),
+        Fails("FirstCodeAfterClearAbove257IsRefused", Palette8(2, 2, 1),
+              {codes({'A', 'B', LzwEndCode}), codes({LzwClearCode, 258, 'C', LzwEndCode})}, Text("AB"),
+              StatusBadCodeStream, 1),
         StaleEntry(),
-        WidthAtTheTopOfTheTable(),
+        WholeTableThenClear(),
         AddingAtFullTable(),
-        CodeBeyondTable(4096),
-        CodeBeyondTable(8191),
+        CodeAboveTable(300, 302),
+        CodeAboveTable(4000, 4095),
         // The rest of strip 0 would decode to "XYXY" if it were read.
         Ok("EndOfInformationSkipsRestOfStrip", Palette8(4, 2, 1),
            {codes({LzwClearCode, 'A', 'B', 258, LzwEndCode, 'X', 'Y', 258, LzwEndCode}),
@@ -147,16 +149,21 @@ std::vector<LzwCase> LzwCases() {
            {Concat(codes({LzwClearCode, 'A', 'B', 258, LzwEndCode}), std::vector<uint8_t>(5000, 0x2C)),
             codes({LzwClearCode, 'C', 'D', 258, LzwEndCode})},
            Text("ABABCDCD")),
-        StreamOverStrips(),
-        Ok("EndOfInformationInsideRowGoesOnWithNextStrip", Palette8(4, 1, 1),
-           {codes({LzwClearCode, 'A', 'B', LzwEndCode, 'X'}), codes({LzwClearCode, 'C', 'D', LzwEndCode})},
-           Text("ABCD")),
+        StripsWithoutEnd(),
+        // The strip's stream ends inside its row: what follows End is not data.
+        Fails("EndOfInformationInsideRowEndsTheStrip", Palette8(4, 2, 1),
+              {codes({LzwClearCode, 'A', 'B', LzwEndCode, 'X', 'Y'}), codes({LzwClearCode, 'C', 'D', 'E', 'F', LzwEndCode})},
+              {}, StatusDataExhausted, 0),
+        Fails("ShortStripKeepsTheStripsBefore", Palette8(4, 3, 1),
+              {codes({LzwClearCode, 'A', 'B', 'C', 'D', LzwEndCode}), codes({LzwClearCode, 'E', 'F', LzwEndCode}),
+               codes({LzwClearCode, 'G', 'H', 'I', 'J', LzwEndCode})},
+              Text("ABCD"), StatusDataExhausted, 1),
         Fails("StreamCutShortStopsWithRowsBefore", Palette8(4, 3),
               {codes({LzwClearCode, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'})}, Text("abcdefgh"),
               StatusDataExhausted, 2),
         Fails("BitsWantedAfterLastEndOfInformation", Palette8(4, 2), {codes({LzwClearCode, 'A', 'B', 258, LzwEndCode})},
               Text("ABAB"), StatusDataExhausted, 1),
-        // 259 above NextCode makes entry 259 point at itself: 258 then 259.
+        // 259 above NextCode would make entry 259 point at itself: refused first.
         Fails("CyclicPrefixChainIsRefused", Palette8(8, 1), {codes({LzwClearCode, 'A', 259, 258, 259, LzwEndCode})}, {},
               StatusBadCodeStream, 0),
     };
@@ -175,15 +182,18 @@ TEST_P(LzwStreams, DecodeToTheirRowsOrStatus) {
 INSTANTIATE_TEST_SUITE_P(Cases, LzwStreams, testing::ValuesIn(LzwCases()),
                          [](const testing::TestParamInfo<LzwCase>& info) { return info.param.Name; });
 
-// Entries never written since load hold suffix 0.
-TEST(LzwStaleEntries, NeverWrittenEntryGivesZeroSuffix) {
+// Nothing of an earlier read reaches a later one: after a file that fills
+// the table, a code above NextCode in another file is refused, every time.
+TEST(LzwStaleEntries, EarlierTablesNeverReachALaterRead) {
     ReloadApi();
+    std::vector<uint8_t> data(3000);
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<uint8_t>(i * 7 % 13);
+    TestImage big = Palette8(100, 30);
+    std::string full = CompressedTiff(big, CompressionLzw, {LzwEncode(data)}).Write(TempPath("lzw_full_table.tif"));
+    ASSERT_EQ(StatusOk, ReadTiff(full).Status);
     std::vector<uint8_t> strip = LzwStreamBuilder().Codes({LzwClearCode, 'A', 500, LzwEndCode}).Bytes();
-    TestImage image = Palette8(3, 1);
-    std::string path = CompressedTiff(image, CompressionLzw, {strip}).Write(TempPath("lzw_zero_suffix.tif"));
-    ReadOutcome out = ReadTiff(path);
-    ASSERT_EQ(StatusOk, out.Status);
-    EXPECT_EQ((std::vector<uint8_t>{'A', 'A', 0, 0}), out.Bits);
+    std::string path = CompressedTiff(Palette8(3, 1), CompressionLzw, {strip}).Write(TempPath("lzw_stale_code.tif"));
+    for (int read = 0; read < 2; read++) EXPECT_EQ(StatusBadCodeStream, ReadTiff(path).Status) << "read " << read;
 }
 
 struct RoundTrip {

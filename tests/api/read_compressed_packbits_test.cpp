@@ -59,9 +59,15 @@ std::vector<PackBitsCase> PackBitsCases() {
            Text("abcc")),
         Ok("LiteralRunGoesOnIntoNextRow", Image(8, 3, 2), {{5, 'a', 'b', 'c', 'd', 'e', 'f'}}, Text("abcdef")),
         Ok("ReplicateRunGoesOnIntoNextRow", Image(8, 3, 2), {{1, 'a', 'b', 253, 'c'}}, Text("abcccc")),
-        // The literal's bytes, and the replicate run's copies, continue in strip 1.
-        Ok("LiteralRunGoesOnIntoNextStrip", Image(8, 3, 2, 1), {{5, 'a', 'b', 'c'}, {'d', 'e', 'f'}}, Text("abcdef")),
-        Ok("ReplicateRunGoesOnIntoNextStrip", Image(8, 3, 2, 1), {{253, 'c'}, {1, 'x', 'y'}}, Text("ccccxy")),
+        // Runs that would pass a strip's rows are cut there: strip 1 starts
+        // with a header of its own.
+        Ok("LiteralRunIsCutAtTheStripsLastRow", Image(8, 3, 2, 1), {{5, 'a', 'b', 'c', 'X', 'Y', 'Z'}, {2, 'd', 'e', 'f'}},
+           Text("abcdef")),
+        Ok("ReplicateRunIsCutAtTheStripsLastRow", Image(8, 3, 2, 1), {{253, 'c'}, {1, 'x', 'y', 0, 'z'}}, Text("cccxyz")),
+        Ok("DataAfterTheStripsRowsIsDropped", Image(8, 2, 2, 1), {{1, 'a', 'b', 3, 'j', 'u', 'n', 'k'}, {255, 'c'}},
+           Text("abcc")),
+        // Strip 0's bytes end inside its row: strip 1 is not read on its behalf.
+        Short("StripEndingInsideItsRow", Image(8, 3, 2, 1), {{5, 'a', 'b'}, {2, 'd', 'e', 'f'}}, {}, 0),
         // 10 pixels: the low 6 bits of every second byte are fill, dropped.
         Ok("OneBitRowsDropFillBits", Image(1, 10, 3), {{1, 0xA5, 0x7F, 254, 0xFF, 0, 0x81}},
            {0xA5, 0x7F, 0xFF, 0xFF, 0xFF, 0x81}),

@@ -51,7 +51,7 @@ const DirectoryCase kCases[] = {
     {"BitsCountDisagreesWithSamplesAfter", [](TiffBuilder& b) { BaseTags(b, {258}); b.Tag(258, TypeShort, {8, 8, 8}); }, StatusFieldConflict, 1},
     {"BitsCountDisagreesWithSamplesBefore", [](TiffBuilder& b) { b.Tag(277, TypeShort, {1}); BaseTags(b, {258}); b.Tag(258, TypeShort, {8, 8, 8}); }, StatusFieldConflict, 1},
     {"NoBitsButSamplesIsBilevel", [](TiffBuilder& b) { BaseTags(b, {258}); }, StatusOk, 1},
-    {"NoBitsNoSamplesIsRefused", [](TiffBuilder& b) { b.Tag(256, TypeLong, {16}).Tag(257, TypeLong, {2}).Tag(262, TypeShort, {0}); b.Strips({{1, 2, 3, 4}}); }, StatusUnsupported, 1},
+    {"NoBitsNoSamplesIsBilevel", [](TiffBuilder& b) { b.Tag(256, TypeLong, {16}).Tag(257, TypeLong, {2}).Tag(262, TypeShort, {0}); b.Strips({{1, 2, 3, 4}}); }, StatusOk, 1},
     {"GreyscaleEightBits", [](TiffBuilder& b) { BaseTags(b, {258}); b.Tag(258, TypeShort, {8}); }, StatusUnsupported, 1},
     {"StripCountBeyondWhatTheFileHolds", [](TiffBuilder& b) { BaseTags(b, {273}); b.RawTag(273, TypeLong, 16384, 8); }, StatusMalformed, 1},
     {"StripOffsetsGivenTwice", [](TiffBuilder& b) { BaseTags(b); b.Tag(273, TypeLong, {8}); }, StatusFieldConflict, 1},

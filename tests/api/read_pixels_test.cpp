@@ -159,34 +159,46 @@ TEST(ReadPixels, NextBandNeedsRoomForItsRows) {
 TEST(ReadPixels, StripsEndingEarlyKeepTheRowsBefore) {
     TestImage image{6, 6, 8, 2, 9, ByteOrder::Little};
     auto rows = RandomRows(image);
-    auto shortRows = rows;
-    shortRows.resize(4);  // the last strip is missing: two rows short
-    TiffBuilder b;
     std::vector<uint8_t> s0, s1;
     for (int i = 0; i < 2; i++) s0.insert(s0.end(), rows[i].begin(), rows[i].end());
     for (int i = 2; i < 4; i++) s1.insert(s1.end(), rows[i].begin(), rows[i].end());
-    b.Tag(256, TypeLong, {6}).Tag(257, TypeLong, {6}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
-    b.Tag(320, TypeShort, std::vector<uint32_t>(768, 0)).Tag(278, TypeLong, {2});
-    b.Strips({s0, {}, s1});  // a strip of 0 bytes is skipped
-    ReadOutcome r = ReadTiff(b.Write(TempPath("early.tif")));
-    EXPECT_EQ(StatusDataExhausted, r.Status);
-    std::vector<uint8_t> whole = ExpectedBitmap(image, rows);
-    EXPECT_TRUE(std::equal(whole.end() - 32, whole.end(), r.Bits.end() - 32));
+    struct Case {
+        const char* Name;
+        std::vector<std::vector<uint8_t>> Strips;
+        uint32_t RowsKept;
+    } cases[] = {
+        {"the last strip missing", {s0, s1}, 4},
+        // A strip of 0 bytes holds none of its rows; later strips do not stand in.
+        {"a strip of 0 bytes", {s0, {}, s1}, 2},
+    };
+    for (const Case& c : cases) {
+        TiffBuilder b;
+        b.Tag(256, TypeLong, {6}).Tag(257, TypeLong, {6}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
+        b.Tag(320, TypeShort, std::vector<uint32_t>(768, 0)).Tag(278, TypeLong, {2});
+        b.Strips(c.Strips);
+        ReadOutcome r = ReadTiff(b.Write(TempPath("early.tif")));
+        EXPECT_EQ(StatusDataExhausted, r.Status) << c.Name;
+        std::vector<uint8_t> whole = ExpectedBitmap(image, rows);
+        size_t kept = 8 * c.RowsKept;
+        EXPECT_TRUE(std::equal(whole.end() - kept, whole.end(), r.Bits.end() - kept)) << c.Name;
+    }
 }
 
-TEST(ReadPixels, StripPastTheEndOfTheFileIsShort) {
+// The strip claims 4,096 bytes from offset 8: the file ends well before that.
+TEST(ReadPixels, StripPastTheEndOfTheFileReadsOnlyWhenItsRowsAreThere) {
     for (uint32_t bits : {8u, 24u}) {
-        TiffBuilder nb;
-        nb.Tag(256, TypeLong, {4}).Tag(257, TypeLong, {4});
-        if (bits == 8) {
-            nb.Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3}).Tag(320, TypeShort, std::vector<uint32_t>(768, 0));
-        } else {
-            nb.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+        for (uint32_t length : {4u, 4000u}) {
+            TiffBuilder nb;
+            nb.Tag(256, TypeLong, {4}).Tag(257, TypeLong, {length});
+            if (bits == 8) {
+                nb.Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3}).Tag(320, TypeShort, std::vector<uint32_t>(768, 0));
+            } else {
+                nb.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+            }
+            nb.Tag(273, TypeLong, {8}).Tag(279, TypeLong, {4096});
+            ReadOutcome r = ReadTiff(nb.Write(TempPath("past-end.tif")));
+            EXPECT_EQ(length == 4 ? StatusOk : StatusShortTransfer, r.Status) << bits << " bits, " << length << " rows";
         }
-        nb.Tag(273, TypeLong, {8}).Tag(279, TypeLong, {4096});
-        ReadOutcome r = ReadTiff(nb.Write(TempPath("past-end.tif")));
-        // The direct RGB path reports any incomplete piece as exhausted data.
-        EXPECT_EQ(bits == 8 ? StatusShortTransfer : StatusDataExhausted, r.Status) << bits;
     }
 }
 

@@ -173,18 +173,24 @@ TEST(Query, ResolutionGivenWithoutUnitTagOrValues) {
     EXPECT_EQ(0, q.XPelsPerMeter());
 }
 
-// 65,536 x 65,536 at 24 bits: the bitmap size wraps to exactly 0 in 32 bits.
-TEST(Query, SizeBeyondInt32IsRefusedBeforeAnyHeaderWrite) {
+// Sizes past 32 bits. A bitmap that no one buffer can hold (65,536 x 65,536
+// at 24 bits wraps to exactly 0 in 32 bits) is told by its own status, with
+// the true size in the header and one row's bytes in *BufferSize; a row,
+// width or height that the header or a buffer cannot carry is refused.
+TEST(Query, SizesBeyondInt32) {
     struct Case {
         uint32_t Width, Length, Bits;
         int32_t Reduction;
         uint32_t Status;
+        int32_t BufferSize;   // after the query, when the header is written
+        uint32_t ReadStatus;  // mode 1 into 64 bytes
     } cases[] = {
-        {65536, 65536, 24, 1, StatusUnsupported},
-        {0xFFFFFFFFu, 1, 8, 1, StatusUnsupported},
-        {1, 0xFFFFFFFFu, 8, 1, StatusUnsupported},
-        {65536, 65536, 24, 1000, StatusOk},
-        {46341, 46341, 8, 1, StatusUnsupported},
+        {65536, 65536, 24, 1, StatusImageTooLarge, 196608, StatusBufferTooSmall},
+        {46341, 46341, 8, 1, StatusImageTooLarge, 46344, StatusBufferTooSmall},
+        {65536, 65536, 24, 1000, StatusOk, 66 * 200, StatusModeRefused},
+        {65536, 65536, 24, 2, StatusImageTooLarge, 98304, StatusModeRefused},
+        {0xFFFFFFFFu, 1, 8, 1, StatusUnsupported, 0, StatusUnsupported},
+        {1, 0xFFFFFFFFu, 8, 1, StatusUnsupported, 0, StatusDataExhausted},
     };
     for (const Case& c : cases) {
         TiffBuilder b;
@@ -195,12 +201,20 @@ TEST(Query, SizeBeyondInt32IsRefusedBeforeAnyHeaderWrite) {
             b.Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3}).Tag(320, TypeShort, std::vector<uint32_t>(768, 0));
         }
         b.Tag(273, TypeLong, {8}).Tag(279, TypeLong, {1});
-        ReadOutcome q = QueryTiff(b.Write(TempPath("huge.tif")), c.Reduction);
+        std::string path = b.Write(TempPath("huge.tif"));
+        ReadOutcome q = QueryTiff(path, c.Reduction);
         EXPECT_EQ(c.Status, q.Status) << c.Width << " x " << c.Length;
-        if (c.Status == StatusOk) continue;
-        EXPECT_EQ(0xEE, q.Header[0]) << "header written on refusal";
-        ReadOutcome full = ReadTiff(b.Write(TempPath("huge.tif")), ModeTopDown, c.Reduction, 64);
-        EXPECT_EQ(c.Status, full.Status);
+        if (c.BufferSize == 0) {
+            EXPECT_EQ(0xEE, q.Header[0]) << "header written on refusal";
+        } else {
+            uint32_t r = static_cast<uint32_t>(c.Reduction);
+            EXPECT_EQ(c.BufferSize, q.BufferSize) << c.Width << " x " << c.Length;
+            EXPECT_EQ(static_cast<int32_t>((c.Width - 1) / r + 1), q.Width());
+            EXPECT_EQ(static_cast<int32_t>((c.Length - 1) / r + 1), q.Height());
+            EXPECT_EQ(c.Bits, q.BitCount());
+        }
+        EXPECT_EQ(c.ReadStatus, ReadTiff(path, ModeTopDown, c.Reduction, 64).Status) << c.Width << " x " << c.Length;
+        CloseReadSide();
     }
 }
 

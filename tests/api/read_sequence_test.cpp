@@ -175,11 +175,13 @@ TEST(ReadSequence, WindowEndBelowStartMovesTheStart) {
     EXPECT_EQ(1, w.Width());
     EXPECT_EQ(11, w.Height());
     EXPECT_EQ(ExpectedBitmap(p.Image, p.Rows, 1, 20, 30, 5, 5), w.Bits);
-    Api().SetWindow(0x10005, 0x10014, 0x20005, 0x2001E);  // only the low 16 bits count
-    EXPECT_EQ(ExpectedBitmap(p.Image, p.Rows, 1, 20, 30, 5, 5), ReadTiff(p.Path, ModeWindow, 1, 44).Bits);
+    // All 32 bits count: 0x10005 is not column 5, so this window is clipped
+    // to the image's last column and row and starts beyond them.
+    Api().SetWindow(0x10005, 0x10014, 0x20005, 0x2001E);
+    EXPECT_EQ(StatusModeRefused, ReadTiff(p.Path, ModeWindow, 1, 44).Status);
 }
 
-TEST(ReadSequence, WindowComparedUnsignedAndClippedInPlace) {
+TEST(ReadSequence, WindowComparedUnsignedAndClippedPerRead) {
     Picture p = MakePicture(10, 6);
     Api().SetWindow(0, 0, 65535, 65535);
     Seen.clear();
@@ -191,11 +193,34 @@ TEST(ReadSequence, WindowComparedUnsignedAndClippedInPlace) {
     // Progress counts the window as stored before clipping: 65,536 rows.
     ASSERT_GE(Seen.size(), 2u);
     EXPECT_FLOAT_EQ(1.0f / 65536, Seen[1]);
-    // The clipped ends stay in the window: a larger image now gets 10 x 6.
+    // The window stays as set: a larger image now gets all of its 20 x 20.
     Picture big = MakePicture(20, 20);
-    ReadOutcome again = ReadTiff(big.Path, ModeWindow, 1, 12 * 6);
+    ReadOutcome again = ReadTiff(big.Path, ModeWindow, 1, 20 * 20);
     ASSERT_EQ(StatusOk, again.Status);
-    EXPECT_EQ(10, again.Width());
+    EXPECT_EQ(20, again.Width());
+    EXPECT_EQ(20, again.Height());
+    EXPECT_EQ(ExpectedBitmap(big.Image, big.Rows), again.Bits);
+}
+
+// Each read clips a copy of the window: a window valid for one image stays
+// valid after a read of a smaller one that refuses it or cuts it.
+TEST(ReadSequence, WindowSurvivesReadsOfOtherImages) {
+    Picture small = MakePicture(10, 10);
+    Picture big = MakePicture(100, 100);
+    struct Case {
+        uint32_t FirstColumn, FirstRow, LastColumn, LastRow;
+    } cases[] = {{0, 0, 99, 99}, {10, 0, 99, 99}, {50, 50, 60, 60}, {0, 9, 99, 10}};
+    for (const Case& c : cases) {
+        Api().SetWindow(c.FirstColumn, c.FirstRow, c.LastColumn, c.LastRow);
+        ReadTiff(small.Path, ModeWindow, 1, 100 * 100);
+        std::vector<uint8_t> want =
+            ExpectedBitmap(big.Image, big.Rows, 1, c.FirstRow, c.LastRow, c.FirstColumn, c.LastColumn);
+        ReadOutcome w = ReadTiff(big.Path, ModeWindow, 1, static_cast<int32_t>(want.size()));
+        ASSERT_EQ(StatusOk, w.Status) << c.FirstColumn << "," << c.FirstRow;
+        EXPECT_EQ(static_cast<int32_t>(c.LastColumn - c.FirstColumn + 1), w.Width());
+        EXPECT_EQ(static_cast<int32_t>(c.LastRow - c.FirstRow + 1), w.Height());
+        EXPECT_EQ(want, w.Bits) << c.FirstColumn << "," << c.FirstRow;
+    }
 }
 
 TEST(ReadSequence, WindowOutsideTheImageWritesNothing) {

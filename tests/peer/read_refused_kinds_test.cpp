@@ -43,21 +43,6 @@ std::string Converted(const std::string& name, RasterKind kind, const std::strin
     return error.empty() ? to : "";
 }
 
-// Pillow's own uncompressed writer leaves BitsPerSample and SamplesPerPixel
-// out of a bilevel file; with no SamplesPerPixel there is nothing to take
-// the one sample from, so the file is refused.
-std::string PillowBilevelWithoutSampleFields() {
-    std::string path =
-        PeerFileForTest(PillowFile("RefusedPillowBilevelNone", RasterKind::BlackIsZero, Width, Height, 1));
-    if (path.empty()) return "";
-    TIFF* t = TIFFOpen(path.c_str(), "r");
-    uint16_t samples = 0;
-    bool given = t != nullptr && TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &samples) == 1;
-    if (t != nullptr) TIFFClose(t);
-    if (given) ADD_FAILURE() << "this Pillow writes SamplesPerPixel, so the case no longer holds";
-    return given ? "" : path;
-}
-
 struct RefusedCase {
     const char* Name;
     uint32_t Status;
@@ -74,7 +59,6 @@ const RefusedCase Cases[] = {
     {"JpegYCbCr", StatusMalformed, [] { return Converted("jpeg-ycbcr", RasterKind::Rgb, "-c jpeg -r 16"); }, false},
     {"PlanarSeparate", StatusMalformed, [] { return Converted("planar", RasterKind::Rgb, "-p separate"); }, false},
     {"TiledNoStrips", StatusMalformed, [] { return Converted("tiled", RasterKind::Rgb, "-t -w 16 -l 16"); }, false},
-    {"PillowBilevelWithoutSampleFields", StatusUnsupported, PillowBilevelWithoutSampleFields, true},
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.Name; }

@@ -39,7 +39,7 @@ void LzwStreamBuilder::Follow(uint32_t code) {
         hasPrevious_ = true;
     } else {
         nextCode_++;
-        if (nextCode_ + 1 == (1u << width_)) width_++;
+        if (nextCode_ + 1 == (1u << width_) && width_ < 12) width_++;
     }
 }
 

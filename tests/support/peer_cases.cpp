@@ -67,8 +67,15 @@ std::vector<PeerRecipe> Others() {
             .Rows(7).Differencing().Dots(5, 250).Resolution(Centimetre, 40, 28),
         TiffsetFile("TiffsetPalette4x33x20Inch", K::Palette4, 33, 20, Lzw, "-s 296 2;-s 282 150;-s 283 75")
             .Resolution(Inch, 150, 75),
-        // Pillow, from the raw raster. (Its uncompressed bilevel files leave
-        // out SamplesPerPixel and are refused: see the refused kinds.)
+        // tiffcp -f lsb2msb: FillOrder 2, every byte of the strips bit-reversed.
+        TiffcpFile("TiffcpBilevel13x9NoneFillOrder2", K::BlackIsZero, 13, 9, None, "-f lsb2msb -r 4").Rows(4),
+        TiffcpFile("TiffcpBilevel13x9LzwFillOrder2", K::BlackIsZero, 13, 9, Lzw, "-c lzw -f lsb2msb -r 4").Rows(4),
+        TiffcpFile("TiffcpPalette33x20PackBitsFillOrder2Big", K::Palette8, 33, 20, PackBits,
+                   "-c packbits -f lsb2msb -B -r 6").Rows(6),
+        TiffcpFile("TiffcpRgb17x12LzwFillOrder2", K::Rgb, 17, 12, Lzw, "-c lzw -f lsb2msb -r 5").Rows(5),
+        // Pillow, from the raw raster. Its uncompressed bilevel files leave
+        // out both SamplesPerPixel and BitsPerSample (one sample of one bit).
+        PillowFile("PillowBilevel33x17None", K::BlackIsZero, 33, 17, None),
         PillowFile("PillowBilevel1001x23Lzw", K::BlackIsZero, 1001, 23, Lzw),
         PillowFile("PillowBilevel1001x23PackBits", K::BlackIsZero, 1001, 23, PackBits).Rows(5),
         PillowFile("PillowPalette33x37None", K::Palette8, 33, 37, None).Resolution(Inch, 72, 72),

@@ -90,6 +90,30 @@ def palette_tiff(path, bits, width=23, height=9, big_endian=False):
     return path
 
 
+def shared_strip_tiff(path, width, height, rows_per_strip=4):
+    """An uncompressed RGB TIFF far larger than its file: every strip points at
+    one block of rows, stored once."""
+    block = bytes((i * 7 + (i >> 10)) & 0xFF for i in range(width * 3 * rows_per_strip))
+    strips = (height + rows_per_strip - 1) // rows_per_strip
+    block_at = 8
+    offsets_at = block_at + len(block)
+    counts_at = offsets_at + 4 * strips
+    bits_at = counts_at + 4 * strips
+    ifd_at = bits_at + 6
+    entries_list = [
+        (256, 4, 1, width), (257, 4, 1, height), (258, 3, 3, bits_at), (259, 3, 1, 1), (262, 3, 1, 2),
+        (273, 4, strips, offsets_at), (277, 3, 1, 3), (278, 4, 1, rows_per_strip), (279, 4, strips, counts_at),
+    ]
+    ifd = struct.pack("<H", len(entries_list))
+    ifd += b"".join(_ifd_entry(t, k, c, v, "<") for t, k, c, v in entries_list) + struct.pack("<I", 0)
+    with open(path, "wb") as f:
+        f.write(b"II" + struct.pack("<HI", 42, ifd_at) + block)
+        f.write(struct.pack("<%dI" % strips, *([block_at] * strips)))
+        f.write(struct.pack("<%dI" % strips, *([len(block)] * strips)))
+        f.write(struct.pack("<3H", 8, 8, 8) + ifd)
+    return path
+
+
 def bmp_bytes(width, height, bits, rows, palette=b"", header_size=40, compression=0, top_down=False, used=0,
               masks=b"", offset=None, file_size=None, image_size=None):
     """A BMP file from its rows as stored (file order, or RLE data), with any

@@ -536,6 +536,38 @@ class InfoOutput(ToolCase):
                     self.assertIn(word, out)
 
 
+class LargeImages(ToolCase):
+    """Images whose bitmap passes what one buffer holds, as small files."""
+
+    def test_info_shows_the_size_of_an_image_too_large_for_one_buffer(self):
+        files.shared_strip_tiff(self.path("large.tif"), 40000, 30000)
+        out = self.assertSucceeds("info", "large.tif").stdout
+        self.assertIn("40000 x 30000 pixels", out)
+        self.assertIn("3600000000 bytes, more than one buffer can hold", out)
+        found = json.loads(self.assertSucceeds("info", "--json", "large.tif").stdout)
+        self.assertEqual((found["width"], found["height"], found["buffer_size"]), (40000, 30000, 3600000000))
+        self.assertEqual((found["status_name"], found["fits_one_buffer"]), ("StatusImageTooLarge", False))
+
+    def test_read_past_the_bmp_limit_names_window_and_reduce(self):
+        files.shared_strip_tiff(self.path("huge.tif"), 40000, 40000)  # a 4.8 GB BMP
+        done = self.assertFailsClearly("huge.tif", "read", "huge.tif", "huge.bmp")
+        self.assertIn("--window", done.stderr)
+        self.assertIn("--reduce", done.stderr)
+        self.assertFalse(os.path.exists(self.path("huge.bmp")))
+
+    def test_window_and_reduction_of_a_large_image_read(self):
+        files.shared_strip_tiff(self.path("huge.tif"), 40000, 40000)
+        self.assertSucceeds("read", "huge.tif", "part.bmp", "--window", "39990,39990,40009,40009")
+        width, height, bits, _, rows = files.read_bmp(self.path("part.bmp"))
+        self.assertEqual((width, height, bits), (10, 10, 24))
+        # The bottom row is image row 39,999, the last row of its strip of 4.
+        start = 3 * 40000 * 3 + 39990 * 3
+        want = bytes((i * 7 + (i >> 10)) & 0xFF for i in range(start, start + 30))
+        self.assertEqual(rows[0][:30], b"".join(want[i:i + 3][::-1] for i in range(0, 30, 3)))
+        self.assertSucceeds("read", "huge.tif", "small.bmp", "--reduce", "40")
+        self.assertEqual(files.read_bmp(self.path("small.bmp"))[:2], (1000, 1000))
+
+
 class Demo(ToolCase):
     def test_demo_checks_every_depth_and_writes_previews(self):
         done = self.assertSucceeds("demo", "shown", "--size", "203x150")

@@ -1,6 +1,6 @@
 // The byte interfaces of the three bit sources (used for whole rows) must
 // give exactly the bytes and status of taking 8 bits at a time, on valid
-// and on random data, across strip boundaries and refills.
+// and on random data, strip after strip and across refills.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -29,44 +29,56 @@ const Source kSources[] = {
 
 struct Outcome {
     std::vector<uint8_t> Bytes;
-    uint8_t Status;
+    std::vector<uint8_t> Statuses;  // where each strip stopped: 0 when it gave its share
 };
 
-// Opens path as the input with the given strips and reads `total` bytes in
-// requests of the given sizes, through the byte or the bit interface.
+// Opens path as the input with the given strips, one row each, and reads
+// each strip in turn for up to `share` bytes in requests of the given size,
+// through the byte or the bit interface, until its share or a status.
 Outcome Drain(const std::string& path, const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& counts,
-              const Source& source, bool bytes, uint32_t total, uint32_t request, uint32_t staleSeed) {
+              const Source& source, bool bytes, const std::vector<uint32_t>& shares, uint32_t request,
+              uint32_t staleSeed) {
     Outcome out;
     StatusCode = StatusOk;
     EXPECT_TRUE(FileOpenRead(path.c_str(), &Reader.InputFile));
     std::vector<uint32_t> o = offsets, c = counts;
-    Reader.Description.StripCount = static_cast<uint16_t>(o.size());
-    Reader.Description.StripOffsets = o.data();
-    Reader.Description.StripByteCounts = c.data();
+    ImageDescription& d = Reader.Description;
+    d.StripCount = static_cast<uint16_t>(o.size());
+    d.StripOffsets = o.data();
+    d.StripByteCounts = c.data();
+    d.RowsPerStrip = 1;
+    d.ImageLength = static_cast<uint32_t>(o.size());
     ResetStripInput();
-    // Stale entries of earlier tables are part of the decoder's state: both
-    // runs start from the same ones (random ones may hold cycles).
+    // Entries that earlier tables left behind must never matter: runs with
+    // other leftovers (random ones may hold cycles) give the same.
     std::mt19937 stale(staleSeed);
     for (uint32_t code = LzwFirstCode; code < 4096; code++) {
         uint32_t prefix = staleSeed == 0 ? 0 : stale() % 4096;
         AddLzwEntry(Reader.Lzw, code, prefix, static_cast<uint8_t>(staleSeed == 0 ? 0 : stale()));
     }
     std::vector<uint8_t> chunk(request);
-    while (out.Bytes.size() < total && StatusCode == StatusOk) {
-        uint32_t n = std::min<uint32_t>(request, total - static_cast<uint32_t>(out.Bytes.size()));
-        bool ok = true;
-        if (bytes) {
-            ok = source.Bytes(chunk.data(), n);
-        } else {
-            for (uint32_t i = 0; i < n && StatusCode == StatusOk; i++) chunk[i] = static_cast<uint8_t>(source.Bits(8));
+    for (uint32_t share : shares) {
+        StatusCode = StatusOk;
+        BeginFileRow();
+        uint32_t taken = 0;
+        while (taken < share && StatusCode == StatusOk) {
+            uint32_t n = std::min<uint32_t>(request, share - taken);
+            bool ok = true;
+            if (bytes) {
+                ok = source.Bytes(chunk.data(), n);
+            } else {
+                for (uint32_t i = 0; i < n && StatusCode == StatusOk; i++) chunk[i] = static_cast<uint8_t>(source.Bits(8));
+            }
+            if (!ok || StatusCode != StatusOk) break;
+            out.Bytes.insert(out.Bytes.end(), chunk.begin(), chunk.begin() + n);
+            taken += n;
         }
-        if (!ok || StatusCode != StatusOk) break;
-        out.Bytes.insert(out.Bytes.end(), chunk.begin(), chunk.begin() + n);
+        out.Statuses.push_back(StatusCode);
     }
-    out.Status = StatusCode;
     FileClose(Reader.InputFile);
-    Reader.Description.StripOffsets = nullptr;
-    Reader.Description.StripByteCounts = nullptr;
+    d.StripOffsets = nullptr;
+    d.StripByteCounts = nullptr;
+    d.StripCount = 0;
     StatusCode = StatusOk;
     return out;
 }
@@ -90,9 +102,10 @@ TEST(ByteSourceEquivalence, BytesEqualEightBitReadsOnRandomStrips) {
         uint32_t request = 1 + rng() % 4000;
         for (const Source& source : kSources) {
             uint32_t staleSeed = round % 2 == 0 ? 0 : static_cast<uint32_t>(round);
-            Outcome bits = Drain(path, offsets, counts, source, false, 30000, request, staleSeed);
-            Outcome bytes = Drain(path, offsets, counts, source, true, 30000, request, staleSeed);
-            EXPECT_EQ(bits.Status, bytes.Status) << source.Name << " round " << round;
+            const std::vector<uint32_t> shares(5, 6000);
+            Outcome bits = Drain(path, offsets, counts, source, false, shares, request, staleSeed);
+            Outcome bytes = Drain(path, offsets, counts, source, true, shares, request, staleSeed);
+            EXPECT_EQ(bits.Statuses, bytes.Statuses) << source.Name << " round " << round;
             EXPECT_EQ(bits.Bytes, bytes.Bytes) << source.Name << " round " << round;
         }
     }
@@ -127,12 +140,12 @@ TEST(ByteSourceEquivalence, ValidStreamsDecodeToTheirDataAtAnyRequestSize) {
             const std::vector<uint32_t> offsets = {0, static_cast<uint32_t>(a.size())};
             const std::vector<uint32_t> counts = {static_cast<uint32_t>(a.size()), static_cast<uint32_t>(b.size())};
             const Source& source = lzw ? kSources[2] : kSources[1];
-            const uint32_t total = static_cast<uint32_t>(data.size());
+            const std::vector<uint32_t> shares = {static_cast<uint32_t>(first.size()), static_cast<uint32_t>(second.size())};
             const uint32_t request = 1 + rng() % 5000;
-            Outcome bytes = Drain(path, offsets, counts, source, true, total, request, static_cast<uint32_t>(round));
-            EXPECT_EQ(StatusOk, bytes.Status) << source.Name << " round " << round;
+            Outcome bytes = Drain(path, offsets, counts, source, true, shares, request, static_cast<uint32_t>(round));
+            EXPECT_EQ((std::vector<uint8_t>{0, 0}), bytes.Statuses) << source.Name << " round " << round;
             EXPECT_EQ(data, bytes.Bytes) << source.Name << " round " << round << " request " << request;
-            Outcome bits = Drain(path, offsets, counts, source, false, total, request, static_cast<uint32_t>(round));
+            Outcome bits = Drain(path, offsets, counts, source, false, shares, request, static_cast<uint32_t>(round));
             EXPECT_EQ(data, bits.Bytes) << source.Name << " round " << round;
         }
     }

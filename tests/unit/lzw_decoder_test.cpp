@@ -1,6 +1,6 @@
-// The LZW decoder's own state, code by code: where the width grows, what a
-// Clear, an End-of-Information and a code beyond the table do to the table
-// and the strip input, the stack limits; and ReadLzwBits handing out the
+// The LZW decoder's own state, code by code: where the width grows (never
+// past 12 bits), what a Clear, an End-of-Information and a code with no
+// string do to the table and the strip input, the stack limits; and ReadLzwBits handing out the
 // decoded stream in pieces of any width.
 #include <gtest/gtest.h>
 
@@ -33,48 +33,75 @@ protected:
     }
 };
 
-TEST_F(LzwDecoder, WidthGrowsOneEntryEarlyAndReaches13Bits) {
+TEST_F(LzwDecoder, WidthGrowsOneEntryEarlyAndStopsAt12Bits) {
     struct Step {
         uint32_t NextCode, Width;
-    } steps[] = {{510, 9}, {511, 10}, {1022, 10}, {1023, 11}, {2046, 11}, {2047, 12}, {4094, 12}, {4095, 13}};
+    } steps[] = {{510, 9}, {511, 10}, {1022, 10}, {1023, 11}, {2046, 11}, {2047, 12}, {4094, 12}, {4095, 12}};
     Handle('A');
     for (const Step& s : steps) {
         while (Reader.Lzw.NextCode < s.NextCode) Handle('A' + Reader.Lzw.NextCode % 7);
         ASSERT_EQ(StatusOk, StatusCode);
         EXPECT_EQ(s.Width, Reader.Lzw.CodeWidth) << "at NextCode " << s.NextCode;
     }
+    // Entry 4,095 is the table's last: the width stays 12 for the Clear that follows.
     Handle('B');
-    EXPECT_EQ(StatusBadCodeStream, StatusCode);
+    ASSERT_EQ(StatusOk, StatusCode);
+    EXPECT_EQ(4096, Reader.Lzw.NextCode);
+    EXPECT_EQ(12, Reader.Lzw.CodeWidth);
+    EXPECT_EQ('B', LzwSuffix(Reader.Lzw.Table[4095]));
+    Handle(LzwClearCode);
+    EXPECT_EQ(StatusOk, StatusCode);
+    EXPECT_EQ(9, Reader.Lzw.CodeWidth);
 }
 
-TEST_F(LzwDecoder, ClearRestartsTableButKeepsOldEntries) {
+// Codes that the full table has no room for, or that have no string yet.
+TEST_F(LzwDecoder, CodesWithoutAStringAreStatus7) {
+    struct Case {
+        const char* Name;
+        std::vector<uint32_t> Before;  // codes handled first, without failure
+        uint32_t Code;
+    } cases[] = {
+        {"above NextCode", {'A', 'B'}, 260},
+        {"far above NextCode", {'A'}, 4095},
+        {"a table code first after a reset", {}, 258},
+        {"a table code first after Clear", {'A', 'B', LzwClearCode}, 258},
+        {"a character into a full table", {}, 'C'},
+        {"a table code into a full table", {}, 300},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (uint32_t code : c.Before) Handle(code);
+        if (c.Before.empty() && std::string(c.Name).find("full") != std::string::npos) {
+            Handle('A');
+            while (Reader.Lzw.NextCode < 4096 && StatusCode == StatusOk) Handle('A');
+        }
+        ASSERT_EQ(StatusOk, StatusCode) << c.Name;
+        HandleLzwCode(static_cast<uint16_t>(c.Code));
+        EXPECT_EQ(StatusBadCodeStream, StatusCode) << c.Name;
+    }
+}
+
+TEST_F(LzwDecoder, ClearRestartsTableAndOldEntriesStayUnreachable) {
     for (uint32_t code : {'A', 'B', 'C'}) Handle(code);
     Handle(LzwClearCode);
     LzwDecoderRecord& d = Reader.Lzw;
     EXPECT_EQ(258, d.NextCode);
     EXPECT_EQ(9, d.CodeWidth);
     EXPECT_EQ(LzwNoCode, d.PreviousCode);
-    EXPECT_EQ('A', d.Prefix[258]);
-    EXPECT_EQ('B', LzwSuffix(d.Table[258]));
-    // The entry of an earlier table answers for a code beyond NextCode.
     EXPECT_EQ("X", Handle('X'));
-    EXPECT_EQ("XC", Handle(259));
+    // 259 was "BC" in the table before the Clear; now it is not yet defined.
+    HandleLzwCode(259);
+    EXPECT_EQ(StatusBadCodeStream, StatusCode);
 }
 
-TEST_F(LzwDecoder, CodeAboveNextCodeLeavesItsEntryAlone) {
-    LzwDecoderRecord& d = Reader.Lzw;
-    AddLzwEntry(d, 300, 'B', 'C');
+TEST_F(LzwDecoder, CodeEqualToNextCodeIsThePreviousStringAndItsFirstCharacter) {
     EXPECT_EQ("D", Handle('D'));
-    EXPECT_EQ("DC", Handle(300));
-    EXPECT_EQ('B', d.Prefix[300]);
-    EXPECT_EQ('C', LzwSuffix(d.Table[300]));
-    EXPECT_EQ('D', d.Prefix[258]);
-    EXPECT_EQ('D', LzwSuffix(d.Table[258]));
-    EXPECT_EQ(259, d.NextCode);
-    EXPECT_EQ("BCC", Handle(300));
+    EXPECT_EQ("DD", Handle(258));
+    EXPECT_EQ("DDD", Handle(259));
+    EXPECT_EQ(StatusOk, StatusCode);
 }
 
-TEST_F(LzwDecoder, EndOfInformationDropsRestOfStripAndKeepsNextStrip) {
+TEST_F(LzwDecoder, EndOfInformationEndsTheStripsData) {
     StripInputRecord& in = Reader.StripInput;
     in.BufferRemaining = 5;
     in.NextStrip = 2;
@@ -91,6 +118,9 @@ TEST_F(LzwDecoder, EndOfInformationDropsRestOfStripAndKeepsNextStrip) {
     EXPECT_EQ(2u, in.NextStrip);
     EXPECT_EQ(258, Reader.Lzw.NextCode);
     EXPECT_EQ(LzwNoCode, Reader.Lzw.PreviousCode);
+    // More of the strip's stream is more than the strip holds.
+    RefillStripBuffer();
+    EXPECT_EQ(StatusDataExhausted, StatusCode);
 }
 
 // A string of 3,838 characters, the longest a table can build, fits; a

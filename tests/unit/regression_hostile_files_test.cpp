@@ -53,9 +53,9 @@ ReadResult ReadPath(const std::string& path) {
     r.Header.resize(40 + 4 * entries);
     r.Bits.resize(static_cast<size_t>(size));
     r.Read = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, r.Header.data(), r.Bits.data(), nullptr);
+    if (r.Read == StatusMoreToCome) ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(0, OpenFileCount()) << "the input stayed open";
     EXPECT_EQ(0, LiveBlockCount()) << "a table was not released";
-    if (r.Read == StatusMoreToCome) ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     return r;
 }
 
@@ -213,7 +213,9 @@ TEST(HostileFiles, WidthsAndLengthsAtTheirEdges) {
         {"1 x 65,536", Bilevel(1, 65536, 65536).Build(), {0}},
         {"65,536 x 1, strip short", Bilevel(65536, 1, 100).Build(), {StatusDataExhausted}},
         {"width 2^32 - 1", Bilevel(0xFFFFFFFF, 1, 8).Build(), {StatusUnsupported}},
-        {"length 2^32 - 1", Bilevel(1, 0xFFFFFFFF, 8).Build(), {StatusUnsupported}},
+        // Too tall for a header, so the query is refused; a band read then runs
+        // into the end of the strip.
+        {"length 2^32 - 1", Bilevel(1, 0xFFFFFFFF, 8).Build(), {StatusDataExhausted}},
         {"both 2^32 - 1", Bilevel(0xFFFFFFFF, 0xFFFFFFFF, 8).Build(), {StatusUnsupported}},
     });
 }
@@ -259,7 +261,8 @@ TEST(HostileFiles, StripCountsOffsetsAndByteCountsAtTheirEdges) {
     RunFileCases({
         {"strip offset past the end", pastEnd.Build(), {StatusShortTransfer}},
         {"strip byte count 0", zero.Build(), {StatusDataExhausted}},
-        {"strip byte count 2^32 - 1", huge.Build(), {StatusShortTransfer}},
+        // The rows lie within the file: the count past its end does not matter.
+        {"strip byte count 2^32 - 1, rows complete", huge.Build(), {0}},
     });
 }
 
@@ -334,20 +337,20 @@ TEST(HostileFiles, CorruptCodeStreamsEndInTheirStatus) {
     for (auto& b : random) b = static_cast<uint8_t>(rng());
     LzwStreamBuilder clears;
     clears.Repeat(LzwClearCode, 500);
-    // Fill the table so that codes are read 13 bits wide; then a code of 8,191.
-    LzwStreamBuilder wide;
-    wide.Code(LzwClearCode).Repeat('a', 3838);
-    while (wide.Width() < 13) wide.Code('a');
-    wide.Bits(8191, 13).Bits(8191, 13);
-    // 259 before it exists makes entry 258 ("xx"); 258 then makes entry 259
-    // with 259 as its own prefix, so reading 259 again runs in a cycle.
+    // Fill the whole table (entry 4,095, 12-bit codes), then go on without a Clear.
+    LzwStreamBuilder full;
+    full.Code(LzwClearCode).Repeat('a', 3838);
+    while (full.NextCode() < 4096) full.Code('a');
+    full.Code('a').Code('a');
+    // 259 before it exists would make entry 258 ("xx") and then a cycle
+    // through 259; it has no string yet and is refused at once.
     LzwStreamBuilder cyclic;
     cyclic.Code(LzwClearCode).Code('x').Code(259).Code(258).Code(259);
     std::vector<uint8_t> noOps(400, 0x80);
     RunFileCases({
         {"LZW random bytes", WithStrip(CompressionLzw, random), {0, StatusDataExhausted, StatusBadCodeStream}},
         {"LZW all Clear codes", WithStrip(CompressionLzw, clears.Bytes()), {StatusDataExhausted}},
-        {"LZW 13-bit codes", WithStrip(CompressionLzw, wide.Bytes(), true), {StatusBadCodeStream}},
+        {"LZW code after a full table", WithStrip(CompressionLzw, full.Bytes(), true), {StatusBadCodeStream}},
         {"LZW prefix chain in a cycle", WithStrip(CompressionLzw, cyclic.Bytes()), {StatusBadCodeStream}},
         {"PackBits no-op headers only", WithStrip(CompressionPackBits, noOps), {StatusDataExhausted}},
         {"PackBits literal run past the end", WithStrip(CompressionPackBits, {127, 1, 2, 3}), {StatusDataExhausted}},

@@ -1,0 +1,43 @@
+// Bottom-up bands inside one large compressed strip. Without help every band
+// would decode its strip again from the top, a cost that grows with the
+// square of the strip. Instead the decoder's state is noted at the rows
+// where later bands start, as decoding passes them, within a fixed budget of
+// CheckpointBudget notes (one per band, or one per few bands when there are
+// more), and each band starts from the note at or just above its first row.
+//
+// A note is small: PackBits needs its raw position and run; LZW needs the
+// position of the last Clear and how far the table had grown, since the
+// table is rebuilt from the codes after that Clear without expanding their
+// strings, and only the string under way at the noted row is expanded.
+#pragma once
+#include <cstdint>
+
+struct DecoderCheckpoint {
+    int64_t Row;          // the image row noted; -1: not yet
+    uint64_t Position;    // LZW: bit of the code after the last Clear; PackBits: next raw byte (in the strip)
+    uint16_t NextCode;    // LZW: the table's next code at the row
+    uint16_t StackCount;  // LZW: characters of the current string still to come
+    uint16_t RunLeft;     // PackBits: the run under way
+    uint16_t RunByte;
+};
+
+constexpr uint32_t CheckpointBudget = 4096;  // notes; 24 bytes each, 96 KiB at most
+
+struct CheckpointTable {
+    DecoderCheckpoint* Notes;  // null while no bottom-up band read needs them
+    uint32_t Count;
+    uint32_t Every;            // bands per note
+    int64_t FirstBandRow;      // the first row of the lowest band; bands go up by BandRows from it
+    int64_t BandRows;
+};
+
+// For a bottom-up band read whose bands start inside compressed strips;
+// status 3 when the notes cannot be allocated.
+void PlanCheckpoints(int64_t firstBandRow, int64_t bandRows);
+void ReleaseCheckpoints();
+// Row delivery calls this before it decodes Reader.DecodeRow.
+void NoteRowStart();
+// Starts decoding at a note at or above row within its strip: true with
+// DecodeRow and RowPhase set (rows between the note and row are dropped);
+// false when there is none, and nothing changed.
+bool StartAtCheckpoint(int64_t row);
