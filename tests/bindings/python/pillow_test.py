@@ -19,9 +19,9 @@ S = vortiff.Status
 
 # Pillow mode, Pillow compression, the status a read must give (None: read it).
 CASES = [
-    # Pillow's uncompressed bilevel files give no SamplesPerPixel, which the
-    # reader requires for bilevel images.
-    ("1", None, S.StatusUnsupported), ("1", "tiff_lzw", None), ("1", "packbits", None),
+    # Pillow's uncompressed bilevel files give neither SamplesPerPixel nor
+    # BitsPerSample; both default to 1.
+    ("1", None, None), ("1", "tiff_lzw", None), ("1", "packbits", None),
     ("1", "group3", S.StatusGroup3Fax), ("1", "group4", S.StatusGroup4Fax),
     ("L", None, S.StatusUnsupported), ("L", "tiff_lzw", S.StatusUnsupported),
     ("P", None, None), ("P", "tiff_lzw", None), ("P", "packbits", None),
