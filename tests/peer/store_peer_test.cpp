@@ -124,6 +124,20 @@ void ExpectStripsBackToBack(TIFF* tif) {
     for (uint32_t s = 1; s < TIFFNumberOfStrips(tif); s++) EXPECT_EQ(offsets[s - 1] + counts[s - 1], offsets[s]);
 }
 
+// libtiff's colour map of a palette file: the values a store must write for
+// the bitmap's colour table.
+void ExpectLibtiffColorMap(TIFF* tif, const StoreBitmap& b, uint16_t bitCount) {
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue));
+    std::vector<uint16_t> want = ExpectedColorMap(b, 0);
+    uint32_t colours = 1u << bitCount;
+    for (uint32_t i = 0; i < colours; i++) {
+        ASSERT_EQ(want[i], red[i]) << i;
+        ASSERT_EQ(want[colours + i], green[i]) << i;
+        ASSERT_EQ(want[2 * colours + i], blue[i]) << i;
+    }
+}
+
 void ExpectColorMapOrDotRange(TIFF* tif, const PeerCase& c, const StoreBitmap& b) {
     if (c.BitCount == 32) {
         uint16_t low = 0, high = 0;
@@ -131,16 +145,7 @@ void ExpectColorMapOrDotRange(TIFF* tif, const PeerCase& c, const StoreBitmap& b
         EXPECT_EQ(3, low);
         EXPECT_EQ(250, high);
     }
-    if (c.BitCount > 8) return;
-    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue));
-    std::vector<uint16_t> want = ExpectedColorMap(b, 0);
-    uint32_t colours = 1u << c.BitCount;
-    for (uint32_t i = 0; i < colours; i++) {
-        ASSERT_EQ(want[i], red[i]) << i;
-        ASSERT_EQ(want[colours + i], green[i]) << i;
-        ASSERT_EQ(want[2 * colours + i], blue[i]) << i;
-    }
+    if (c.BitCount <= 8) ExpectLibtiffColorMap(tif, b, c.BitCount);
 }
 
 std::vector<uint8_t> LibtiffPixels(TIFF* tif) {
@@ -302,17 +307,7 @@ TEST_F(StorePeer, LongHeadersWideDotRangesAndNegativeResolutionsReadInLibtiff) {
             EXPECT_EQ(c.Low, low);
             EXPECT_EQ(c.High, high);
         }
-        if (c.BitCount <= 8) {
-            uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-            ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue));
-            std::vector<uint16_t> want = ExpectedColorMap(b, 0);
-            uint32_t colours = 1u << c.BitCount;
-            for (uint32_t i = 0; i < colours; i++) {
-                ASSERT_EQ(want[i], red[i]) << i;
-                ASSERT_EQ(want[colours + i], green[i]) << i;
-                ASSERT_EQ(want[2 * colours + i], blue[i]) << i;
-            }
-        }
+        if (c.BitCount <= 8) ExpectLibtiffColorMap(tif, b, c.BitCount);
         std::vector<uint8_t> pixels = LibtiffPixels(tif);
         TIFFClose(tif);
         EXPECT_EQ(0u, LibtiffMessages) << LastLibtiffMessage;

@@ -7,13 +7,10 @@ Usage: tool_safety_test.py --tool PATH [--runner wine] [unittest options]
 """
 import argparse
 import os
-import pty
 import resource
-import select
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 from PIL import Image
@@ -97,28 +94,7 @@ class SignalsAndLimits(SafetyCase):
             f.write(b"an older TIFF")
 
     def signalled_when_busy(self, signals, *args):
-        """Starts the tool on a terminal, sends signals (one after the other,
-        without waiting) once its bar shows the work begun."""
-        master, slave = pty.openpty()
-        process = subprocess.Popen(base.TOOL + list(args), cwd=self.folder, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=slave)
-        os.close(slave)
-        seen = b""
-        deadline = time.monotonic() + 120
-        while b"%" not in seen and time.monotonic() < deadline and process.poll() is None:
-            if select.select([master], [], [], 0.1)[0]:
-                seen += os.read(master, 4096)
-        for number in signals:
-            process.send_signal(number)
-        while process.poll() is None:
-            if select.select([master], [], [], 0.1)[0]:
-                try:
-                    seen += os.read(master, 4096)
-                except OSError:
-                    break
-        process.wait(timeout=120)
-        os.close(master)
-        return process.returncode, seen.decode(errors="replace")
+        return base.signalled_when_busy(self.folder, signals, *args)
 
     def test_repeated_or_terminating_signals_end_the_store_only_after_clean_up(self):
         for signals in ([signal.SIGINT, signal.SIGINT, signal.SIGINT], [signal.SIGTERM], [signal.SIGTERM, signal.SIGINT]):

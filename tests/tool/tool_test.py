@@ -636,6 +636,32 @@ class ProgressBar(ToolCase):
                 self.assertTrue(seen.endswith("\r"), seen[-80:])
 
 
+def signalled_when_busy(folder, signals, *args):
+    """Starts the tool in folder on a terminal and sends it signals (one after
+    the other, without waiting) once its bar shows the work begun; returns the
+    exit status and what it drew."""
+    master, slave = pty.openpty()
+    process = subprocess.Popen(TOOL + list(args), cwd=folder, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=slave)
+    os.close(slave)
+    seen = b""
+    deadline = time.monotonic() + 120
+    while b"%" not in seen and time.monotonic() < deadline and process.poll() is None:
+        if select.select([master], [], [], 0.1)[0]:
+            seen += os.read(master, 4096)
+    for number in signals:
+        process.send_signal(number)
+    while process.poll() is None:
+        if select.select([master], [], [], 0.1)[0]:
+            try:
+                seen += os.read(master, 4096)
+            except OSError:
+                break
+    process.wait(timeout=120)
+    os.close(master)
+    return process.returncode, seen.decode(errors="replace")
+
+
 class Interrupt(ToolCase):
     """Ctrl-C during a long store or read: the tool is given a terminal so that
     it draws its bar, and the signal comes once the bar shows the work begun."""
@@ -646,25 +672,7 @@ class Interrupt(ToolCase):
         super().setUp()
 
     def interrupt_when_busy(self, *args):
-        master, slave = pty.openpty()
-        process = subprocess.Popen(TOOL + list(args), cwd=self.folder, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=slave)
-        os.close(slave)
-        seen = b""
-        deadline = time.monotonic() + 120
-        while b"%" not in seen and time.monotonic() < deadline and process.poll() is None:
-            if select.select([master], [], [], 0.1)[0]:
-                seen += os.read(master, 4096)
-        process.send_signal(signal.SIGINT)
-        while process.poll() is None:
-            if select.select([master], [], [], 0.1)[0]:
-                try:
-                    seen += os.read(master, 4096)
-                except OSError:
-                    break
-        process.wait(timeout=120)
-        os.close(master)
-        return process.returncode, seen.decode(errors="replace")
+        return signalled_when_busy(self.folder, [signal.SIGINT], *args)
 
     def big_bmp(self):
         width, height = 4000, 3000
