@@ -1,6 +1,7 @@
 // Test seam of the platform layer: makes the n-th call of one operation come
 // up short or be refused, and counts open files and live memory blocks.
-// Hosts never arm it, so what they get is unchanged; it is not exported.
+// Only test builds (VORTIFF_TEST_HOOKS) have it, from tests/hooks/; elsewhere
+// the hooks are empty inline functions that leave no code, symbol or cost.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +28,8 @@ enum FaultKind : uint8_t {
     FaultRefuse   // the operation fails outright (an allocation returns null)
 };
 
+#ifdef VORTIFF_TEST_HOOKS
+
 // Arms one fault: the nth call (1-based, counted from now) of op gets kind.
 // Resets all call counters.
 void ArmFault(FaultOp op, uint32_t nth, FaultKind kind);
@@ -49,3 +52,14 @@ void NoteFileOpened();
 void NoteFileClosed();
 void NoteBlockTaken();
 void NoteBlockReleased();
+
+#else
+
+inline FaultKind NextFault(FaultOp) { return FaultNone; }
+inline void FaultMadeNoDifference() {}
+inline void NoteFileOpened() {}
+inline void NoteFileClosed() {}
+inline void NoteBlockTaken() {}
+inline void NoteBlockReleased() {}
+
+#endif

@@ -125,8 +125,6 @@ void StoreSampledRow(RowPlan& plan, uint32_t width) {
 
 }  // namespace
 
-bool WholeByteRowsDisabled;
-
 bool TryFastRow(RowPlan& plan, bool stored) {
     if (WholeByteRowsDisabled || plan.ByteSource == nullptr || *plan.SourcePending != 0) return false;
     ReaderState& r = Reader;

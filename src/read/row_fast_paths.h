@@ -12,5 +12,10 @@
 bool TryFastRow(RowPlan& plan, bool stored);
 
 // Test seam: when set, every row goes pixel by pixel through the bit source,
-// so that tests can hold the whole-byte paths against it. Hosts never set it.
+// so that tests can hold the whole-byte paths against it. Only test builds
+// (VORTIFF_TEST_HOOKS) can set it; elsewhere it is a constant that folds away.
+#ifdef VORTIFF_TEST_HOOKS
 extern bool WholeByteRowsDisabled;
+#else
+constexpr bool WholeByteRowsDisabled = false;
+#endif

@@ -1,3 +1,4 @@
+// The fault seam's state and counters, linked into the test builds only.
 #include "platform/faults.h"
 
 namespace {
