@@ -1,13 +1,12 @@
 #include "read/band_checkpoints.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/memory.h"
 #include "read/reader_state.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
 
-constexpr uint16_t CompressionLzw = 5;
-constexpr uint16_t CompressionPackBits = 32773;
 
 int64_t RowsPerStrip() { return Reader.Description.RowsPerStrip; }
 

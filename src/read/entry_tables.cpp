@@ -2,7 +2,7 @@
 // colour map. They belong to the reader until the read ends.
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/memory.h"
 #include "read/entry_handler.h"
 #include "read/entry_values.h"

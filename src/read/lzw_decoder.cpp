@@ -25,7 +25,7 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "read/bit_pieces.h"
 #include "read/reader_state.h"
 

@@ -2,13 +2,9 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint16_t LzwClear = 256;
-constexpr uint16_t LzwEnd = 257;
-constexpr uint16_t LzwFirstCode = 258;
-constexpr uint16_t LzwNoCode = 0xFFFF;
+#include "tiff/lzw_codes.h"
+
 constexpr uint32_t LzwStackTop = 3840;
-constexpr uint32_t LzwTableSize = 4096;
-constexpr uint32_t LzwMaxWidth = 12;
 
 // One table entry, in one word so that it is read and written at once. A
 // string is kept as a chain of chunks of up to four characters, so that most

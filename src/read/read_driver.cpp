@@ -3,8 +3,8 @@
 // which closes the file and releases the tables unless a band read stays open.
 #include "read/read_driver.h"
 
-#include "api/module_state.h"
-#include "api/progress.h"
+#include "core/module_state.h"
+#include "core/progress.h"
 #include "platform/file.h"
 #include "platform/file_name.h"
 #include "platform/memory.h"
@@ -14,6 +14,7 @@
 #include "read/reader_state.h"
 #include "read/row_delivery.h"
 #include "read/validate_description.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void OpenInput(const ReadRequest& q) {
 void WriteExtraInfo(TIFFExtraInfo* extra) {
     if (extra == nullptr) return;
     const ImageDescription& d = Reader.Description;
-    extra->Separated = d.Photometric == 5 ? 1 : 0;
+    extra->Separated = d.Photometric == PhotometricSeparated ? 1 : 0;
     for (int i = 0; i < 4; i++) extra->DotRange[i] = TIFFDotRange{d.DotRange[i].Low, d.DotRange[i].High};
     extra->Predictor = d.Predictor;
 }

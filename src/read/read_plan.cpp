@@ -1,15 +1,13 @@
 #include "read/read_plan.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "read/reader_state.h"
+#include "tiff/file_row.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
 
-constexpr uint16_t CompressionNone = 1;
-constexpr uint16_t CompressionHuffman = 2;
-constexpr uint16_t CompressionLzw = 5;
-constexpr uint16_t CompressionPackBits = 32773;
 
 // The whole image at the call's reduction; false when one of its rows alone
 // is more than any buffer can take.
@@ -49,7 +47,7 @@ bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
     const ImageDescription& d = Reader.Description;
     uint64_t rowBits = 0;
     for (uint8_t b : d.BitsPerSample) rowBits += b;
-    uint64_t skip = static_cast<uint64_t>(rowsAbove) * ((rowBits * d.ImageWidth + 7) / 8);
+    uint64_t skip = static_cast<uint64_t>(rowsAbove) * FileRowBytes(rowBits, d.ImageWidth);
     if (d.Compression != CompressionNone || strip >= d.StripCount || skip > d.StripByteCounts[strip] ||
         d.StripOffsets[strip] + skip > UINT32_MAX) {
         return false;

@@ -4,10 +4,10 @@
 #pragma once
 #include <cstdint>
 
-#include "api/progress.h"
+#include "core/progress.h"
 #include "platform/file.h"
 #include "read/band_checkpoints.h"
-#include "read/image_description.h"
+#include "tiff/image_description.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "read/strip_input.h"

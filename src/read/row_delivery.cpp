@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
-#include "api/progress.h"
+#include "core/module_state.h"
+#include "core/progress.h"
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
-#include "read/rgb_order.h"
+#include "tiff/rgb_order.h"
 #include "read/sub_sampling.h"
+#include "tiff/tiff_codes.h"
 
 void PutBits(uint32_t n, uint32_t value) {
     ReaderState& r = Reader;
@@ -185,7 +186,7 @@ void DeliverDirect(RowPlan& plan) {
 }  // namespace
 
 void DeliverRows(RowPlan& plan) {
-    if (plan.PixelBits == 24 && Reader.Description.Compression == 1) {
+    if (plan.PixelBits == 24 && Reader.Description.Compression == CompressionNone) {
         DeliverDirect(plan);
     } else {
         DeliverGeneral(plan);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "read/reader_state.h"
-#include "read/rgb_order.h"
+#include "tiff/rgb_order.h"
 #include "read/sub_sampling.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "read/bit_pieces.h"
 #include "read/fill_order.h"

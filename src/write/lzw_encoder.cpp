@@ -26,17 +26,14 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "write/output_file.h"
 #include "write/writer_state.h"
 
 namespace {
 
-constexpr uint16_t ClearCode = 256;
-constexpr uint16_t EndOfInformation = 257;
-constexpr uint16_t FirstTableCode = 258;
+// The next code at which a Clear goes out, so that no code above 4093 is used.
 constexpr uint16_t TableFullCode = 4094;
-constexpr uint8_t FirstCodeWidth = 9;
 
 // The bit accumulator and buffer fill while a call runs, kept in locals and
 // written back to the record once. Bits holds Count pending bits,
@@ -114,28 +111,28 @@ inline void GrowTable(uint32_t& nextCode, uint32_t& width) {
 
 void OpenStream(CodeSink& sink) {
     LzwEncoderRecord& e = Writer.LzwEncoder;
-    e.CodeWidth = FirstCodeWidth;
-    e.NextCode = FirstTableCode;
-    Emit(sink, e.OutBuffer, ClearCode, FirstCodeWidth);
+    e.CodeWidth = LzwMinWidth;
+    e.NextCode = LzwFirstCode;
+    Emit(sink, e.OutBuffer, LzwClear, LzwMinWidth);
     ResetEncoderTable();
 }
 
 // The next code at which the width grows or, at 12 bits, the table is full.
 inline uint32_t CodeLimit(uint32_t width) { return width < 12 ? 1u << width : TableFullCode; }
 
-// Finds the child with suffix c on the list that starts at head, or NoCode,
+// Finds the child with suffix c on the list that starts at head, or LzwNoCode,
 // and moves a found one to the front of the list, where runs find it first
 // next time.
 inline uint32_t FindChild(LzwNode* nodes, uint16_t& head, uint8_t c) {
     uint32_t first = head;
-    if (first == NoCode || nodes[first].Suffix == c) return first;
+    if (first == LzwNoCode || nodes[first].Suffix == c) return first;
     uint32_t before = first;
     uint32_t found = nodes[before].NextSibling;
-    while (found != NoCode && nodes[found].Suffix != c) {
+    while (found != LzwNoCode && nodes[found].Suffix != c) {
         before = found;
         found = nodes[found].NextSibling;
     }
-    if (found == NoCode) return NoCode;
+    if (found == LzwNoCode) return LzwNoCode;
     nodes[before].NextSibling = nodes[found].NextSibling;
     nodes[found].NextSibling = static_cast<uint16_t>(first);
     head = static_cast<uint16_t>(found);
@@ -159,7 +156,7 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
     uint32_t width = e.CodeWidth;
     uint32_t limit = CodeLimit(width);
     const uint8_t* end = in + count;
-    if (prefix == NoCode) prefix = *in++;
+    if (prefix == LzwNoCode) prefix = *in++;
     for (; in != end; in++) {
         uint8_t c = *in;
         uint64_t& filter = filters[prefix];
@@ -167,7 +164,7 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
         uint16_t& head = prefix < 256 ? rootChild[prefix][c >> 2] : firstChild[prefix];
         if (filter & bit) {
             uint32_t child = FindChild(nodes, head, c);
-            if (child != NoCode) {
+            if (child != LzwNoCode) {
                 prefix = child;
                 continue;
             }
@@ -178,13 +175,13 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
         nodes[nextCode].NextSibling = head;
         head = static_cast<uint16_t>(nextCode);
         filters[nextCode] = 0;
-        firstChild[nextCode] = NoCode;
+        firstChild[nextCode] = LzwNoCode;
         prefix = c;
         if (++nextCode != limit) continue;
         if (nextCode == TableFullCode) {
-            if (!Emit(sink, out, ClearCode, width)) break;
-            width = FirstCodeWidth;
-            nextCode = FirstTableCode;
+            if (!Emit(sink, out, LzwClear, width)) break;
+            width = LzwMinWidth;
+            nextCode = LzwFirstCode;
             ResetEncoderTable();
         } else {
             width++;
@@ -204,11 +201,11 @@ void CloseStream(CodeSink& sink) {
     uint32_t nextCode = e.NextCode;
     uint32_t width = e.CodeWidth;
     bool ok = true;
-    if (e.Prefix != NoCode) {
+    if (e.Prefix != LzwNoCode) {
         ok = Emit(sink, e.OutBuffer, e.Prefix, width);
         GrowTable(nextCode, width);
     }
-    if (ok) ok = Emit(sink, e.OutBuffer, EndOfInformation, width);
+    if (ok) ok = Emit(sink, e.OutBuffer, LzwEnd, width);
     uint32_t partial = sink.Count % 8;
     if (ok && partial != 0) Emit(sink, e.OutBuffer, 0, 8 - partial);
 }
@@ -219,9 +216,9 @@ void ResetEncoder() {
     LzwEncoderRecord& e = Writer.LzwEncoder;
     e.OutBits = 0;
     e.OutBitCount = 0;
-    e.Prefix = NoCode;
-    e.CodeWidth = FirstCodeWidth;
-    e.NextCode = FirstTableCode;
+    e.Prefix = LzwNoCode;
+    e.CodeWidth = LzwMinWidth;
+    e.NextCode = LzwFirstCode;
 }
 
 void ResetEncoderTable() {
@@ -240,13 +237,13 @@ uint16_t LzwCompress(uint16_t count, bool finish) {
     e.OutFill = 0;
     e.FullWrites = 0;
     CodeSink sink = LoadSink();
-    if (count != 0 && e.Prefix == NoCode) OpenStream(sink);
+    if (count != 0 && e.Prefix == LzwNoCode) OpenStream(sink);
     if (StatusCode == StatusOk && count != 0) CompressBytes(sink, Writer.RawStrip, count);
     if (finish && StatusCode == StatusOk) CloseStream(sink);
     if (finish) {
-        e.CodeWidth = FirstCodeWidth;
-        e.Prefix = NoCode;
-        e.NextCode = FirstTableCode;
+        e.CodeWidth = LzwMinWidth;
+        e.Prefix = LzwNoCode;
+        e.NextCode = LzwFirstCode;
     }
     if (StatusCode == StatusOk) Drain(sink, e.OutBuffer);
     StoreSink(sink);

@@ -1,6 +1,6 @@
 #include "write/output_target.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "platform/file_name.h"
 #include "write/writer_state.h"

@@ -1,15 +1,10 @@
 #include "write/strip_output.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
+#include "tiff/tiff_codes.h"
 #include "write/lzw_encoder.h"
 #include "write/output_file.h"
 #include "write/writer_state.h"
-
-namespace {
-
-constexpr uint16_t CompressionLzw = 5;
-
-}  // namespace
 
 void WriteStrip() {
     WriterState& w = Writer;

@@ -5,15 +5,16 @@
 // target changes only when the image is complete (output_target.h).
 #include "write/write_driver.h"
 
-#include "api/module_state.h"
-#include "api/progress.h"
+#include "core/module_state.h"
+#include "core/progress.h"
 #include "platform/file.h"
+#include "tiff/tiff_codes.h"
 #include "write/bitmap_header.h"
 #include "write/bitmap_layout.h"
 #include "write/convert_row.h"
 #include "write/describe_bitmap.h"
 #include "write/directory_output.h"
-#include "write/little_endian.h"
+#include "tiff/little_endian.h"
 #include "write/lzw_encoder.h"
 #include "write/output_file.h"
 #include "write/output_target.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr uint16_t CompressionNone = 1;
-constexpr uint16_t CompressionLzw = 5;
 // Modes 100 and 101 leave the image open for more parts.
 constexpr uint8_t KeepOpenModes = 100;
 

@@ -4,18 +4,17 @@
 #pragma once
 #include <cstdint>
 
-#include "api/progress.h"
+#include "core/progress.h"
 #include "platform/file.h"
 #include "platform/file_path.h"
-#include "read/image_description.h"
+#include "tiff/image_description.h"
+#include "tiff/lzw_codes.h"
 
 constexpr uint32_t RawStripSize = 8192;
 constexpr uint32_t OutBufferSize = 8192;
 // Bytes leave the accumulator four at a time: up to three land past a full
 // buffer before it is flushed.
 constexpr uint32_t OutBufferSlack = 4;
-constexpr uint32_t LzwTableSize = 4096;
-constexpr uint16_t NoCode = 0xFFFF;
 constexpr uint32_t StripCountLimit = 0xFFFF;
 constexpr uint32_t HeaderSize = 8;
 // A classic TIFF file's offsets are 32-bit: no byte may lie beyond this.
@@ -33,7 +32,7 @@ struct LzwEncoderRecord {
     uint8_t OutBitCount;  // 0 to 7
     uint8_t CodeWidth;
     uint16_t NextCode;
-    uint16_t Prefix;      // the pending string's code; NoCode: no stream open
+    uint16_t Prefix;      // the pending string's code; LzwNoCode: no stream open
     LzwNode Nodes[LzwTableSize];
     // The first child of a code from 258 up; its list starts empty when the
     // code is added.

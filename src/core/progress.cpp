@@ -1,7 +1,7 @@
-#include "api/progress.h"
+#include "core/progress.h"
 
-#include "api/call_guard.h"
-#include "api/module_state.h"
+#include "core/host_float.h"
+#include "core/module_state.h"
 
 namespace {
 
