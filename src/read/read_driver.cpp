@@ -20,15 +20,14 @@ namespace {
 
 void CheckEntry(const ReadRequest& q, bool bandReadOpen) {
     if (q.Header == nullptr) {
-        StatusCode = StatusCloseRequest;
+        Fail(StatusCloseRequest);
         return;
     }
-    if (q.Reduction > 1000 || q.Reduction < 1) StatusCode = StatusBadReduction;
-    // The mode's verdict replaces a bad reduction.
+    if (q.Reduction > 1000 || q.Reduction < 1) Fail(StatusBadReduction);
     if (q.Mode > ModeWindow) {
-        StatusCode = StatusModeRefused;
+        Overrule(Outranks::ModeOverReduction, StatusModeRefused);
     } else if ((q.Mode == ModeNextBand) != bandReadOpen) {
-        StatusCode = StatusWrongSequence;
+        Overrule(Outranks::ModeOverReduction, StatusWrongSequence);
     }
 }
 
@@ -98,7 +97,7 @@ void AbandonRead() {
 
 uint32_t RunRead(const ReadRequest& q) {
     StoredProgress = q.Progress;
-    StatusCode = StatusOk;
+    ClearStatus();
     bool bandReadOpen = Reader.ReadInProgress == 1;
     CheckEntry(q, bandReadOpen);
     if (!bandReadOpen && StatusCode == StatusOk) OpenInput(q);

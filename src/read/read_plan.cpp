@@ -28,7 +28,7 @@ void ResolveRowsPerStrip() {
     ImageDescription& d = Reader.Description;
     if (d.RowsPerStrip == AllRowsInOneStrip) {
         if (d.StripCount != 1) {
-            StatusCode = StatusMalformed;  // replaces a 14 from the buffer check
+            Overrule(Outranks::MissingRowsPerStrip, StatusMalformed);
             return;
         }
         d.RowsPerStrip = d.ImageLength;

@@ -123,7 +123,7 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
     while (count > 0) {
         while (StatusCode == StatusOk && in.BufferRemaining == 0) RefillStripBuffer();
         if (in.BufferRemaining < 3) {
-            StatusCode = in.FileEnded ? StatusShortTransfer : StatusDataExhausted;
+            Overrule(Outranks::StripEndsInsidePixel, in.FileEnded ? StatusShortTransfer : StatusDataExhausted);
             return false;
         }
         uint32_t run = in.BufferRemaining / 3;

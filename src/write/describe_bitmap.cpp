@@ -80,5 +80,5 @@ void CheckPart(const BitmapHeader& header) {
                 depth->SamplesPerPixel == d.SamplesPerPixel && static_cast<uint32_t>(header.Width) == d.ImageWidth &&
                 StoredResolution(header.XPelsPerMeter) == d.XResolution.Numerator &&
                 StoredResolution(header.YPelsPerMeter) == d.YResolution.Numerator;
-    if (!fits) StatusCode = StatusPartMismatch;
+    if (!fits) Overrule(Outranks::PartMismatch, StatusPartMismatch);
 }

@@ -39,17 +39,16 @@ void CheckHeader(const BitmapHeader& header) {
     if (header.Planes != 1 || header.Compression != 0 || header.SizeImage != 0) Fail(StatusMalformed);
 }
 
-// A bad mode outranks what the bitmap checks found.
 void DescribeNewImage(const BitmapHeader& header, const StoreRequest& request) {
     DescribeBitmap(header, request.ExtraInfo);
     uint16_t compression = CompressionOfMode(request.Mode);
-    if (compression == 0) StatusCode = StatusBadStoreMode;
+    if (compression == 0) Overrule(Outranks::StoreModeOverBitmap, StatusBadStoreMode);
     Writer.Description.Compression = compression;
 }
 
 void CheckFurtherPart(const BitmapHeader& header, uint8_t mode) {
     CheckPart(header);
-    if (CompressionOfMode(mode) != Writer.Description.Compression) StatusCode = StatusBadStoreMode;
+    if (CompressionOfMode(mode) != Writer.Description.Compression) Overrule(Outranks::StoreModeOverBitmap, StatusBadStoreMode);
 }
 
 void StartImage() {
@@ -136,7 +135,8 @@ void StoreImage(const StoreRequest& request, bool openAtEntry) {
     if (StatusCode == StatusOk && !openAtEntry) CreateOutput(request.FileName);
     if (StatusCode == StatusOk && openAtEntry) Writer.Description.ImageLength += static_cast<uint32_t>(header.Height);
     if (StatusCode == StatusOk) StoreRows(request.Bits, header.Height);
-    if (StatusCode == StatusOk && request.Mode >= KeepOpenModes) StatusCode = StatusMoreToCome;
+    // No failure, but the call's result all the same.
+    if (StatusCode == StatusOk && request.Mode >= KeepOpenModes) Fail(StatusMoreToCome);
     if (StatusCode == StatusOk) FinishImage(request.Header);
 }
 
@@ -154,10 +154,10 @@ void AbandonStore() {
 
 uint32_t RunStore(const StoreRequest& request) {
     StoredProgress = request.Progress;
-    StatusCode = StatusOk;
+    ClearStatus();
     bool openAtEntry = Writer.PartOpen != 0;
     if (request.Header == nullptr) {
-        StatusCode = StatusCloseRequest;
+        Fail(StatusCloseRequest);
     } else {
         StoreImage(request, openAtEntry);
     }
