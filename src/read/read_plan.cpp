@@ -223,6 +223,7 @@ void PlanCall(const ReadRequest& q, RowPlan& plan) {
         default: PlanWindow(q, plan); break;
     }
     if (StatusCode != StatusOk) return;
+    PlanGeometry(plan, r.Description.ImageWidth);
     ChooseBitSource(plan);
     r.NextBandRow = r.BottomUpBands ? r.NextBandRow - r.BandRows : r.NextBandRow + plan.OutRows;
 }

@@ -62,7 +62,7 @@ bool FinishOutputRow(const RowPlan& plan, int64_t& offset) {
 // One decoded row through the bit source, pixel by pixel.
 bool DecodeRowGeneral(RowPlan& plan) {
     ReaderState& r = Reader;
-    const uint32_t width = r.Description.ImageWidth;
+    const uint32_t width = plan.Geometry.FileWidth;
     const uint32_t bits = plan.PixelBits;
     const bool storeRow = r.RowPhase == 1;
     for (uint32_t c = 1; c <= width; c++) {
@@ -81,7 +81,7 @@ bool DecodeRowGeneral(RowPlan& plan) {
         }
         r.ColumnPhase = Advance(r.ColumnPhase, plan.Reduction);
     }
-    uint32_t fileTail = static_cast<uint32_t>((static_cast<uint64_t>(bits) * width) % 8);
+    const uint32_t fileTail = plan.Geometry.FileTailBits;
     if (fileTail != 0) {
         plan.BitSource(8 - fileTail);
         if (StatusCode != StatusOk) return false;
@@ -92,7 +92,7 @@ bool DecodeRowGeneral(RowPlan& plan) {
 void DeliverGeneral(RowPlan& plan) {
     ReaderState& r = Reader;
     int64_t offset = plan.RequiredSize - plan.RowStride;
-    uint32_t outTail = static_cast<uint32_t>((static_cast<uint64_t>(plan.PixelBits) * plan.OutWidth) % 32);
+    const uint32_t outTail = plan.Geometry.OutTailBits;
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
         bool stored = r.RowPhase == 1;
@@ -155,11 +155,9 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
 
 void DeliverDirect(RowPlan& plan) {
     ReaderState& r = Reader;
-    const uint32_t width = r.Description.ImageWidth;
     int64_t offset = plan.RequiredSize - plan.RowStride;
-    uint32_t outTail = static_cast<uint32_t>((24ull * plan.OutWidth) % 32);
-    uint64_t skipped = static_cast<uint64_t>(plan.SkipLeft) + plan.SkipRight;
-    uint32_t inside = skipped < width ? width - static_cast<uint32_t>(skipped) : 0;
+    const uint32_t outTail = plan.Geometry.OutTailBits;
+    const uint32_t inside = plan.Geometry.Inside;
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
         bool storeRow = r.RowPhase == 1;
