@@ -180,32 +180,23 @@ void PlanQuery(const ReadRequest& q, const RowPlan& plan) {
     *q.BufferSize = static_cast<int32_t>(plan.RequiredSize);
 }
 
+// A compression the reader does not know is status 5; one it knows but does
+// not deliver has a status of its own.
 void ChooseBitSource(RowPlan& plan) {
-    switch (Reader.Description.Compression) {
-        case CompressionNone:
-            plan.BitSource = ReadBits;
-            plan.ByteSource = TakeRawBytes;
-            plan.SourcePending = &Reader.StripInput.PendingBitCount;
-            break;
-        case CompressionLzw:
-            plan.BitSource = ReadLzwBits;
-            plan.ByteSource = TakeLzwBytes;
-            plan.SourcePending = &Reader.Lzw.PendingBitCount;
-            break;
-        case CompressionPackBits:
-            plan.BitSource = ReadPackBitsBits;
-            plan.ByteSource = TakePackBitsBytes;
-            plan.SourcePending = &Reader.PackBits.PendingBitCount;
-            break;
-        case CompressionHuffman: Fail(StatusUnsupported); break;
-        default: Fail(StatusMalformed); break;
-    }
+    const DecoderRow* decoder = Reader.Decoder;
+    if (decoder == nullptr) return Fail(StatusMalformed);
+    if (decoder->Refused != StatusOk) return Fail(decoder->Refused);
+    plan.BitSource = decoder->Bits;
+    plan.ByteSource = decoder->Bytes;
+    plan.SourcePending = decoder->Pending;
 }
 
 }  // namespace
 
 void PlanCall(const ReadRequest& q, RowPlan& plan) {
     ReaderState& r = Reader;
+    // Chosen before any strip is opened: the strip input tells it of each.
+    r.Decoder = FindDecoder(r.Description.Compression);
     plan.Reduction = q.Reduction;
     plan.Bits = q.Bits;
     // Only what this call delivers must fit: a window may lie in an image

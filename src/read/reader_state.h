@@ -7,6 +7,7 @@
 #include "core/progress.h"
 #include "platform/file.h"
 #include "read/band_checkpoints.h"
+#include "read/decoder_table.h"
 #include "tiff/image_description.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
@@ -45,6 +46,8 @@ struct ReaderState {
     // directory is read, as later entries would replace them.
     uint8_t ColorMapEntry[12];
     uint8_t ColorMapPending;
+    // The decoder of the image's compression, chosen as each call plans.
+    const DecoderRow* Decoder;
     uint8_t StripBuffer[StripBufferSize];
     StripInputRecord StripInput;
     PackBitsDecoderRecord PackBits;

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-typedef uint32_t (*BitSourceFn)(uint32_t n);
-typedef bool (*ByteSourceFn)(uint8_t* dst, uint32_t n);
+#include "read/decoder_table.h"
+
 
 // The shape of the rows of one call, worked out once its plan is complete
 // and used by every delivery path.

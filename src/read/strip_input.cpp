@@ -10,11 +10,6 @@
 
 namespace {
 
-void ResetDecoders() {
-    ResetPackBitsDecoder();
-    ResetLzwDecoder();
-}
-
 // Rows of strip k; the last strip holds what is left of the image.
 uint32_t RowsOfStrip(uint32_t k) {
     const ImageDescription& d = Reader.Description;
@@ -56,7 +51,9 @@ void LoadPiece(uint32_t n) {
 void StartAtStrip(uint32_t strip) {
     Reader.StripInput = StripInputRecord{};
     Reader.StripInput.NextStrip = strip;
-    ResetDecoders();
+    // The chosen decoder starts afresh with the strip.
+    const DecoderRow* decoder = Reader.Decoder;
+    if (decoder != nullptr && decoder->StripBegins != nullptr) decoder->StripBegins(strip);
 }
 
 void BeginFileRow() {

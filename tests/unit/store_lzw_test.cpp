@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "store_lzw_reference.h"
 #include "temp_dir.h"
