@@ -4,7 +4,6 @@
 
 #include "core/module_state.h"
 #include "tiff/file_row.h"
-#include "tiff/tiff_codes.h"
 #include "write/directory_output.h"
 #include "write/writer_state.h"
 
@@ -43,7 +42,7 @@ void CheckStripBudget(const BitmapHeader& header, bool openAtEntry) {
 void CheckFileBudget(const BitmapHeader& header, bool openAtEntry) {
     const WriterState& w = Writer;
     const ImageDescription& d = w.Description;
-    if (d.Compression != CompressionNone) return;
+    if (w.Encoder == nullptr || !w.Encoder->SizeKnownAhead) return;
     uint64_t rows = static_cast<uint64_t>(header.Height) + (openAtEntry ? d.ImageLength : 0);
     uint64_t strips = w.SingleStrip ? 1 : (rows + d.RowsPerStrip - 1) / d.RowsPerStrip;
     uint64_t dataEnd = openAtEntry ? w.FileEnd + w.BufferFill : HeaderSize;

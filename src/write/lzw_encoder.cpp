@@ -45,16 +45,14 @@ struct CodeSink {
     uint32_t Fill;
 };
 
-CodeSink LoadSink() {
-    const LzwEncoderRecord& e = Writer.LzwEncoder;
+CodeSink LoadSink(const LzwEncoderRecord& e) {
     uint32_t count = e.OutBitCount;
     return {count != 0 ? static_cast<uint64_t>(e.OutBits >> (8 - count)) : 0, count, e.OutFill};
 }
 
 // After Drain fewer than 8 bits are pending; more only after a failed write,
 // when the stream is abandoned anyway.
-void StoreSink(const CodeSink& sink) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+void StoreSink(LzwEncoderRecord& e, const CodeSink& sink) {
     uint32_t count = sink.Count < 8 ? sink.Count : 0;
     e.OutBits = static_cast<uint8_t>(count != 0 ? sink.Bits << (8 - count) : 0);
     e.OutBitCount = static_cast<uint8_t>(count);
@@ -64,16 +62,15 @@ void StoreSink(const CodeSink& sink) {
 // Writes the full buffer and moves the 0 to 3 bytes past it to its start;
 // false when the write failed (status 2 is set).
 // Takes the fill by value so that a caller's sink can stay in registers.
-bool FlushFullBuffer(uint32_t fill) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+bool FlushFullBuffer(LzwEncoderRecord& e, uint32_t fill) {
     e.FullWrites++;
-    if (!WriteOutput(e.OutBuffer, OutBufferSize)) return false;
+    if (!e.Output(e.OutBuffer, OutBufferSize)) return false;
     std::memcpy(e.OutBuffer, e.OutBuffer + OutBufferSize, fill - OutBufferSize);
     return true;
 }
 
 // Emits one code; false once a write has failed.
-inline bool Emit(CodeSink& sink, uint8_t* out, uint32_t code, uint32_t width) {
+inline bool Emit(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out, uint32_t code, uint32_t width) {
     sink.Bits = (sink.Bits << width) | code;
     sink.Count += width;
     if (sink.Count < 32) return true;
@@ -86,18 +83,18 @@ inline bool Emit(CodeSink& sink, uint8_t* out, uint32_t code, uint32_t width) {
     at[3] = static_cast<uint8_t>(word);
     sink.Fill += 4;
     if (sink.Fill < OutBufferSize) return true;
-    if (!FlushFullBuffer(sink.Fill)) return false;
+    if (!FlushFullBuffer(e, sink.Fill)) return false;
     sink.Fill -= OutBufferSize;
     return true;
 }
 
 // Moves every complete pending byte into the buffer.
-bool Drain(CodeSink& sink, uint8_t* out) {
+bool Drain(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out) {
     while (sink.Count >= 8) {
         sink.Count -= 8;
         out[sink.Fill++] = static_cast<uint8_t>(sink.Bits >> sink.Count);
         if (sink.Fill < OutBufferSize) continue;
-        if (!FlushFullBuffer(sink.Fill)) return false;
+        if (!FlushFullBuffer(e, sink.Fill)) return false;
         sink.Fill = 0;
     }
     return true;
@@ -109,12 +106,11 @@ inline void GrowTable(uint32_t& nextCode, uint32_t& width) {
     if (nextCode == (1u << width)) width++;
 }
 
-void OpenStream(CodeSink& sink) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+void OpenStream(LzwEncoderRecord& e, CodeSink& sink) {
     e.CodeWidth = LzwMinWidth;
     e.NextCode = LzwFirstCode;
-    Emit(sink, e.OutBuffer, LzwClear, LzwMinWidth);
-    ResetEncoderTable();
+    Emit(e, sink, e.OutBuffer, LzwClear, LzwMinWidth);
+    ResetEncoderTable(e);
 }
 
 // The next code at which the width grows or, at 12 bits, the table is full.
@@ -143,8 +139,7 @@ inline uint32_t FindChild(LzwNode* nodes, uint16_t& head, uint8_t c) {
 // decide between a match and a miss, which sends a code and adds a table
 // entry.
 // The table state lives in locals and goes back to the record once.
-void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uint32_t count) {
     CodeSink sink = result;
     LzwNode* nodes = e.Nodes;
     uint16_t* firstChild = e.FirstChild;
@@ -170,7 +165,7 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
             }
         }
         filter |= bit;
-        if (!Emit(sink, out, prefix, width)) break;
+        if (!Emit(e, sink, out, prefix, width)) break;
         nodes[nextCode].Suffix = c;
         nodes[nextCode].NextSibling = head;
         head = static_cast<uint16_t>(nextCode);
@@ -179,10 +174,10 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
         prefix = c;
         if (++nextCode != limit) continue;
         if (nextCode == TableFullCode) {
-            if (!Emit(sink, out, LzwClear, width)) break;
+            if (!Emit(e, sink, out, LzwClear, width)) break;
             width = LzwMinWidth;
             nextCode = LzwFirstCode;
-            ResetEncoderTable();
+            ResetEncoderTable(e);
         } else {
             width++;
         }
@@ -196,24 +191,23 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
 
 // Sends the pending string and End-of-Information, then zero bits up to the
 // byte boundary.
-void CloseStream(CodeSink& sink) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+void CloseStream(LzwEncoderRecord& e, CodeSink& sink) {
     uint32_t nextCode = e.NextCode;
     uint32_t width = e.CodeWidth;
     bool ok = true;
     if (e.Prefix != LzwNoCode) {
-        ok = Emit(sink, e.OutBuffer, e.Prefix, width);
+        ok = Emit(e, sink, e.OutBuffer, e.Prefix, width);
         GrowTable(nextCode, width);
     }
-    if (ok) ok = Emit(sink, e.OutBuffer, LzwEnd, width);
+    if (ok) ok = Emit(e, sink, e.OutBuffer, LzwEnd, width);
     uint32_t partial = sink.Count % 8;
-    if (ok && partial != 0) Emit(sink, e.OutBuffer, 0, 8 - partial);
+    if (ok && partial != 0) Emit(e, sink, e.OutBuffer, 0, 8 - partial);
 }
 
 }  // namespace
 
-void ResetEncoder() {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+void ResetEncoder(LzwEncoderRecord& e, EncodedOutputFn output) {
+    e.Output = output;
     e.OutBits = 0;
     e.OutBitCount = 0;
     e.Prefix = LzwNoCode;
@@ -221,36 +215,41 @@ void ResetEncoder() {
     e.NextCode = LzwFirstCode;
 }
 
-void ResetEncoderTable() {
-    std::memset(Writer.LzwEncoder.RootChild, 0xFF, sizeof Writer.LzwEncoder.RootChild);
-    std::memset(Writer.LzwEncoder.ChildFilter, 0, 256 * sizeof Writer.LzwEncoder.ChildFilter[0]);
+void ResetEncoderTable(LzwEncoderRecord& e) {
+    std::memset(e.RootChild, 0xFF, sizeof e.RootChild);
+    std::memset(e.ChildFilter, 0, 256 * sizeof e.ChildFilter[0]);
 }
 
-void PutCode(uint16_t code, uint8_t width) {
-    CodeSink sink = LoadSink();
-    if (Emit(sink, Writer.LzwEncoder.OutBuffer, code, width)) Drain(sink, Writer.LzwEncoder.OutBuffer);
-    StoreSink(sink);
+void PutCode(LzwEncoderRecord& e, uint16_t code, uint8_t width) {
+    CodeSink sink = LoadSink(e);
+    if (Emit(e, sink, e.OutBuffer, code, width)) Drain(e, sink, e.OutBuffer);
+    StoreSink(e, sink);
 }
 
-uint16_t LzwCompress(uint16_t count, bool finish) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, bool finish) {
     e.OutFill = 0;
     e.FullWrites = 0;
-    CodeSink sink = LoadSink();
-    if (count != 0 && e.Prefix == LzwNoCode) OpenStream(sink);
-    if (StatusCode == StatusOk && count != 0) CompressBytes(sink, Writer.RawStrip, count);
-    if (finish && StatusCode == StatusOk) CloseStream(sink);
+    CodeSink sink = LoadSink(e);
+    if (count != 0 && e.Prefix == LzwNoCode) OpenStream(e, sink);
+    if (StatusCode == StatusOk && count != 0) CompressBytes(e, sink, in, count);
+    if (finish && StatusCode == StatusOk) CloseStream(e, sink);
     if (finish) {
         e.CodeWidth = LzwMinWidth;
         e.Prefix = LzwNoCode;
         e.NextCode = LzwFirstCode;
     }
-    if (StatusCode == StatusOk) Drain(sink, e.OutBuffer);
-    StoreSink(sink);
+    if (StatusCode == StatusOk) Drain(e, sink, e.OutBuffer);
+    StoreSink(e, sink);
     uint16_t sent = static_cast<uint16_t>(e.FullWrites * OutBufferSize + e.OutFill);
     if (StatusCode == StatusOk && e.OutFill != 0) {
-        WriteOutput(e.OutBuffer, e.OutFill);
+        e.Output(e.OutBuffer, e.OutFill);
         e.OutFill = 0;
     }
     return sent;
+}
+
+void StartLzwImage() { ResetEncoder(Writer.LzwEncoder, WriteOutput); }
+
+uint16_t EncodeLzwStrip(uint16_t count, bool finish) {
+    return LzwCompress(Writer.LzwEncoder, Writer.RawStrip, count, finish);
 }

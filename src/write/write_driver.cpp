@@ -8,14 +8,13 @@
 #include "core/module_state.h"
 #include "core/progress.h"
 #include "platform/file.h"
-#include "tiff/tiff_codes.h"
 #include "write/bitmap_header.h"
 #include "write/bitmap_layout.h"
 #include "write/convert_row.h"
 #include "write/describe_bitmap.h"
 #include "write/directory_output.h"
 #include "tiff/little_endian.h"
-#include "write/lzw_encoder.h"
+#include "write/encoder_table.h"
 #include "write/output_file.h"
 #include "write/output_target.h"
 #include "write/strip_output.h"
@@ -24,14 +23,10 @@
 
 namespace {
 
-// Modes 100 and 101 leave the image open for more parts.
-constexpr uint8_t KeepOpenModes = 100;
-
 // The compression a mode asks for; 0 for a mode that does not exist.
 uint16_t CompressionOfMode(uint8_t mode) {
-    if (mode == 0 || mode == 100) return CompressionNone;
-    if (mode == 1 || mode == 101) return CompressionLzw;
-    return 0;
+    const EncoderRow* encoder = FindEncoderForMode(mode);
+    return encoder != nullptr ? encoder->Compression : 0;
 }
 
 void CheckHeader(const BitmapHeader& header) {
@@ -41,9 +36,10 @@ void CheckHeader(const BitmapHeader& header) {
 
 void DescribeNewImage(const BitmapHeader& header, const StoreRequest& request) {
     DescribeBitmap(header, request.ExtraInfo);
-    uint16_t compression = CompressionOfMode(request.Mode);
-    if (compression == 0) Overrule(Outranks::StoreModeOverBitmap, StatusBadStoreMode);
-    Writer.Description.Compression = compression;
+    const EncoderRow* encoder = FindEncoderForMode(request.Mode);
+    if (encoder == nullptr) Overrule(Outranks::StoreModeOverBitmap, StatusBadStoreMode);
+    Writer.Encoder = encoder;
+    Writer.Description.Compression = encoder != nullptr ? encoder->Compression : 0;
 }
 
 void CheckFurtherPart(const BitmapHeader& header, uint8_t mode) {
@@ -62,7 +58,7 @@ void StartImage() {
         w.Description.RowsPerStrip = RawStripSize / static_cast<uint32_t>(w.Layout.RowBytes);
         w.Description.StripCount = 0;
     }
-    ResetEncoder();
+    if (w.Encoder->StartImage != nullptr) w.Encoder->StartImage();
     EmptyStripList();
 }
 
@@ -93,9 +89,8 @@ void RewriteHeader(uint32_t directoryOffset) {
 void FinishImage(const uint8_t* header) {
     WriterState& w = Writer;
     if (w.BufferFill > 0) WriteStrip();
-    if (StatusCode == StatusOk && w.SingleStrip && w.Description.Compression == CompressionLzw) {
-        w.BytesWritten += LzwCompress(0, true);
-    }
+    // The one strip's stream closes with the image.
+    if (StatusCode == StatusOk && w.SingleStrip) w.BytesWritten += w.Encoder->EncodeStrip(0, true);
     if (StatusCode == StatusOk) WriteValueBlock(header, w.Layout.PaletteCount);
     uint32_t directoryOffset = 0;
     if (StatusCode == StatusOk && !FilePosition(w.OutputFile, &directoryOffset)) Fail(StatusShortTransfer);
