@@ -28,6 +28,7 @@
 #include "core/module_state.h"
 #include "read/bit_pieces.h"
 #include "read/reader_state.h"
+#include "tiff/big_endian.h"
 
 namespace {
 
@@ -236,11 +237,6 @@ inline uint32_t DeliverStack(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     return run;
 }
 
-inline uint32_t LoadBig32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
 // Character k of the chunk to out[k]: one store where the host's byte order
 // already says so.
 inline void StoreChunk(uint8_t* out, uint32_t chunk) {
@@ -302,7 +298,7 @@ int32_t StartBit(const StripInputRecord& in) {
         LzwEntry e = 0;
         uint32_t lm1 = 0;
         while (bit <= lastBit && next < widenAt) {
-            code = (LoadBig32(buffer + bit / 8) << (bit % 8)) >> shift;
+            code = (LoadBe32(buffer + bit / 8) << (bit % 8)) >> shift;
             e = table[code];
             lm1 = LzwLm1(e);
             if (code >= next || lm1 + 4 > room) break;  // Clear and End too

@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "core/module_state.h"
+#include "tiff/big_endian.h"
 #include "write/output_file.h"
 #include "write/writer_state.h"
 
@@ -76,11 +77,7 @@ inline bool Emit(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out, uint32_t cod
     if (sink.Count < 32) return true;
     sink.Count -= 32;
     uint32_t word = static_cast<uint32_t>(sink.Bits >> sink.Count);
-    uint8_t* at = out + sink.Fill;
-    at[0] = static_cast<uint8_t>(word >> 24);
-    at[1] = static_cast<uint8_t>(word >> 16);
-    at[2] = static_cast<uint8_t>(word >> 8);
-    at[3] = static_cast<uint8_t>(word);
+    StoreBe32(out + sink.Fill, word);
     sink.Fill += 4;
     if (sink.Fill < OutBufferSize) return true;
     if (!FlushFullBuffer(e, sink.Fill)) return false;
