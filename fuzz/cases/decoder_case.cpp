@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/module_state.h"
 #include "case_checks.h"
+#include "core/module_state.h"
 #include "fuzz_input.h"
 #include "platform/file.h"
 #include "read/reader_state.h"

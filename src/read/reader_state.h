@@ -8,10 +8,10 @@
 #include "platform/file.h"
 #include "read/band_checkpoints.h"
 #include "read/decoder_table.h"
-#include "tiff/image_description.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "read/strip_input.h"
+#include "tiff/image_description.h"
 
 struct ValueCursorRecord {
     const uint8_t* Entry;  // the entry whose values are being fetched, or null

@@ -6,8 +6,8 @@
 #include "core/progress.h"
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
-#include "tiff/rgb_order.h"
 #include "read/sub_sampling.h"
+#include "tiff/rgb_order.h"
 #include "tiff/tiff_codes.h"
 
 void PutBits(uint32_t n, uint32_t value) {

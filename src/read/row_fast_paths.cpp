@@ -4,8 +4,8 @@
 
 #include "core/module_state.h"
 #include "read/reader_state.h"
-#include "tiff/rgb_order.h"
 #include "read/sub_sampling.h"
+#include "tiff/rgb_order.h"
 
 namespace {
 

@@ -26,8 +26,9 @@ struct StripInputRecord {
 };
 
 // Starts decoding afresh at the first row of strip `strip`: nothing pending,
-// and the chosen decoder (Reader.Decoder) told that a strip begins. A start inside a strip decodes the rows above it and
-// drops them (the read driver's RowPhase).
+// and the chosen decoder (Reader.Decoder) told that a strip begins. A start
+// inside a strip decodes the rows above it and drops them (the read driver's
+// RowPhase).
 void StartAtStrip(uint32_t strip);
 // Starts the stream at strip 0 with nothing pending, the decoder told so.
 inline void ResetStripInput() { StartAtStrip(0); }

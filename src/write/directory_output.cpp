@@ -79,7 +79,8 @@ void WriteDirectory(uint32_t valueStart) {
     WriteWord(2, lastEntry ? 13 : 12);
     WriteEntry(TagImageWidth, TypeLong, 1, d.ImageWidth);
     WriteEntry(TagImageLength, TypeLong, 1, d.ImageLength);
-    WriteEntry(TagBitsPerSample, TypeShort, d.SamplesPerPixel, d.SamplesPerPixel == 1 ? d.BitsPerSample[0] : at.BitsPerSample);
+    WriteEntry(TagBitsPerSample, TypeShort, d.SamplesPerPixel,
+               d.SamplesPerPixel == 1 ? d.BitsPerSample[0] : at.BitsPerSample);
     WriteEntry(TagCompression, TypeShort, 1, d.Compression);
     WriteEntry(TagPhotometric, TypeShort, 1, d.Photometric);
     WriteEntry(TagStripOffsets, TypeLong, d.StripCount, oneStrip ? Writer.DataStart : at.StripOffsets);

@@ -25,7 +25,9 @@ void CommitOutput() {
     if (!FileClose(w.OutputFile)) Fail(StatusShortTransfer);
     w.OutputOpen = 0;
     if (StatusCode == StatusOk && !FileReplace(w.TempName.Text, w.TargetName.Text)) Fail(StatusShortTransfer);
-    if (StatusCode != StatusOk && !FileDelete(w.TempName.Text)) Overrule(Outranks::NewFileLeftBehind, StatusShortTransfer);
+    if (StatusCode != StatusOk && !FileDelete(w.TempName.Text)) {
+        Overrule(Outranks::NewFileLeftBehind, StatusShortTransfer);
+    }
 }
 
 void DiscardOutput() {

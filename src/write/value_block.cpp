@@ -1,9 +1,9 @@
 #include "write/value_block.h"
 
 #include "core/module_state.h"
+#include "tiff/little_endian.h"
 #include "tiff/tiff_codes.h"
 #include "write/bitmap_header.h"
-#include "tiff/little_endian.h"
 #include "write/output_file.h"
 #include "write/writer_state.h"
 

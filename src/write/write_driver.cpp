@@ -8,12 +8,12 @@
 #include "core/module_state.h"
 #include "core/progress.h"
 #include "platform/file.h"
+#include "tiff/little_endian.h"
 #include "write/bitmap_header.h"
 #include "write/bitmap_layout.h"
 #include "write/convert_row.h"
 #include "write/describe_bitmap.h"
 #include "write/directory_output.h"
-#include "tiff/little_endian.h"
 #include "write/encoder_table.h"
 #include "write/output_file.h"
 #include "write/output_target.h"
@@ -44,7 +44,9 @@ void DescribeNewImage(const BitmapHeader& header, const StoreRequest& request) {
 
 void CheckFurtherPart(const BitmapHeader& header, uint8_t mode) {
     CheckPart(header);
-    if (CompressionOfMode(mode) != Writer.Description.Compression) Overrule(Outranks::StoreModeOverBitmap, StatusBadStoreMode);
+    if (CompressionOfMode(mode) != Writer.Description.Compression) {
+        Overrule(Outranks::StoreModeOverBitmap, StatusBadStoreMode);
+    }
 }
 
 void StartImage() {

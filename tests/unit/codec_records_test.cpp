@@ -66,7 +66,8 @@ TEST(CodecRecords, LzwEncoderWithARecordOfItsOwn) {
         uint32_t sent = 0;
         for (size_t at = 0; at < c.Input.size(); at += c.Piece) {
             size_t n = std::min<size_t>(c.Piece, c.Input.size() - at);
-            pieces.emplace_back(c.Input.begin() + static_cast<ptrdiff_t>(at), c.Input.begin() + static_cast<ptrdiff_t>(at + n));
+            const uint8_t* piece = c.Input.data() + at;
+            pieces.emplace_back(piece, piece + n);
             sent += LzwCompress(*e, c.Input.data() + at, static_cast<uint16_t>(n), false);
         }
         sent += LzwCompress(*e, nullptr, 0, true);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/module_state.h"
-#include "lzw_stream_builder.h"
 #include "loaded_stream.h"
+#include "lzw_stream_builder.h"
 #include "read/reader_state.h"
 
 namespace {
