@@ -57,12 +57,11 @@ void HandleLzwCode(LzwDecoderRecord& d, uint16_t code);
 bool ReplayLzwCode(LzwDecoderRecord& d, uint16_t code, uint8_t* first);
 // The next n bits (1 to 32) of the decoded stream, first bit highest.
 uint32_t ReadLzwBits(LzwDecoderRecord& d, uint32_t n);
-// The next n decoded bytes into dst (skipped when dst is null), with no bits
-// pending; the same bytes as n calls of ReadLzwBits (8).
-bool TakeLzwBytes(LzwDecoderRecord& d, uint8_t* dst, uint32_t n);
 
 // The decoder table's row, on Reader.Lzw.
 uint32_t ReadLzwBits(uint32_t n);
+// The next n decoded bytes into dst (skipped when dst is null), with no bits
+// pending; the same bytes as n calls of ReadLzwBits (8).
 bool TakeLzwBytes(uint8_t* dst, uint32_t n);
 void StartLzwStrip(uint32_t strip);
 // A note holds the bit position of the code after the last Clear (Position),
