@@ -21,9 +21,6 @@ enum class Outranks : uint8_t {
     LastStripTableTest,
     // RowsPerStrip left out with several strips: 5 over a buffer too small.
     MissingRowsPerStrip,
-    // Uncompressed RGB pixels: a strip whose bytes end inside a pixel is 6
-    // (2 where the file ended), whatever its last load said.
-    StripEndsInsidePixel,
     // StoreTIFF: a further part that differs from the open image, over a
     // missing image.
     PartMismatch,

@@ -122,8 +122,9 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
     StripInputRecord& in = r.StripInput;
     while (count > 0) {
         while (StatusCode == StatusOk && in.BufferRemaining == 0) RefillStripBuffer();
+        if (StatusCode != StatusOk) return false;  // a load that failed says why
         if (in.BufferRemaining < 3) {
-            Overrule(Outranks::StripEndsInsidePixel, in.FileEnded ? StatusShortTransfer : StatusDataExhausted);
+            Fail(in.FileEnded ? StatusShortTransfer : StatusDataExhausted);
             return false;
         }
         uint32_t run = in.BufferRemaining / 3;
