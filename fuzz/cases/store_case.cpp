@@ -189,7 +189,11 @@ private:
     void CheckResult(uint32_t result, bool fired, const Part& part) {
         if (!IsStoreResult(result)) return Broken("store returned " + std::to_string(result));
         if (Probe.OutOfRange) return Broken("progress fraction outside 0 to 1");
-        if (Probe.StoppedStep && result != StatusCancelled) return Broken("progress said stop but the store went on");
+        // A stopped store whose new file cannot be removed says so (2) instead.
+        bool leftBehind = fired && faultOp_ == FaultDelete && result == StatusShortTransfer;
+        if (Probe.StoppedStep && result != StatusCancelled && !leftBehind) {
+            return Broken("progress said stop but the store went on");
+        }
         bool stored = result == 0 || result == StatusMoreToCome;
         if (fired && stored) return Broken("a file or memory fault went unreported");
         if (stored && Probe.Last != 1.0f) return Broken("a stored part made no final 1.0 progress call");
