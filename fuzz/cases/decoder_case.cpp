@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "api/module_state.h"
 #include "case_checks.h"
+#include "core/module_state.h"
 #include "fuzz_input.h"
 #include "platform/file.h"
 #include "read/reader_state.h"
 #include "read/row_plan.h"
 #include "reference_decoders.h"
 #include "scratch_file.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
 
@@ -75,17 +76,14 @@ private:
     bool bytes_;
 };
 
-BitSourceFn SourceOf(DecoderKind kind) {
-    if (kind == DecoderKind::Lzw) return ReadLzwBits;
-    return kind == DecoderKind::PackBits ? ReadPackBitsBits : ReadBits;
+uint16_t CompressionOf(DecoderKind kind) {
+    if (kind == DecoderKind::Lzw) return CompressionLzw;
+    return kind == DecoderKind::PackBits ? CompressionPackBits : CompressionNone;
 }
 
-typedef bool (*ByteSourceFn)(uint8_t* dst, uint32_t n);
+BitSourceFn SourceOf(DecoderKind kind) { return FindDecoder(CompressionOf(kind))->Bits; }
 
-ByteSourceFn ByteSourceOf(DecoderKind kind) {
-    if (kind == DecoderKind::Lzw) return TakeLzwBytes;
-    return kind == DecoderKind::PackBits ? TakePackBitsBytes : TakeRawBytes;
-}
+ByteSourceFn ByteSourceOf(DecoderKind kind) { return FindDecoder(CompressionOf(kind))->Bytes; }
 
 ModelOutput Model(DecoderKind kind, const ModelStrip& strip) {
     if (kind == DecoderKind::Lzw) return ModelLzw(strip);
@@ -149,6 +147,7 @@ std::string RunOnFile(const DecoderOptions& o, const std::string& path, const st
     d.StripByteCounts = table.Counts;
     d.RowsPerStrip = 1;
     d.ImageLength = o.StripCount;
+    Reader.Decoder = FindDecoder(CompressionOf(o.Kind));
     ResetStripInput();
     Requests requests(o.Widths);
     std::string verdict;

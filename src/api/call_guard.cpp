@@ -1,27 +1,15 @@
 #include "api/call_guard.h"
 
-#include "platform/float_state.h"
+#include "core/host_float.h"
 #include "platform/module_lock.h"
-
-namespace {
-
-// The host's float environment while a call runs; only the lock holder
-// touches it.
-FloatState HostFloat;
-
-}  // namespace
 
 bool EnterCall() {
     if (!TakeModuleLock()) return false;
-    SwitchToLibraryFloat(&HostFloat);
+    EnterLibraryFloat();
     return true;
 }
 
 void LeaveCall() {
-    SwitchToSavedFloat(HostFloat);
+    LeaveLibraryFloat();
     ReleaseModuleLock();
 }
-
-void EnterHost() { SwitchToSavedFloat(HostFloat); }
-
-void ReturnFromHost() { SwitchToLibraryFloat(&HostFloat); }

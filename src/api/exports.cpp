@@ -6,7 +6,7 @@
 #include "vortiff.h"
 
 #include "api/call_guard.h"
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "read/read_driver.h"
 #include "write/write_driver.h"
 

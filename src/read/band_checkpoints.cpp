@@ -1,13 +1,10 @@
 #include "read/band_checkpoints.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/memory.h"
 #include "read/reader_state.h"
 
 namespace {
-
-constexpr uint16_t CompressionLzw = 5;
-constexpr uint16_t CompressionPackBits = 32773;
 
 int64_t RowsPerStrip() { return Reader.Description.RowsPerStrip; }
 
@@ -29,76 +26,26 @@ int64_t NoteRow(int64_t note) {
     return t.FirstBandRow - note * t.Every * t.BandRows;
 }
 
-// The noted LZW state back: the table rebuilt from the codes after the last
-// Clear, then the string under way expanded. False when the codes do not
-// lead there (the file changed, or an unclean table).
-bool RestoreLzw(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
-    LzwDecoderRecord& d = Reader.Lzw;
-    OpenStripAt(strip, static_cast<uint32_t>(note.Position / 8), rowsAbove);
-    if (note.Position % 8 != 0) ReadBits(static_cast<uint32_t>(note.Position % 8));
-    d.ClearBit = note.Position;
-    d.ClearStrip = strip + 1;
-    uint8_t first[4096];
-    for (;;) {
-        if (StatusCode != StatusOk) return true;  // a failing read decides the call
-        bool last = d.PreviousCode == LzwNoCode ? note.NextCode == LzwFirstCode : d.NextCode + 1u == note.NextCode;
-        if (d.NextCode >= note.NextCode && d.PreviousCode != LzwNoCode) return false;
-        uint32_t code = ReadBits(d.CodeWidth);
-        if (StatusCode != StatusOk) return true;
-        if (!last) {
-            if (!ReplayLzwCode(static_cast<uint16_t>(code), first)) return false;
-            continue;
-        }
-        HandleLzwCode(static_cast<uint16_t>(code));
-        if (StatusCode != StatusOk) return true;
-        if (d.StackCount < note.StackCount || d.NextCode != note.NextCode) return false;
-        d.StackCount = note.StackCount;
-        return true;
-    }
-}
-
-void RestorePackBits(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
-    OpenStripAt(strip, static_cast<uint32_t>(note.Position), rowsAbove);
-    Reader.PackBits.RunLeft = note.RunLeft;
-    Reader.PackBits.RunByte = note.RunByte;
-}
-
 // The decoder's state at the start of a row, when a note can hold it.
 bool TakeNote(DecoderCheckpoint& note) {
-    const StripInputRecord& in = Reader.StripInput;
     // Past the end of the file a strip's positions no longer count bytes.
-    if (in.FileEnded) return false;
-    if (Reader.Description.Compression == CompressionLzw) {
-        const LzwDecoderRecord& d = Reader.Lzw;
-        if (d.PreviousCode == LzwNoCode || d.PendingBitCount != 0 || d.ClearStrip != in.NextStrip) {
-            return false;
-        }
-        note.Position = d.ClearBit;
-        note.NextCode = d.NextCode;
-        note.StackCount = d.StackCount;
-        return true;
-    }
-    const PackBitsDecoderRecord& p = Reader.PackBits;
-    if (in.PendingBitCount != 0 || p.PendingBitCount != 0) return false;
-    note.Position = StripBytePosition();
-    note.RunLeft = p.RunLeft;
-    note.RunByte = p.RunByte;
-    return true;
+    if (Reader.StripInput.FileEnded) return false;
+    return Reader.Decoder->Note(note);
 }
 
 }  // namespace
 
 void PlanCheckpoints(int64_t firstBandRow, int64_t bandRows) {
     CheckpointTable& t = Reader.Checkpoints;
-    uint16_t c = Reader.Description.Compression;
-    if ((c != CompressionLzw && c != CompressionPackBits) || RowsPerStrip() <= bandRows) return;
+    const DecoderRow* decoder = Reader.Decoder;
+    if (decoder == nullptr || decoder->Note == nullptr || RowsPerStrip() <= bandRows) return;
     int64_t bands = firstBandRow / bandRows + 1;
     int64_t every = (bands + CheckpointBudget - 1) / CheckpointBudget;
     uint32_t count = static_cast<uint32_t>((bands + every - 1) / every);
     ReleaseCheckpoints();
     t.Notes = static_cast<DecoderCheckpoint*>(MemAlloc(count * static_cast<uint32_t>(sizeof(DecoderCheckpoint))));
     if (t.Notes == nullptr) return Fail(StatusNoMemory);
-    for (uint32_t i = 0; i < count; i++) t.Notes[i] = DecoderCheckpoint{-1, 0, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < count; i++) t.Notes[i] = DecoderCheckpoint{-1, 0, {0, 0, 0, 0}};
     t.Count = count;
     t.Every = static_cast<uint32_t>(every);
     t.FirstBandRow = firstBandRow;
@@ -117,7 +64,7 @@ void NoteRowStart() {
     int64_t note = NoteIndex(row, true);
     if (note < 0 || Reader.Checkpoints.Notes[note].Row == row) return;
     if (Reader.StripInput.NextStrip != static_cast<uint64_t>(row / RowsPerStrip()) + 1) return;
-    DecoderCheckpoint taken{row, 0, 0, 0, 0, 0};
+    DecoderCheckpoint taken{row, 0, {0, 0, 0, 0}};
     if (TakeNote(taken)) Reader.Checkpoints.Notes[note] = taken;
 }
 
@@ -130,13 +77,9 @@ bool StartAtCheckpoint(int64_t row) {
     if (n.Row != noted || noted / RowsPerStrip() != row / RowsPerStrip() || noted % RowsPerStrip() == 0) return false;
     uint32_t strip = static_cast<uint32_t>(row / RowsPerStrip());
     uint32_t rowsAbove = static_cast<uint32_t>(noted % RowsPerStrip());
-    if (Reader.Description.Compression == CompressionLzw) {
-        if (!RestoreLzw(n, strip, rowsAbove)) {
-            ResetStripInput();
-            return false;
-        }
-    } else {
-        RestorePackBits(n, strip, rowsAbove);
+    if (!Reader.Decoder->Restore(n, strip, rowsAbove)) {
+        ResetStripInput();
+        return false;
     }
     Reader.DecodeRow = noted;
     Reader.RowPhase = 1 - (row - noted);

@@ -5,21 +5,13 @@
 // CheckpointBudget notes (one per band, or one per few bands when there are
 // more), and each band starts from the note at or just above its first row.
 //
-// A note is small: PackBits needs its raw position and run; LZW needs the
-// position of the last Clear and how far the table had grown, since the
-// table is rebuilt from the codes after that Clear without expanding their
-// strings, and only the string under way at the noted row is expanded.
+// A note is small, and each decoder says what it holds (its row of the
+// decoder table notes and restores it): PackBits its raw position and run,
+// LZW the position of its last Clear and how far its table had grown.
 #pragma once
 #include <cstdint>
 
-struct DecoderCheckpoint {
-    int64_t Row;          // the image row noted; -1: not yet
-    uint64_t Position;    // LZW: bit of the code after the last Clear; PackBits: next raw byte (in the strip)
-    uint16_t NextCode;    // LZW: the table's next code at the row
-    uint16_t StackCount;  // LZW: characters of the current string still to come
-    uint16_t RunLeft;     // PackBits: the run under way
-    uint16_t RunByte;
-};
+#include "read/decoder_note.h"
 
 constexpr uint32_t CheckpointBudget = 4096;  // notes; 24 bytes each, 96 KiB at most
 

@@ -1,20 +1,9 @@
 #include "read/bitmap_header.h"
 
 #include "read/reader_state.h"
+#include "tiff/little_endian.h"
 
 namespace {
-
-void PutLittle32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-void PutLittle16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // Saturates a non-negative quotient to the int32 range.
 int32_t Saturated(uint64_t v) { return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
@@ -48,17 +37,17 @@ int32_t PelsPerMeter(uint8_t unit, const Rational& resolution) {
 
 void WriteBitmapHeader(uint8_t* h, const RowPlan& plan) {
     const ImageDescription& d = Reader.Description;
-    PutLittle32(h + 0, 40);
-    PutLittle32(h + 4, static_cast<uint32_t>(plan.OutWidth));
-    PutLittle32(h + 8, static_cast<uint32_t>(plan.OutRows));  // both checked against INT32_MAX
-    PutLittle16(h + 12, 1);
-    PutLittle16(h + 14, plan.PixelBits);
-    PutLittle32(h + 16, 0);
-    PutLittle32(h + 20, 0);
-    PutLittle32(h + 24, static_cast<uint32_t>(PelsPerMeter(d.ResolutionUnit, d.XResolution)));
-    PutLittle32(h + 28, static_cast<uint32_t>(PelsPerMeter(d.ResolutionUnit, d.YResolution)));
-    PutLittle32(h + 32, 0);
-    PutLittle32(h + 36, 0);
+    StoreLe32(h + 0, 40);
+    StoreLe32(h + 4, static_cast<uint32_t>(plan.OutWidth));
+    StoreLe32(h + 8, static_cast<uint32_t>(plan.OutRows));  // both checked against INT32_MAX
+    StoreLe16(h + 12, 1);
+    StoreLe16(h + 14, plan.PixelBits);
+    StoreLe32(h + 16, 0);
+    StoreLe32(h + 20, 0);
+    StoreLe32(h + 24, static_cast<uint32_t>(PelsPerMeter(d.ResolutionUnit, d.XResolution)));
+    StoreLe32(h + 28, static_cast<uint32_t>(PelsPerMeter(d.ResolutionUnit, d.YResolution)));
+    StoreLe32(h + 32, 0);
+    StoreLe32(h + 36, 0);
 }
 
 void WriteColorTable(uint8_t* header) {

@@ -1,6 +1,6 @@
 #include "read/directory_reader.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "read/byte_order.h"
 #include "read/entry_handler.h"

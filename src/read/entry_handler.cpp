@@ -1,33 +1,13 @@
 #include "read/entry_handler.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "read/byte_order.h"
 #include "read/entry_values.h"
 #include "read/reader_state.h"
 #include "read/set_once.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
-
-enum Tag : uint16_t {
-    TagImageWidth = 256,
-    TagImageLength = 257,
-    TagBitsPerSample = 258,
-    TagCompression = 259,
-    TagPhotometric = 262,
-    TagFillOrder = 266,
-    TagStripOffsets = 273,
-    TagOrientation = 274,
-    TagSamplesPerPixel = 277,
-    TagRowsPerStrip = 278,
-    TagStripByteCounts = 279,
-    TagXResolution = 282,
-    TagYResolution = 283,
-    TagPlanarConfiguration = 284,
-    TagResolutionUnit = 296,
-    TagPredictor = 317,
-    TagColorMap = 320,
-    TagDotRange = 336,
-};
 
 // Fields of count 1: any other count is status 5 and nothing is fetched.
 bool SingleValue(uint32_t count, uint32_t* value, const uint8_t* entry) {

@@ -2,7 +2,7 @@
 // colour map. They belong to the reader until the read ends.
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/memory.h"
 #include "read/entry_handler.h"
 #include "read/entry_values.h"
@@ -25,7 +25,8 @@ uint32_t* AllocateTable(uint32_t count) {
 
 }  // namespace
 
-// All three tests are made; the last that fails decides the status.
+// All three tests are made; the last that fails decides the status (the
+// status is clear on entry).
 void HandleStripTable(const uint8_t* entry, uint32_t count, uint32_t*& table) {
     ImageDescription& d = Reader.Description;
     uint8_t verdict = StatusOk;
@@ -33,8 +34,7 @@ void HandleStripTable(const uint8_t* entry, uint32_t count, uint32_t*& table) {
     if (StatusCode != StatusOk) verdict = StatusCode;
     if (count > Reader.FileLength / SmallestStripValue) verdict = StatusMalformed;
     if (table != nullptr) verdict = StatusFieldConflict;
-    StatusCode = verdict;
-    if (StatusCode != StatusOk) return;
+    if (verdict != StatusOk) return Overrule(Outranks::LastStripTableTest, verdict);
     table = AllocateTable(count);
     if (table == nullptr) {
         Fail(StatusNoMemory);

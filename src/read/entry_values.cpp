@@ -1,16 +1,12 @@
 #include "read/entry_values.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "read/byte_order.h"
 #include "read/reader_state.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
-
-constexpr uint16_t TypeByte = 1;
-constexpr uint16_t TypeShort = 3;
-constexpr uint16_t TypeLong = 4;
-constexpr uint16_t TypeRational = 5;
 
 // Bytes of one value by the entry's type; 0 for a type with no values read.
 uint32_t ValueSize(const uint8_t* entry) {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "read/image_description.h"
+#include "tiff/image_description.h"
 
 uint32_t NextEntryValue(const uint8_t* entry);
 // What fetching every value of the entry would report, without reading them:

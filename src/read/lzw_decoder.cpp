@@ -25,9 +25,10 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "read/bit_pieces.h"
 #include "read/reader_state.h"
+#include "tiff/big_endian.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t su
     PutEntry(d, code, prefix, suffix);
 }
 
-void ResetLzwDecoder() {
-    LzwDecoderRecord& d = Reader.Lzw;
+void ResetLzwDecoder(LzwDecoderRecord& d, uint32_t strip) {
     if (!d.LiteralsSet) SetLiterals(d);
     d.PendingBits = 0;
     d.PendingBitCount = 0;
@@ -73,7 +73,7 @@ void ResetLzwDecoder() {
     d.NextCode = LzwFirstCode;
     // The next code is the first of the strip that StripInput opens.
     d.ClearBit = 0;
-    d.ClearStrip = Reader.StripInput.NextStrip;
+    d.ClearStrip = strip;
 }
 
 namespace {
@@ -109,8 +109,7 @@ inline void GrowTable(LzwDecoderRecord& d, uint8_t head) {
 
 }  // namespace
 
-void HandleLzwCode(uint16_t code) {
-    LzwDecoderRecord& d = Reader.Lzw;
+void HandleLzwCode(LzwDecoderRecord& d, uint16_t code) {
     if (code == LzwClear) {
         d.NextCode = LzwFirstCode;
         d.PreviousCode = LzwNoCode;
@@ -121,7 +120,7 @@ void HandleLzwCode(uint16_t code) {
     }
     if (code == LzwEnd) {
         // The strip's code stream ends here; what follows it is not data.
-        ResetLzwDecoder();
+        ResetLzwDecoder(d, Reader.StripInput.NextStrip);
         EndStripData();
         return;
     }
@@ -149,8 +148,7 @@ void HandleLzwCode(uint16_t code) {
     d.PreviousCode = code;
 }
 
-bool ReplayLzwCode(uint16_t code, uint8_t* first) {
-    LzwDecoderRecord& d = Reader.Lzw;
+bool ReplayLzwCode(LzwDecoderRecord& d, uint16_t code, uint8_t* first) {
     // The codes HandleLzwCode refuses, and Clear and End, which no replay meets.
     if (code == LzwClear || code == LzwEnd || code > d.NextCode) return false;
     if (d.PreviousCode == LzwNoCode) {
@@ -201,14 +199,13 @@ inline bool FillStack(LzwDecoderRecord& d) {
     while (d.StackCount == 0) {
         uint32_t code = ReadCode(d.CodeWidth);
         if (StatusCode != StatusOk) return false;
-        HandleLzwCode(static_cast<uint16_t>(code));
+        HandleLzwCode(d, static_cast<uint16_t>(code));
         if (StatusCode != StatusOk) return false;
     }
     return true;
 }
 
-inline uint32_t NextDecodedByte() {
-    LzwDecoderRecord& d = Reader.Lzw;
+inline uint32_t NextDecodedByte(LzwDecoderRecord& d) {
     if (!FillStack(d)) return 0;
     uint8_t byte = d.Stack[LzwStackTop + 1 - d.StackCount];
     d.StackCount--;
@@ -217,10 +214,9 @@ inline uint32_t NextDecodedByte() {
 
 }  // namespace
 
-uint32_t ReadLzwBits(uint32_t n) {
-    LzwDecoderRecord& d = Reader.Lzw;
-    return TakeBitPieces(d.PendingBits, d.PendingBitCount, n, [](uint32_t* byte) {
-        *byte = NextDecodedByte();
+uint32_t ReadLzwBits(LzwDecoderRecord& d, uint32_t n) {
+    return TakeBitPieces(d.PendingBits, d.PendingBitCount, n, [&d](uint32_t* byte) {
+        *byte = NextDecodedByte(d);
         return StatusCode == StatusOk;
     });
 }
@@ -239,11 +235,6 @@ inline uint32_t DeliverStack(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     }
     d.StackCount = static_cast<uint16_t>(d.StackCount - run);
     return run;
-}
-
-inline uint32_t LoadBig32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 // Character k of the chunk to out[k]: one store where the host's byte order
@@ -307,7 +298,7 @@ int32_t StartBit(const StripInputRecord& in) {
         LzwEntry e = 0;
         uint32_t lm1 = 0;
         while (bit <= lastBit && next < widenAt) {
-            code = (LoadBig32(buffer + bit / 8) << (bit % 8)) >> shift;
+            code = (LoadBe32(buffer + bit / 8) << (bit % 8)) >> shift;
             e = table[code];
             lm1 = LzwLm1(e);
             if (code >= next || lm1 + 4 > room) break;  // Clear and End too
@@ -388,10 +379,10 @@ bool TakeInto(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     return true;
 }
 
-}  // namespace
-
-bool TakeLzwBytes(uint8_t* dst, uint32_t n) {
-    LzwDecoderRecord& d = Reader.Lzw;
+// Only the reader's own record comes this way, so that the hot loop is built
+// for its fixed address: the record, the strip input and its buffer are then
+// reached from one base (about 1 % fewer instructions than for any record).
+bool TakeBytes(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     if (dst != nullptr) return TakeInto(d, dst, n);
     uint8_t sink[1024];
     while (n > 0) {
@@ -400,4 +391,53 @@ bool TakeLzwBytes(uint8_t* dst, uint32_t n) {
         n -= step;
     }
     return true;
+}
+
+}  // namespace
+
+uint32_t ReadLzwBits(uint32_t n) { return ReadLzwBits(Reader.Lzw, n); }
+
+bool TakeLzwBytes(uint8_t* dst, uint32_t n) { return TakeBytes(Reader.Lzw, dst, n); }
+
+void StartLzwStrip(uint32_t strip) { ResetLzwDecoder(Reader.Lzw, strip); }
+
+bool NoteLzwState(DecoderCheckpoint& note) {
+    const LzwDecoderRecord& d = Reader.Lzw;
+    if (d.PreviousCode == LzwNoCode || d.PendingBitCount != 0 || d.ClearStrip != Reader.StripInput.NextStrip) {
+        return false;
+    }
+    note.Position = d.ClearBit;
+    note.State[0] = d.NextCode;
+    note.State[1] = d.StackCount;
+    return true;
+}
+
+// The table rebuilt from the codes after the last Clear, then the string
+// under way expanded. False when the codes do not lead there (the file
+// changed, or an unclean table).
+bool RestoreLzwState(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
+    LzwDecoderRecord& d = Reader.Lzw;
+    const uint16_t nextCode = note.State[0];
+    const uint16_t stackCount = note.State[1];
+    OpenStripAt(strip, static_cast<uint32_t>(note.Position / 8), rowsAbove);
+    if (note.Position % 8 != 0) ReadBits(static_cast<uint32_t>(note.Position % 8));
+    d.ClearBit = note.Position;
+    d.ClearStrip = strip + 1;
+    uint8_t first[4096];
+    for (;;) {
+        if (StatusCode != StatusOk) return true;  // a failing read decides the call
+        bool last = d.PreviousCode == LzwNoCode ? nextCode == LzwFirstCode : d.NextCode + 1u == nextCode;
+        if (d.NextCode >= nextCode && d.PreviousCode != LzwNoCode) return false;
+        uint32_t code = ReadBits(d.CodeWidth);
+        if (StatusCode != StatusOk) return true;
+        if (!last) {
+            if (!ReplayLzwCode(d, static_cast<uint16_t>(code), first)) return false;
+            continue;
+        }
+        HandleLzwCode(d, static_cast<uint16_t>(code));
+        if (StatusCode != StatusOk) return true;
+        if (d.StackCount < stackCount || d.NextCode != nextCode) return false;
+        d.StackCount = stackCount;
+        return true;
+    }
 }

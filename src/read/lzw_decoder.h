@@ -1,14 +1,13 @@
-// LZW (compression 5) as a bit source over the raw strip stream.
+// LZW (compression 5) as a bit source over the raw strip stream. Every
+// function takes the decoder's record; the row functions at the end (those of
+// the decoder table) work on the reader's own, Reader.Lzw.
 #pragma once
 #include <cstdint>
 
-constexpr uint16_t LzwClear = 256;
-constexpr uint16_t LzwEnd = 257;
-constexpr uint16_t LzwFirstCode = 258;
-constexpr uint16_t LzwNoCode = 0xFFFF;
+#include "read/decoder_note.h"
+#include "tiff/lzw_codes.h"
+
 constexpr uint32_t LzwStackTop = 3840;
-constexpr uint32_t LzwTableSize = 4096;
-constexpr uint32_t LzwMaxWidth = 12;
 
 // One table entry, in one word so that it is read and written at once. A
 // string is kept as a chain of chunks of up to four characters, so that most
@@ -47,16 +46,28 @@ struct LzwDecoderRecord {
 
 // Entry code := the string of prefix followed by suffix, chunks included.
 void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t suffix);
-// Fresh decoder: an empty table, nothing on the stack or pending.
-void ResetLzwDecoder();
-void HandleLzwCode(uint16_t code);
+// Fresh decoder: an empty table, nothing on the stack or pending; the next
+// code is the first of the strip before strip (as the strip input counts).
+void ResetLzwDecoder(LzwDecoderRecord& d, uint32_t strip);
+void HandleLzwCode(LzwDecoderRecord& d, uint16_t code);
 // One code of a replay after a Clear: the table grows exactly as
 // HandleLzwCode grows it, but no string is gathered; first[c] keeps the
 // first character of each entry's string. False, with no status, for a code
 // a replay of a clean table never meets (the state is then unusable).
-bool ReplayLzwCode(uint16_t code, uint8_t* first);
+bool ReplayLzwCode(LzwDecoderRecord& d, uint16_t code, uint8_t* first);
 // The next n bits (1 to 32) of the decoded stream, first bit highest.
+uint32_t ReadLzwBits(LzwDecoderRecord& d, uint32_t n);
+
+// The decoder table's row, on Reader.Lzw.
 uint32_t ReadLzwBits(uint32_t n);
 // The next n decoded bytes into dst (skipped when dst is null), with no bits
 // pending; the same bytes as n calls of ReadLzwBits (8).
 bool TakeLzwBytes(uint8_t* dst, uint32_t n);
+void StartLzwStrip(uint32_t strip);
+// A note holds the bit position of the code after the last Clear (Position),
+// the table's next code (State[0]) and the characters of the current string
+// still to come (State[1]); the table is rebuilt from the codes after that
+// Clear without expanding their strings, and only the string under way at
+// the noted row is expanded.
+bool NoteLzwState(DecoderCheckpoint& note);
+bool RestoreLzwState(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove);

@@ -7,11 +7,11 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "read/bit_pieces.h"
 #include "read/reader_state.h"
 
-void ResetPackBitsDecoder() { Reader.PackBits = PackBitsDecoderRecord{}; }
+void ResetPackBitsDecoder(PackBitsDecoderRecord& d) { d = PackBitsDecoderRecord{}; }
 
 namespace {
 
@@ -35,8 +35,7 @@ inline bool StartRun(PackBitsDecoderRecord& d) {
 }
 
 // The next decoded byte; meaningless once a status is set.
-inline uint32_t NextDecodedByte() {
-    PackBitsDecoderRecord& d = Reader.PackBits;
+inline uint32_t NextDecodedByte(PackBitsDecoderRecord& d) {
     if (!StartRun(d)) return 0;
     d.RunLeft--;
     return d.RunByte == LiteralRun ? ReadBits(8) : d.RunByte;
@@ -44,10 +43,9 @@ inline uint32_t NextDecodedByte() {
 
 }  // namespace
 
-uint32_t ReadPackBitsBits(uint32_t n) {
-    PackBitsDecoderRecord& d = Reader.PackBits;
-    return TakeBitPieces(d.PendingBits, d.PendingBitCount, n, [](uint32_t* byte) {
-        *byte = NextDecodedByte();
+uint32_t ReadPackBitsBits(PackBitsDecoderRecord& d, uint32_t n) {
+    return TakeBitPieces(d.PendingBits, d.PendingBitCount, n, [&d](uint32_t* byte) {
+        *byte = NextDecodedByte(d);
         return StatusCode == StatusOk;
     });
 }
@@ -179,8 +177,7 @@ uint32_t DecodeBuffered(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t*
 
 }  // namespace
 
-bool TakePackBitsBytes(uint8_t* dst, uint32_t n) {
-    PackBitsDecoderRecord& d = Reader.PackBits;
+bool TakePackBitsBytes(PackBitsDecoderRecord& d, uint8_t* dst, uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
     while (n > 0) {
         if (dst != nullptr && in.PendingBitCount == 0) {
@@ -206,5 +203,27 @@ bool TakePackBitsBytes(uint8_t* dst, uint32_t n) {
         d.RunLeft = static_cast<uint16_t>(d.RunLeft - run);
         n -= run;
     }
+    return true;
+}
+
+uint32_t ReadPackBitsBits(uint32_t n) { return ReadPackBitsBits(Reader.PackBits, n); }
+
+bool TakePackBitsBytes(uint8_t* dst, uint32_t n) { return TakePackBitsBytes(Reader.PackBits, dst, n); }
+
+void StartPackBitsStrip(uint32_t) { ResetPackBitsDecoder(Reader.PackBits); }
+
+bool NotePackBitsState(DecoderCheckpoint& note) {
+    const PackBitsDecoderRecord& d = Reader.PackBits;
+    if (Reader.StripInput.PendingBitCount != 0 || d.PendingBitCount != 0) return false;
+    note.Position = StripBytePosition();
+    note.State[0] = d.RunLeft;
+    note.State[1] = d.RunByte;
+    return true;
+}
+
+bool RestorePackBitsState(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
+    OpenStripAt(strip, static_cast<uint32_t>(note.Position), rowsAbove);
+    Reader.PackBits.RunLeft = note.State[0];
+    Reader.PackBits.RunByte = note.State[1];
     return true;
 }

@@ -3,8 +3,8 @@
 // which closes the file and releases the tables unless a band read stays open.
 #include "read/read_driver.h"
 
-#include "api/module_state.h"
-#include "api/progress.h"
+#include "core/module_state.h"
+#include "core/progress.h"
 #include "platform/file.h"
 #include "platform/file_name.h"
 #include "platform/memory.h"
@@ -14,20 +14,20 @@
 #include "read/reader_state.h"
 #include "read/row_delivery.h"
 #include "read/validate_description.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
 
 void CheckEntry(const ReadRequest& q, bool bandReadOpen) {
     if (q.Header == nullptr) {
-        StatusCode = StatusCloseRequest;
+        Fail(StatusCloseRequest);
         return;
     }
-    if (q.Reduction > 1000 || q.Reduction < 1) StatusCode = StatusBadReduction;
-    // The mode's verdict replaces a bad reduction.
+    if (q.Reduction > 1000 || q.Reduction < 1) Fail(StatusBadReduction);
     if (q.Mode > ModeWindow) {
-        StatusCode = StatusModeRefused;
+        Overrule(Outranks::ModeOverReduction, StatusModeRefused);
     } else if ((q.Mode == ModeNextBand) != bandReadOpen) {
-        StatusCode = StatusWrongSequence;
+        Overrule(Outranks::ModeOverReduction, StatusWrongSequence);
     }
 }
 
@@ -43,7 +43,7 @@ void OpenInput(const ReadRequest& q) {
 void WriteExtraInfo(TIFFExtraInfo* extra) {
     if (extra == nullptr) return;
     const ImageDescription& d = Reader.Description;
-    extra->Separated = d.Photometric == 5 ? 1 : 0;
+    extra->Separated = d.Photometric == PhotometricSeparated ? 1 : 0;
     for (int i = 0; i < 4; i++) extra->DotRange[i] = TIFFDotRange{d.DotRange[i].Low, d.DotRange[i].High};
     extra->Predictor = d.Predictor;
 }
@@ -97,7 +97,7 @@ void AbandonRead() {
 
 uint32_t RunRead(const ReadRequest& q) {
     StoredProgress = q.Progress;
-    StatusCode = StatusOk;
+    ClearStatus();
     bool bandReadOpen = Reader.ReadInProgress == 1;
     CheckEntry(q, bandReadOpen);
     if (!bandReadOpen && StatusCode == StatusOk) OpenInput(q);

@@ -1,15 +1,13 @@
 #include "read/read_plan.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "read/reader_state.h"
+#include "tiff/file_row.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
 
-constexpr uint16_t CompressionNone = 1;
-constexpr uint16_t CompressionHuffman = 2;
-constexpr uint16_t CompressionLzw = 5;
-constexpr uint16_t CompressionPackBits = 32773;
 
 // The whole image at the call's reduction; false when one of its rows alone
 // is more than any buffer can take.
@@ -30,7 +28,7 @@ void ResolveRowsPerStrip() {
     ImageDescription& d = Reader.Description;
     if (d.RowsPerStrip == AllRowsInOneStrip) {
         if (d.StripCount != 1) {
-            StatusCode = StatusMalformed;  // replaces a 14 from the buffer check
+            Overrule(Outranks::MissingRowsPerStrip, StatusMalformed);
             return;
         }
         d.RowsPerStrip = d.ImageLength;
@@ -49,7 +47,7 @@ bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
     const ImageDescription& d = Reader.Description;
     uint64_t rowBits = 0;
     for (uint8_t b : d.BitsPerSample) rowBits += b;
-    uint64_t skip = static_cast<uint64_t>(rowsAbove) * ((rowBits * d.ImageWidth + 7) / 8);
+    uint64_t skip = static_cast<uint64_t>(rowsAbove) * FileRowBytes(rowBits, d.ImageWidth);
     if (d.Compression != CompressionNone || strip >= d.StripCount || skip > d.StripByteCounts[strip] ||
         d.StripOffsets[strip] + skip > UINT32_MAX) {
         return false;
@@ -182,32 +180,23 @@ void PlanQuery(const ReadRequest& q, const RowPlan& plan) {
     *q.BufferSize = static_cast<int32_t>(plan.RequiredSize);
 }
 
+// A compression the reader does not know is status 5; one it knows but does
+// not deliver has a status of its own.
 void ChooseBitSource(RowPlan& plan) {
-    switch (Reader.Description.Compression) {
-        case CompressionNone:
-            plan.BitSource = ReadBits;
-            plan.ByteSource = TakeRawBytes;
-            plan.SourcePending = &Reader.StripInput.PendingBitCount;
-            break;
-        case CompressionLzw:
-            plan.BitSource = ReadLzwBits;
-            plan.ByteSource = TakeLzwBytes;
-            plan.SourcePending = &Reader.Lzw.PendingBitCount;
-            break;
-        case CompressionPackBits:
-            plan.BitSource = ReadPackBitsBits;
-            plan.ByteSource = TakePackBitsBytes;
-            plan.SourcePending = &Reader.PackBits.PendingBitCount;
-            break;
-        case CompressionHuffman: Fail(StatusUnsupported); break;
-        default: Fail(StatusMalformed); break;
-    }
+    const DecoderRow* decoder = Reader.Decoder;
+    if (decoder == nullptr) return Fail(StatusMalformed);
+    if (decoder->Refused != StatusOk) return Fail(decoder->Refused);
+    plan.BitSource = decoder->Bits;
+    plan.ByteSource = decoder->Bytes;
+    plan.SourcePending = decoder->Pending;
 }
 
 }  // namespace
 
 void PlanCall(const ReadRequest& q, RowPlan& plan) {
     ReaderState& r = Reader;
+    // Chosen before any strip is opened: the strip input tells it of each.
+    r.Decoder = FindDecoder(r.Description.Compression);
     plan.Reduction = q.Reduction;
     plan.Bits = q.Bits;
     // Only what this call delivers must fit: a window may lie in an image
@@ -225,6 +214,7 @@ void PlanCall(const ReadRequest& q, RowPlan& plan) {
         default: PlanWindow(q, plan); break;
     }
     if (StatusCode != StatusOk) return;
+    PlanGeometry(plan, r.Description.ImageWidth);
     ChooseBitSource(plan);
     r.NextBandRow = r.BottomUpBands ? r.NextBandRow - r.BandRows : r.NextBandRow + plan.OutRows;
 }

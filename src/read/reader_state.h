@@ -4,13 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "api/progress.h"
+#include "core/progress.h"
 #include "platform/file.h"
 #include "read/band_checkpoints.h"
-#include "read/image_description.h"
+#include "read/decoder_table.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "read/strip_input.h"
+#include "tiff/image_description.h"
 
 struct ValueCursorRecord {
     const uint8_t* Entry;  // the entry whose values are being fetched, or null
@@ -45,6 +46,8 @@ struct ReaderState {
     // directory is read, as later entries would replace them.
     uint8_t ColorMapEntry[12];
     uint8_t ColorMapPending;
+    // The decoder of the image's compression, chosen as each call plans.
+    const DecoderRow* Decoder;
     uint8_t StripBuffer[StripBufferSize];
     StripInputRecord StripInput;
     PackBitsDecoderRecord PackBits;

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
-#include "api/progress.h"
+#include "core/module_state.h"
+#include "core/progress.h"
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
-#include "read/rgb_order.h"
 #include "read/sub_sampling.h"
+#include "tiff/rgb_order.h"
+#include "tiff/tiff_codes.h"
 
 void PutBits(uint32_t n, uint32_t value) {
     ReaderState& r = Reader;
@@ -61,7 +62,7 @@ bool FinishOutputRow(const RowPlan& plan, int64_t& offset) {
 // One decoded row through the bit source, pixel by pixel.
 bool DecodeRowGeneral(RowPlan& plan) {
     ReaderState& r = Reader;
-    const uint32_t width = r.Description.ImageWidth;
+    const uint32_t width = plan.Geometry.FileWidth;
     const uint32_t bits = plan.PixelBits;
     const bool storeRow = r.RowPhase == 1;
     for (uint32_t c = 1; c <= width; c++) {
@@ -80,7 +81,7 @@ bool DecodeRowGeneral(RowPlan& plan) {
         }
         r.ColumnPhase = Advance(r.ColumnPhase, plan.Reduction);
     }
-    uint32_t fileTail = static_cast<uint32_t>((static_cast<uint64_t>(bits) * width) % 8);
+    const uint32_t fileTail = plan.Geometry.FileTailBits;
     if (fileTail != 0) {
         plan.BitSource(8 - fileTail);
         if (StatusCode != StatusOk) return false;
@@ -91,7 +92,7 @@ bool DecodeRowGeneral(RowPlan& plan) {
 void DeliverGeneral(RowPlan& plan) {
     ReaderState& r = Reader;
     int64_t offset = plan.RequiredSize - plan.RowStride;
-    uint32_t outTail = static_cast<uint32_t>((static_cast<uint64_t>(plan.PixelBits) * plan.OutWidth) % 32);
+    const uint32_t outTail = plan.Geometry.OutTailBits;
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
         bool stored = r.RowPhase == 1;
@@ -121,8 +122,9 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
     StripInputRecord& in = r.StripInput;
     while (count > 0) {
         while (StatusCode == StatusOk && in.BufferRemaining == 0) RefillStripBuffer();
+        if (StatusCode != StatusOk) return false;  // a load that failed says why
         if (in.BufferRemaining < 3) {
-            StatusCode = in.FileEnded ? StatusShortTransfer : StatusDataExhausted;
+            Fail(in.FileEnded ? StatusShortTransfer : StatusDataExhausted);
             return false;
         }
         uint32_t run = in.BufferRemaining / 3;
@@ -154,11 +156,9 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
 
 void DeliverDirect(RowPlan& plan) {
     ReaderState& r = Reader;
-    const uint32_t width = r.Description.ImageWidth;
     int64_t offset = plan.RequiredSize - plan.RowStride;
-    uint32_t outTail = static_cast<uint32_t>((24ull * plan.OutWidth) % 32);
-    uint64_t skipped = static_cast<uint64_t>(plan.SkipLeft) + plan.SkipRight;
-    uint32_t inside = skipped < width ? width - static_cast<uint32_t>(skipped) : 0;
+    const uint32_t outTail = plan.Geometry.OutTailBits;
+    const uint32_t inside = plan.Geometry.Inside;
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
         bool storeRow = r.RowPhase == 1;
@@ -185,7 +185,7 @@ void DeliverDirect(RowPlan& plan) {
 }  // namespace
 
 void DeliverRows(RowPlan& plan) {
-    if (plan.PixelBits == 24 && Reader.Description.Compression == 1) {
+    if (plan.PixelBits == 24 && Reader.Description.Compression == CompressionNone) {
         DeliverDirect(plan);
     } else {
         DeliverGeneral(plan);

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "read/reader_state.h"
-#include "read/rgb_order.h"
 #include "read/sub_sampling.h"
+#include "tiff/rgb_order.h"
 
 namespace {
 
@@ -24,20 +24,14 @@ bool TakeBytes(const RowPlan& plan, uint8_t* dst, uint64_t n) {
     return true;
 }
 
-uint32_t Inside(const RowPlan& plan, uint32_t width) {
-    uint64_t skipped = static_cast<uint64_t>(plan.SkipLeft) + plan.SkipRight;
-    return skipped < width ? width - static_cast<uint32_t>(skipped) : 0;
-}
-
-
 // The whole row straight into the output row.
-void StoreFullRow(const RowPlan& plan, uint32_t width) {
+void StoreFullRow(const RowPlan& plan) {
+    const RowGeometry& g = plan.Geometry;
     uint8_t* out = Reader.OutCursor;
-    uint64_t rowBits = static_cast<uint64_t>(plan.PixelBits) * width;
-    uint32_t rowBytes = static_cast<uint32_t>((rowBits + 7) / 8);
+    uint32_t rowBytes = static_cast<uint32_t>(g.FileRowBytes);
     if (!TakeBytes(plan, out, rowBytes)) return;
-    if (rowBits % 8 != 0) out[rowBytes - 1] = static_cast<uint8_t>(out[rowBytes - 1] & (0xFF00u >> (rowBits % 8)));
-    if (plan.PixelBits == 24) SwapRedBlue(out, out, width);
+    if (g.FileTailBits != 0) out[rowBytes - 1] = static_cast<uint8_t>(out[rowBytes - 1] & (0xFF00u >> g.FileTailBits));
+    if (plan.PixelBits == 24) SwapRedBlue(out, out, g.FileWidth);
     std::memset(out + rowBytes, 0, static_cast<uint32_t>(plan.RowStride) - rowBytes);
 }
 
@@ -76,10 +70,10 @@ inline uint32_t PixelInPiece(const uint8_t* piece, uint32_t bits, uint64_t bit) 
 
 // A window that starts on a byte boundary, at reduction 1: its bytes are
 // copied piece by piece, then the last byte masked and RGB swapped.
-void StoreWindowRow(RowPlan& plan, uint32_t width) {
+void StoreWindowRow(RowPlan& plan) {
     const uint32_t bits = plan.PixelBits;
-    const uint64_t rowBytes = (static_cast<uint64_t>(bits) * width + 7) / 8;
-    const uint32_t inside = Inside(plan, width);
+    const uint64_t rowBytes = plan.Geometry.FileRowBytes;
+    const uint32_t inside = plan.Geometry.Inside;
     const uint64_t first = static_cast<uint64_t>(plan.SkipLeft) * bits / 8;
     const uint64_t windowBits = static_cast<uint64_t>(inside) * bits;
     const uint64_t last = first + (windowBits + 7) / 8;  // one past the window's last byte
@@ -101,14 +95,14 @@ void StoreWindowRow(RowPlan& plan, uint32_t width) {
 }
 
 // Every reduction-th pixel of the window, picked from pieces of the row.
-void StoreSampledRow(RowPlan& plan, uint32_t width) {
+void StoreSampledRow(RowPlan& plan) {
     ReaderState& r = Reader;
     const uint32_t bits = plan.PixelBits;
-    const uint64_t rowBytes = (static_cast<uint64_t>(bits) * width + 7) / 8;
+    const uint64_t rowBytes = plan.Geometry.FileRowBytes;
     const uint32_t reduction = static_cast<uint32_t>(plan.Reduction);
     uint8_t* out = r.OutCursor;
     std::memset(out, 0, static_cast<uint32_t>(plan.RowStride));
-    uint32_t inside = Inside(plan, width);
+    const uint32_t inside = plan.Geometry.Inside;
     uint64_t k = (reduction - static_cast<uint32_t>(r.ColumnPhase - 1)) % reduction;  // first stored pixel
     uint64_t j = 0;
     uint8_t piece[PieceBytes];
@@ -128,17 +122,17 @@ void StoreSampledRow(RowPlan& plan, uint32_t width) {
 bool TryFastRow(RowPlan& plan, bool stored) {
     if (WholeByteRowsDisabled || plan.ByteSource == nullptr || *plan.SourcePending != 0) return false;
     ReaderState& r = Reader;
-    const uint32_t width = r.Description.ImageWidth;
+    const RowGeometry& g = plan.Geometry;
     if (!stored) {
-        TakeBytes(plan, nullptr, (static_cast<uint64_t>(plan.PixelBits) * width + 7) / 8);
+        TakeBytes(plan, nullptr, g.FileRowBytes);
     } else if (plan.Reduction == 1 && plan.SkipLeft == 0 && plan.SkipRight == 0) {
-        StoreFullRow(plan, width);
+        StoreFullRow(plan);
     } else if (plan.Reduction == 1 && (static_cast<uint64_t>(plan.SkipLeft) * plan.PixelBits) % 8 == 0 &&
-               Inside(plan, width) > 0) {
-        StoreWindowRow(plan, width);
+               g.Inside > 0) {
+        StoreWindowRow(plan);
     } else {
-        StoreSampledRow(plan, width);
+        StoreSampledRow(plan);
     }
-    r.ColumnPhase = AdvanceBy(r.ColumnPhase, Inside(plan, width), plan.Reduction);
+    r.ColumnPhase = AdvanceBy(r.ColumnPhase, g.Inside, plan.Reduction);
     return true;
 }

@@ -3,8 +3,21 @@
 #pragma once
 #include <cstdint>
 
-typedef uint32_t (*BitSourceFn)(uint32_t n);
-typedef bool (*ByteSourceFn)(uint8_t* dst, uint32_t n);
+#include "read/decoder_table.h"
+
+
+// The shape of the rows of one call, worked out once its plan is complete
+// and used by every delivery path.
+struct RowGeometry {
+    uint32_t FileWidth;     // pixels in each file row
+    uint64_t FileRowBits;   // bits of those pixels
+    uint64_t FileRowBytes;  // bytes of a file row: its bits up to a whole byte
+    uint32_t FileTailBits;  // bits of the last byte of a file row that pixels fill; 0: all
+    // Pixels of each file row between SkipLeft and SkipRight (those that the
+    // column counter passes over).
+    uint32_t Inside;
+    uint32_t OutTailBits;   // bits of the last 32-bit word of an output row that pixels fill; 0: all
+};
 
 struct RowPlan {
     uint8_t PixelBits;     // 1, 4, 8, 24 or 32
@@ -24,6 +37,7 @@ struct RowPlan {
     const uint8_t* SourcePending;
     int32_t Reduction;
     uint8_t* Bits;
+    RowGeometry Geometry;
 };
 
 // The largest row, band, window or bitmap one call can deliver: the host's
@@ -34,3 +48,6 @@ constexpr int64_t LargestDelivery = INT32_MAX;
 // (outWidth at most 2^32 - 1). False when one row alone passes
 // LargestDelivery: no buffer can take it.
 bool PlanSizes(RowPlan& plan, uint32_t outWidth, int64_t outRows);
+// Geometry for file rows of fileWidth pixels, from the plan's depth, skips and
+// output width.
+void PlanGeometry(RowPlan& plan, uint32_t fileWidth);

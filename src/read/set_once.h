@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 
 template <typename Field>
 inline void SetOnce(Field& field, Field notGiven, uint32_t value) {

@@ -2,18 +2,13 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "read/bit_pieces.h"
 #include "read/fill_order.h"
 #include "read/reader_state.h"
 
 namespace {
-
-void ResetDecoders() {
-    ResetPackBitsDecoder();
-    ResetLzwDecoder();
-}
 
 // Rows of strip k; the last strip holds what is left of the image.
 uint32_t RowsOfStrip(uint32_t k) {
@@ -56,7 +51,9 @@ void LoadPiece(uint32_t n) {
 void StartAtStrip(uint32_t strip) {
     Reader.StripInput = StripInputRecord{};
     Reader.StripInput.NextStrip = strip;
-    ResetDecoders();
+    // The chosen decoder starts afresh with the strip.
+    const DecoderRow* decoder = Reader.Decoder;
+    if (decoder != nullptr && decoder->StripBegins != nullptr) decoder->StripBegins(strip);
 }
 
 void BeginFileRow() {

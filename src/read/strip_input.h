@@ -2,7 +2,7 @@
 // through the fixed 3,840-byte StripBuffer with one seek per strip.
 //
 // Strips own their rows: the rows of strip k are decoded from the bytes of
-// strip k alone, with both decoders started afresh. What a strip holds after
+// strip k alone, with its decoder started afresh. What a strip holds after
 // its rows is dropped, and a strip whose bytes end before its rows do ends
 // the read (status 6; 2 when the file itself ends there). So every read mode
 // decodes a row from the same bytes, whichever strip it starts at.
@@ -26,10 +26,11 @@ struct StripInputRecord {
 };
 
 // Starts decoding afresh at the first row of strip `strip`: nothing pending,
-// both decoders reset. A start inside a strip decodes the rows above it and
-// drops them (the read driver's RowPhase).
+// and the chosen decoder (Reader.Decoder) told that a strip begins. A start
+// inside a strip decodes the rows above it and drops them (the read driver's
+// RowPhase).
 void StartAtStrip(uint32_t strip);
-// Starts the stream at strip 0 with nothing pending, and resets both decoders.
+// Starts the stream at strip 0 with nothing pending, the decoder told so.
 inline void ResetStripInput() { StartAtStrip(0); }
 // Called before each file row is decoded: when the current strip has no rows
 // left, the next strip is opened (status 6 when the image has no such strip).
@@ -47,7 +48,7 @@ uint64_t StripBytePosition();
 uint64_t StripBitPosition();
 // Starts decoding afresh inside strip `strip`, at byte offset skip (at most
 // its byte count, the sum within 32 bits), where row rowsAbove of the strip
-// begins; the decoders are reset. Status 2 when the seek fails.
+// begins; the chosen decoder is told that a strip begins. Status 2 when the seek fails.
 void OpenStripAt(uint32_t strip, uint32_t skip, uint32_t rowsAbove);
 // The next n bits (1 to 32), first bit highest. 0 after a failure.
 uint32_t ReadBits(uint32_t n);

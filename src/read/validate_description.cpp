@@ -1,8 +1,10 @@
 #include "read/validate_description.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/memory.h"
 #include "read/reader_state.h"
+#include "tiff/file_row.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
 
@@ -11,10 +13,10 @@ void ApplyDefaults(ImageDescription& d) {
     // Neither SamplesPerPixel nor BitsPerSample given: one sample, as TIFF
     // defines it (a bilevel file may leave both out).
     if (d.SamplesPerPixel == 0) d.SamplesPerPixel = 1;
-    if (d.FillOrder == 0) d.FillOrder = 1;
-    if (d.Compression == 0) d.Compression = 1;
+    if (d.FillOrder == 0) d.FillOrder = FillOrderHighFirst;
+    if (d.Compression == 0) d.Compression = CompressionNone;
     if (d.RowsPerStrip == 0) d.RowsPerStrip = AllRowsInOneStrip;
-    if (d.ResolutionUnit == 0) d.ResolutionUnit = 2;
+    if (d.ResolutionUnit == 0) d.ResolutionUnit = ResolutionInch;
 }
 
 // Bilevel images become 1-bit palette images with a two-colour map.
@@ -27,7 +29,7 @@ void MakeBilevelMap(ImageDescription& d, bool whiteIsZero) {
     d.ColorMapSize = 6;
     uint8_t first = whiteIsZero ? 255 : 0;
     for (int i = 0; i < 6; i++) d.ColorMap[i] = (i % 2 == 0) ? first : static_cast<uint8_t>(255 - first);
-    d.Photometric = 3;
+    d.Photometric = PhotometricPalette;
 }
 
 bool BitsAre(const ImageDescription& d, uint8_t bits, uint32_t samples) {
@@ -40,24 +42,24 @@ bool BitsAre(const ImageDescription& d, uint8_t bits, uint32_t samples) {
 
 void CheckPhotometric(ImageDescription& d) {
     switch (d.Photometric) {
-        case 0:
-        case 1:
+        case PhotometricWhiteIsZero:
+        case PhotometricBlackIsZero:
             if (d.ColorMapSize != 0) return Fail(StatusMalformed);
             if (!BitsAre(d, 1, 1)) return Fail(StatusUnsupported);
-            return MakeBilevelMap(d, d.Photometric == 0);
-        case 2:
+            return MakeBilevelMap(d, d.Photometric == PhotometricWhiteIsZero);
+        case PhotometricRgb:
             if (d.ColorMapSize != 0) return Fail(StatusMalformed);
             if (!BitsAre(d, 8, 3)) return Fail(StatusUnsupported);
             return;
-        case 3: {
+        case PhotometricPalette: {
             if (d.SamplesPerPixel != 1) return Fail(StatusUnsupported);
             uint8_t bits = d.BitsPerSample[0];
             if (bits != 1 && bits != 4 && bits != 8) return Fail(StatusUnsupported);
             if (d.ColorMapSize != 3u * (1u << bits)) return Fail(StatusMalformed);
             return;
         }
-        case 4: return Fail(StatusUnsupported);
-        case 5:
+        case PhotometricMask: return Fail(StatusUnsupported);
+        case PhotometricSeparated:
             if (d.ColorMapSize != 0) return Fail(StatusMalformed);
             if (!BitsAre(d, 8, 4)) return Fail(StatusUnsupported);
             return;
@@ -66,13 +68,13 @@ void CheckPhotometric(ImageDescription& d) {
 }
 
 void CheckCompression(const ImageDescription& d) {
-    if (d.Compression == 3) Fail(StatusGroup3Fax);
-    if (d.Compression == 4) Fail(StatusGroup4Fax);
+    if (d.Compression == CompressionGroup3) Fail(StatusGroup3Fax);
+    if (d.Compression == CompressionGroup4) Fail(StatusGroup4Fax);
 }
 
 void CheckResolutionUnit(ImageDescription& d) {
     if (d.ResolutionUnit >= 4) return Fail(StatusMalformed);
-    if (d.ResolutionUnit == 1) return;
+    if (d.ResolutionUnit == ResolutionNoUnit) return;
     if (d.XResolution.Denominator == 0) d.XResolution = Rational{0, 1};
     if (d.YResolution.Denominator == 0) d.YResolution = Rational{0, 1};
 }
@@ -80,12 +82,12 @@ void CheckResolutionUnit(ImageDescription& d) {
 // A single uncompressed strip may leave out its byte count: rows times the
 // bytes of one row. Sizes past 32 bits saturate; the strip reads short then.
 void DeriveStripByteCount(ImageDescription& d) {
-    if (d.StripCount != 1 || d.Compression != 1) return Fail(StatusMalformed);
+    if (d.StripCount != 1 || d.Compression != CompressionNone) return Fail(StatusMalformed);
     d.StripByteCounts = static_cast<uint32_t*>(MemAlloc(4));
     if (d.StripByteCounts == nullptr) return Fail(StatusNoMemory);
     uint64_t bits = 0;
     for (uint8_t b : d.BitsPerSample) bits += b;
-    uint64_t rowBytes = (bits * d.ImageWidth + 7) / 8;
+    uint64_t rowBytes = FileRowBytes(bits, d.ImageWidth);
     uint64_t total = rowBytes * d.ImageLength;
     d.StripByteCounts[0] = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
 }
@@ -99,7 +101,7 @@ void ValidateDescription(int32_t reduction) {
     if (StatusCode != StatusOk) return;
     const DotRangePair& ink = d.DotRange[0];
     if (ink.Low >= ink.High && ink.High > 255) return Fail(StatusMalformed);
-    if (d.Predictor == 2 && reduction != 1) return Fail(StatusPredictorReduced);
+    if (d.Predictor == PredictorHorizontal && reduction != 1) return Fail(StatusPredictorReduced);
     CheckCompression(d);
     if (StatusCode != StatusOk) return;
     if (d.ImageWidth == 0 || d.ImageLength == 0) return Fail(StatusMalformed);

@@ -1,7 +1,7 @@
 #include "write/bitmap_header.h"
 
-#include "api/wrap_math.h"
-#include "write/little_endian.h"
+#include "core/wrap_math.h"
+#include "tiff/little_endian.h"
 
 BitmapHeader LoadBitmapHeader(const uint8_t* header) {
     BitmapHeader h;

@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
+#include "tiff/file_row.h"
 #include "write/directory_output.h"
 #include "write/writer_state.h"
 
 namespace {
 
 constexpr int64_t LargestBitmap = INT32_MAX;
-constexpr uint16_t CompressionNone = 1;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ void MeasureBitmap(const BitmapHeader& header) {
         return;
     }
     int64_t bits = static_cast<int64_t>(header.BitCount) * header.Width;
-    int64_t rowBytes = (bits + 7) / 8;
+    int64_t rowBytes = static_cast<int64_t>(FileRowBytes(header.BitCount, static_cast<uint32_t>(header.Width)));
     int64_t rowStride = (bits + 31) / 32 * 4;
     int64_t rows = header.Height > 0 ? header.Height : 1;
     if (rowStride * rows > LargestBitmap) {
@@ -42,7 +42,7 @@ void CheckStripBudget(const BitmapHeader& header, bool openAtEntry) {
 void CheckFileBudget(const BitmapHeader& header, bool openAtEntry) {
     const WriterState& w = Writer;
     const ImageDescription& d = w.Description;
-    if (d.Compression != CompressionNone) return;
+    if (w.Encoder == nullptr || !w.Encoder->SizeKnownAhead) return;
     uint64_t rows = static_cast<uint64_t>(header.Height) + (openAtEntry ? d.ImageLength : 0);
     uint64_t strips = w.SingleStrip ? 1 : (rows + d.RowsPerStrip - 1) / d.RowsPerStrip;
     uint64_t dataEnd = openAtEntry ? w.FileEnd + w.BufferFill : HeaderSize;

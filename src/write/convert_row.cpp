@@ -7,14 +7,14 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
+#include "tiff/rgb_order.h"
+#include "tiff/tiff_codes.h"
 #include "write/strip_output.h"
 #include "write/writer_state.h"
 
 namespace {
 
-constexpr uint8_t PhotometricRgb = 2;
-constexpr uint8_t PhotometricPalette = 3;
 
 // Copies rows whose bytes go out unchanged; unit is the test step (1 byte
 // for palette rows, 4 for a four-ink pixel).
@@ -41,12 +41,8 @@ void SwizzleRow(const uint8_t* row, uint32_t pixels) {
     while (pixels > 0) {
         uint32_t room = (limit - w.BufferFill) / 3;
         uint32_t n = pixels < room ? pixels : room;
-        uint8_t* out = w.RawStrip + w.BufferFill;
-        for (uint32_t i = 0; i < n; i++, row += 3, out += 3) {
-            out[0] = row[2];
-            out[1] = row[1];
-            out[2] = row[0];
-        }
+        SwapRedBlue(w.RawStrip + w.BufferFill, row, n);
+        row += 3 * n;
         w.BufferFill = static_cast<uint16_t>(w.BufferFill + 3 * n);
         pixels -= n;
         if (w.BufferFill + 3u > limit) {

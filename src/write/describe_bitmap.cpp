@@ -1,14 +1,11 @@
 #include "write/describe_bitmap.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
+#include "tiff/tiff_codes.h"
 #include "write/writer_state.h"
 
 namespace {
 
-constexpr uint8_t PhotometricRgb = 2;
-constexpr uint8_t PhotometricPalette = 3;
-constexpr uint8_t PhotometricSeparated = 5;
-constexpr uint8_t ResolutionCentimetre = 3;
 constexpr uint32_t ResolutionDenominator = 100;
 
 struct DepthRow {
@@ -83,5 +80,5 @@ void CheckPart(const BitmapHeader& header) {
                 depth->SamplesPerPixel == d.SamplesPerPixel && static_cast<uint32_t>(header.Width) == d.ImageWidth &&
                 StoredResolution(header.XPelsPerMeter) == d.XResolution.Numerator &&
                 StoredResolution(header.YPelsPerMeter) == d.YResolution.Numerator;
-    if (!fits) StatusCode = StatusPartMismatch;
+    if (!fits) Overrule(Outranks::PartMismatch, StatusPartMismatch);
 }

@@ -1,16 +1,13 @@
 #include "write/directory_output.h"
 
-#include "api/module_state.h"
-#include "write/little_endian.h"
+#include "core/module_state.h"
+#include "tiff/little_endian.h"
+#include "tiff/tiff_codes.h"
 #include "write/output_file.h"
 #include "write/writer_state.h"
 
 namespace {
 
-constexpr uint8_t PhotometricPalette = 3;
-constexpr uint8_t PhotometricSeparated = 5;
-
-enum FieldType : uint16_t { TypeByte = 1, TypeShort = 3, TypeLong = 4, TypeRational = 5 };
 
 // Where WriteValueBlock put each piece: the same order, the same conditions.
 struct ValueOffsets {
@@ -58,9 +55,9 @@ void WriteWord(uint32_t bytes, uint32_t value) {
 // else as SHORTs, so that it reads back as given.
 void WriteDotRange(const DotRangePair& ink) {
     if (ink.Low <= 0xFF && ink.High <= 0xFF) {
-        WriteEntry(336, TypeByte, 2, ink.Low | (static_cast<uint32_t>(ink.High) << 8));
+        WriteEntry(TagDotRange, TypeByte, 2, ink.Low | (static_cast<uint32_t>(ink.High) << 8));
     } else {
-        WriteEntry(336, TypeShort, 2, ink.Low | (static_cast<uint32_t>(ink.High) << 16));
+        WriteEntry(TagDotRange, TypeShort, 2, ink.Low | (static_cast<uint32_t>(ink.High) << 16));
     }
 }
 
@@ -68,7 +65,7 @@ void WriteDotRange(const DotRangePair& ink) {
 // range of a four-ink image.
 void WriteLastEntry(const ValueOffsets& at) {
     const ImageDescription& d = Writer.Description;
-    if (d.Photometric == PhotometricPalette) WriteEntry(320, TypeShort, d.ColorMapSize, at.ColorMap);
+    if (d.Photometric == PhotometricPalette) WriteEntry(TagColorMap, TypeShort, d.ColorMapSize, at.ColorMap);
     if (d.Photometric == PhotometricSeparated) WriteDotRange(d.DotRange[0]);
 }
 
@@ -80,18 +77,19 @@ void WriteDirectory(uint32_t valueStart) {
     bool oneStrip = d.StripCount == 1;
     bool lastEntry = d.Photometric == PhotometricPalette || d.Photometric == PhotometricSeparated;
     WriteWord(2, lastEntry ? 13 : 12);
-    WriteEntry(256, TypeLong, 1, d.ImageWidth);
-    WriteEntry(257, TypeLong, 1, d.ImageLength);
-    WriteEntry(258, TypeShort, d.SamplesPerPixel, d.SamplesPerPixel == 1 ? d.BitsPerSample[0] : at.BitsPerSample);
-    WriteEntry(259, TypeShort, 1, d.Compression);
-    WriteEntry(262, TypeShort, 1, d.Photometric);
-    WriteEntry(273, TypeLong, d.StripCount, oneStrip ? Writer.DataStart : at.StripOffsets);
-    WriteEntry(277, TypeShort, 1, d.SamplesPerPixel);
-    WriteEntry(278, TypeLong, 1, d.RowsPerStrip);
-    WriteEntry(279, TypeLong, d.StripCount, oneStrip ? Writer.BytesWritten : at.StripByteCounts);
-    WriteEntry(282, TypeRational, 1, at.XResolution);
-    WriteEntry(283, TypeRational, 1, at.YResolution);
-    WriteEntry(296, TypeShort, 1, d.ResolutionUnit);
+    WriteEntry(TagImageWidth, TypeLong, 1, d.ImageWidth);
+    WriteEntry(TagImageLength, TypeLong, 1, d.ImageLength);
+    WriteEntry(TagBitsPerSample, TypeShort, d.SamplesPerPixel,
+               d.SamplesPerPixel == 1 ? d.BitsPerSample[0] : at.BitsPerSample);
+    WriteEntry(TagCompression, TypeShort, 1, d.Compression);
+    WriteEntry(TagPhotometric, TypeShort, 1, d.Photometric);
+    WriteEntry(TagStripOffsets, TypeLong, d.StripCount, oneStrip ? Writer.DataStart : at.StripOffsets);
+    WriteEntry(TagSamplesPerPixel, TypeShort, 1, d.SamplesPerPixel);
+    WriteEntry(TagRowsPerStrip, TypeLong, 1, d.RowsPerStrip);
+    WriteEntry(TagStripByteCounts, TypeLong, d.StripCount, oneStrip ? Writer.BytesWritten : at.StripByteCounts);
+    WriteEntry(TagXResolution, TypeRational, 1, at.XResolution);
+    WriteEntry(TagYResolution, TypeRational, 1, at.YResolution);
+    WriteEntry(TagResolutionUnit, TypeShort, 1, d.ResolutionUnit);
     WriteLastEntry(at);
     WriteWord(4, 0);
 }

@@ -26,17 +26,15 @@
 
 #include <cstring>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
+#include "tiff/big_endian.h"
 #include "write/output_file.h"
 #include "write/writer_state.h"
 
 namespace {
 
-constexpr uint16_t ClearCode = 256;
-constexpr uint16_t EndOfInformation = 257;
-constexpr uint16_t FirstTableCode = 258;
+// The next code at which a Clear goes out, so that no code above 4093 is used.
 constexpr uint16_t TableFullCode = 4094;
-constexpr uint8_t FirstCodeWidth = 9;
 
 // The bit accumulator and buffer fill while a call runs, kept in locals and
 // written back to the record once. Bits holds Count pending bits,
@@ -48,16 +46,14 @@ struct CodeSink {
     uint32_t Fill;
 };
 
-CodeSink LoadSink() {
-    const LzwEncoderRecord& e = Writer.LzwEncoder;
+CodeSink LoadSink(const LzwEncoderRecord& e) {
     uint32_t count = e.OutBitCount;
     return {count != 0 ? static_cast<uint64_t>(e.OutBits >> (8 - count)) : 0, count, e.OutFill};
 }
 
 // After Drain fewer than 8 bits are pending; more only after a failed write,
 // when the stream is abandoned anyway.
-void StoreSink(const CodeSink& sink) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+void StoreSink(LzwEncoderRecord& e, const CodeSink& sink) {
     uint32_t count = sink.Count < 8 ? sink.Count : 0;
     e.OutBits = static_cast<uint8_t>(count != 0 ? sink.Bits << (8 - count) : 0);
     e.OutBitCount = static_cast<uint8_t>(count);
@@ -67,40 +63,35 @@ void StoreSink(const CodeSink& sink) {
 // Writes the full buffer and moves the 0 to 3 bytes past it to its start;
 // false when the write failed (status 2 is set).
 // Takes the fill by value so that a caller's sink can stay in registers.
-bool FlushFullBuffer(uint32_t fill) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+bool FlushFullBuffer(LzwEncoderRecord& e, uint32_t fill) {
     e.FullWrites++;
-    if (!WriteOutput(e.OutBuffer, OutBufferSize)) return false;
+    if (!e.Output(e.OutBuffer, OutBufferSize)) return false;
     std::memcpy(e.OutBuffer, e.OutBuffer + OutBufferSize, fill - OutBufferSize);
     return true;
 }
 
 // Emits one code; false once a write has failed.
-inline bool Emit(CodeSink& sink, uint8_t* out, uint32_t code, uint32_t width) {
+inline bool Emit(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out, uint32_t code, uint32_t width) {
     sink.Bits = (sink.Bits << width) | code;
     sink.Count += width;
     if (sink.Count < 32) return true;
     sink.Count -= 32;
     uint32_t word = static_cast<uint32_t>(sink.Bits >> sink.Count);
-    uint8_t* at = out + sink.Fill;
-    at[0] = static_cast<uint8_t>(word >> 24);
-    at[1] = static_cast<uint8_t>(word >> 16);
-    at[2] = static_cast<uint8_t>(word >> 8);
-    at[3] = static_cast<uint8_t>(word);
+    StoreBe32(out + sink.Fill, word);
     sink.Fill += 4;
     if (sink.Fill < OutBufferSize) return true;
-    if (!FlushFullBuffer(sink.Fill)) return false;
+    if (!FlushFullBuffer(e, sink.Fill)) return false;
     sink.Fill -= OutBufferSize;
     return true;
 }
 
 // Moves every complete pending byte into the buffer.
-bool Drain(CodeSink& sink, uint8_t* out) {
+bool Drain(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out) {
     while (sink.Count >= 8) {
         sink.Count -= 8;
         out[sink.Fill++] = static_cast<uint8_t>(sink.Bits >> sink.Count);
         if (sink.Fill < OutBufferSize) continue;
-        if (!FlushFullBuffer(sink.Fill)) return false;
+        if (!FlushFullBuffer(e, sink.Fill)) return false;
         sink.Fill = 0;
     }
     return true;
@@ -112,30 +103,29 @@ inline void GrowTable(uint32_t& nextCode, uint32_t& width) {
     if (nextCode == (1u << width)) width++;
 }
 
-void OpenStream(CodeSink& sink) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
-    e.CodeWidth = FirstCodeWidth;
-    e.NextCode = FirstTableCode;
-    Emit(sink, e.OutBuffer, ClearCode, FirstCodeWidth);
-    ResetEncoderTable();
+void OpenStream(LzwEncoderRecord& e, CodeSink& sink) {
+    e.CodeWidth = LzwMinWidth;
+    e.NextCode = LzwFirstCode;
+    Emit(e, sink, e.OutBuffer, LzwClear, LzwMinWidth);
+    ResetEncoderTable(e);
 }
 
 // The next code at which the width grows or, at 12 bits, the table is full.
 inline uint32_t CodeLimit(uint32_t width) { return width < 12 ? 1u << width : TableFullCode; }
 
-// Finds the child with suffix c on the list that starts at head, or NoCode,
+// Finds the child with suffix c on the list that starts at head, or LzwNoCode,
 // and moves a found one to the front of the list, where runs find it first
 // next time.
 inline uint32_t FindChild(LzwNode* nodes, uint16_t& head, uint8_t c) {
     uint32_t first = head;
-    if (first == NoCode || nodes[first].Suffix == c) return first;
+    if (first == LzwNoCode || nodes[first].Suffix == c) return first;
     uint32_t before = first;
     uint32_t found = nodes[before].NextSibling;
-    while (found != NoCode && nodes[found].Suffix != c) {
+    while (found != LzwNoCode && nodes[found].Suffix != c) {
         before = found;
         found = nodes[found].NextSibling;
     }
-    if (found == NoCode) return NoCode;
+    if (found == LzwNoCode) return LzwNoCode;
     nodes[before].NextSibling = nodes[found].NextSibling;
     nodes[found].NextSibling = static_cast<uint16_t>(first);
     head = static_cast<uint16_t>(found);
@@ -146,8 +136,7 @@ inline uint32_t FindChild(LzwNode* nodes, uint16_t& head, uint8_t c) {
 // decide between a match and a miss, which sends a code and adds a table
 // entry.
 // The table state lives in locals and goes back to the record once.
-void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uint32_t count) {
     CodeSink sink = result;
     LzwNode* nodes = e.Nodes;
     uint16_t* firstChild = e.FirstChild;
@@ -159,7 +148,7 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
     uint32_t width = e.CodeWidth;
     uint32_t limit = CodeLimit(width);
     const uint8_t* end = in + count;
-    if (prefix == NoCode) prefix = *in++;
+    if (prefix == LzwNoCode) prefix = *in++;
     for (; in != end; in++) {
         uint8_t c = *in;
         uint64_t& filter = filters[prefix];
@@ -167,25 +156,25 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
         uint16_t& head = prefix < 256 ? rootChild[prefix][c >> 2] : firstChild[prefix];
         if (filter & bit) {
             uint32_t child = FindChild(nodes, head, c);
-            if (child != NoCode) {
+            if (child != LzwNoCode) {
                 prefix = child;
                 continue;
             }
         }
         filter |= bit;
-        if (!Emit(sink, out, prefix, width)) break;
+        if (!Emit(e, sink, out, prefix, width)) break;
         nodes[nextCode].Suffix = c;
         nodes[nextCode].NextSibling = head;
         head = static_cast<uint16_t>(nextCode);
         filters[nextCode] = 0;
-        firstChild[nextCode] = NoCode;
+        firstChild[nextCode] = LzwNoCode;
         prefix = c;
         if (++nextCode != limit) continue;
         if (nextCode == TableFullCode) {
-            if (!Emit(sink, out, ClearCode, width)) break;
-            width = FirstCodeWidth;
-            nextCode = FirstTableCode;
-            ResetEncoderTable();
+            if (!Emit(e, sink, out, LzwClear, width)) break;
+            width = LzwMinWidth;
+            nextCode = LzwFirstCode;
+            ResetEncoderTable(e);
         } else {
             width++;
         }
@@ -199,61 +188,65 @@ void CompressBytes(CodeSink& result, const uint8_t* in, uint32_t count) {
 
 // Sends the pending string and End-of-Information, then zero bits up to the
 // byte boundary.
-void CloseStream(CodeSink& sink) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+void CloseStream(LzwEncoderRecord& e, CodeSink& sink) {
     uint32_t nextCode = e.NextCode;
     uint32_t width = e.CodeWidth;
     bool ok = true;
-    if (e.Prefix != NoCode) {
-        ok = Emit(sink, e.OutBuffer, e.Prefix, width);
+    if (e.Prefix != LzwNoCode) {
+        ok = Emit(e, sink, e.OutBuffer, e.Prefix, width);
         GrowTable(nextCode, width);
     }
-    if (ok) ok = Emit(sink, e.OutBuffer, EndOfInformation, width);
+    if (ok) ok = Emit(e, sink, e.OutBuffer, LzwEnd, width);
     uint32_t partial = sink.Count % 8;
-    if (ok && partial != 0) Emit(sink, e.OutBuffer, 0, 8 - partial);
+    if (ok && partial != 0) Emit(e, sink, e.OutBuffer, 0, 8 - partial);
 }
 
 }  // namespace
 
-void ResetEncoder() {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+void ResetEncoder(LzwEncoderRecord& e, EncodedOutputFn output) {
+    e.Output = output;
     e.OutBits = 0;
     e.OutBitCount = 0;
-    e.Prefix = NoCode;
-    e.CodeWidth = FirstCodeWidth;
-    e.NextCode = FirstTableCode;
+    e.Prefix = LzwNoCode;
+    e.CodeWidth = LzwMinWidth;
+    e.NextCode = LzwFirstCode;
 }
 
-void ResetEncoderTable() {
-    std::memset(Writer.LzwEncoder.RootChild, 0xFF, sizeof Writer.LzwEncoder.RootChild);
-    std::memset(Writer.LzwEncoder.ChildFilter, 0, 256 * sizeof Writer.LzwEncoder.ChildFilter[0]);
+void ResetEncoderTable(LzwEncoderRecord& e) {
+    std::memset(e.RootChild, 0xFF, sizeof e.RootChild);
+    std::memset(e.ChildFilter, 0, 256 * sizeof e.ChildFilter[0]);
 }
 
-void PutCode(uint16_t code, uint8_t width) {
-    CodeSink sink = LoadSink();
-    if (Emit(sink, Writer.LzwEncoder.OutBuffer, code, width)) Drain(sink, Writer.LzwEncoder.OutBuffer);
-    StoreSink(sink);
+void PutCode(LzwEncoderRecord& e, uint16_t code, uint8_t width) {
+    CodeSink sink = LoadSink(e);
+    if (Emit(e, sink, e.OutBuffer, code, width)) Drain(e, sink, e.OutBuffer);
+    StoreSink(e, sink);
 }
 
-uint16_t LzwCompress(uint16_t count, bool finish) {
-    LzwEncoderRecord& e = Writer.LzwEncoder;
+uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, bool finish) {
     e.OutFill = 0;
     e.FullWrites = 0;
-    CodeSink sink = LoadSink();
-    if (count != 0 && e.Prefix == NoCode) OpenStream(sink);
-    if (StatusCode == StatusOk && count != 0) CompressBytes(sink, Writer.RawStrip, count);
-    if (finish && StatusCode == StatusOk) CloseStream(sink);
+    CodeSink sink = LoadSink(e);
+    if (count != 0 && e.Prefix == LzwNoCode) OpenStream(e, sink);
+    if (StatusCode == StatusOk && count != 0) CompressBytes(e, sink, in, count);
+    if (finish && StatusCode == StatusOk) CloseStream(e, sink);
     if (finish) {
-        e.CodeWidth = FirstCodeWidth;
-        e.Prefix = NoCode;
-        e.NextCode = FirstTableCode;
+        e.CodeWidth = LzwMinWidth;
+        e.Prefix = LzwNoCode;
+        e.NextCode = LzwFirstCode;
     }
-    if (StatusCode == StatusOk) Drain(sink, e.OutBuffer);
-    StoreSink(sink);
+    if (StatusCode == StatusOk) Drain(e, sink, e.OutBuffer);
+    StoreSink(e, sink);
     uint16_t sent = static_cast<uint16_t>(e.FullWrites * OutBufferSize + e.OutFill);
     if (StatusCode == StatusOk && e.OutFill != 0) {
-        WriteOutput(e.OutBuffer, e.OutFill);
+        e.Output(e.OutBuffer, e.OutFill);
         e.OutFill = 0;
     }
     return sent;
+}
+
+void StartLzwImage() { ResetEncoder(Writer.LzwEncoder, WriteOutput); }
+
+uint16_t EncodeLzwStrip(uint16_t count, bool finish) {
+    return LzwCompress(Writer.LzwEncoder, Writer.RawStrip, count, finish);
 }

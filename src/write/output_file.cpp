@@ -1,6 +1,6 @@
 #include "write/output_file.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "write/writer_state.h"
 

@@ -1,6 +1,6 @@
 #include "write/output_target.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "platform/file_name.h"
 #include "write/writer_state.h"
@@ -25,12 +25,14 @@ void CommitOutput() {
     if (!FileClose(w.OutputFile)) Fail(StatusShortTransfer);
     w.OutputOpen = 0;
     if (StatusCode == StatusOk && !FileReplace(w.TempName.Text, w.TargetName.Text)) Fail(StatusShortTransfer);
-    if (StatusCode != StatusOk && !FileDelete(w.TempName.Text)) StatusCode = StatusShortTransfer;
+    if (StatusCode != StatusOk && !FileDelete(w.TempName.Text)) {
+        Overrule(Outranks::NewFileLeftBehind, StatusShortTransfer);
+    }
 }
 
 void DiscardOutput() {
     WriterState& w = Writer;
     if (!FileClose(w.OutputFile)) Fail(StatusShortTransfer);
     w.OutputOpen = 0;
-    if (!FileDelete(w.TempName.Text)) StatusCode = StatusShortTransfer;
+    if (!FileDelete(w.TempName.Text)) Overrule(Outranks::NewFileLeftBehind, StatusShortTransfer);
 }

@@ -1,25 +1,13 @@
 #include "write/strip_output.h"
 
-#include "api/module_state.h"
-#include "write/lzw_encoder.h"
-#include "write/output_file.h"
+#include "core/module_state.h"
 #include "write/writer_state.h"
-
-namespace {
-
-constexpr uint16_t CompressionLzw = 5;
-
-}  // namespace
 
 void WriteStrip() {
     WriterState& w = Writer;
-    if (w.Description.Compression == CompressionLzw) {
-        // A normal strip is a complete code stream; single-strip pieces
-        // continue one stream that the driver closes.
-        w.BufferFill = LzwCompress(w.BufferFill, !w.SingleStrip);
-    } else if (w.BufferFill != 0) {
-        WriteOutput(w.RawStrip, w.BufferFill);
-    }
+    // A normal strip is a complete stream; single-strip pieces continue one
+    // stream that the driver closes.
+    w.BufferFill = w.Encoder->EncodeStrip(w.BufferFill, !w.SingleStrip);
     if (StatusCode == StatusOk && !w.SingleStrip) RecordStrip(w.DataStart + w.BytesWritten, w.BufferFill);
     w.BytesWritten += w.BufferFill;
     w.BufferFill = 0;

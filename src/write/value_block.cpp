@@ -1,14 +1,14 @@
 #include "write/value_block.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
+#include "tiff/little_endian.h"
+#include "tiff/tiff_codes.h"
 #include "write/bitmap_header.h"
-#include "write/little_endian.h"
 #include "write/output_file.h"
 #include "write/writer_state.h"
 
 namespace {
 
-constexpr uint8_t PhotometricPalette = 3;
 
 void WriteBitsPerSample() {
     const ImageDescription& d = Writer.Description;

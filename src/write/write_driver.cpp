@@ -5,16 +5,16 @@
 // target changes only when the image is complete (output_target.h).
 #include "write/write_driver.h"
 
-#include "api/module_state.h"
-#include "api/progress.h"
+#include "core/module_state.h"
+#include "core/progress.h"
 #include "platform/file.h"
+#include "tiff/little_endian.h"
 #include "write/bitmap_header.h"
 #include "write/bitmap_layout.h"
 #include "write/convert_row.h"
 #include "write/describe_bitmap.h"
 #include "write/directory_output.h"
-#include "write/little_endian.h"
-#include "write/lzw_encoder.h"
+#include "write/encoder_table.h"
 #include "write/output_file.h"
 #include "write/output_target.h"
 #include "write/strip_output.h"
@@ -23,16 +23,10 @@
 
 namespace {
 
-constexpr uint16_t CompressionNone = 1;
-constexpr uint16_t CompressionLzw = 5;
-// Modes 100 and 101 leave the image open for more parts.
-constexpr uint8_t KeepOpenModes = 100;
-
 // The compression a mode asks for; 0 for a mode that does not exist.
 uint16_t CompressionOfMode(uint8_t mode) {
-    if (mode == 0 || mode == 100) return CompressionNone;
-    if (mode == 1 || mode == 101) return CompressionLzw;
-    return 0;
+    const EncoderRow* encoder = FindEncoderForMode(mode);
+    return encoder != nullptr ? encoder->Compression : 0;
 }
 
 void CheckHeader(const BitmapHeader& header) {
@@ -40,17 +34,19 @@ void CheckHeader(const BitmapHeader& header) {
     if (header.Planes != 1 || header.Compression != 0 || header.SizeImage != 0) Fail(StatusMalformed);
 }
 
-// A bad mode outranks what the bitmap checks found.
 void DescribeNewImage(const BitmapHeader& header, const StoreRequest& request) {
     DescribeBitmap(header, request.ExtraInfo);
-    uint16_t compression = CompressionOfMode(request.Mode);
-    if (compression == 0) StatusCode = StatusBadStoreMode;
-    Writer.Description.Compression = compression;
+    const EncoderRow* encoder = FindEncoderForMode(request.Mode);
+    if (encoder == nullptr) Overrule(Outranks::StoreModeOverBitmap, StatusBadStoreMode);
+    Writer.Encoder = encoder;
+    Writer.Description.Compression = encoder != nullptr ? encoder->Compression : 0;
 }
 
 void CheckFurtherPart(const BitmapHeader& header, uint8_t mode) {
     CheckPart(header);
-    if (CompressionOfMode(mode) != Writer.Description.Compression) StatusCode = StatusBadStoreMode;
+    if (CompressionOfMode(mode) != Writer.Description.Compression) {
+        Overrule(Outranks::StoreModeOverBitmap, StatusBadStoreMode);
+    }
 }
 
 void StartImage() {
@@ -64,7 +60,7 @@ void StartImage() {
         w.Description.RowsPerStrip = RawStripSize / static_cast<uint32_t>(w.Layout.RowBytes);
         w.Description.StripCount = 0;
     }
-    ResetEncoder();
+    if (w.Encoder->StartImage != nullptr) w.Encoder->StartImage();
     EmptyStripList();
 }
 
@@ -95,9 +91,8 @@ void RewriteHeader(uint32_t directoryOffset) {
 void FinishImage(const uint8_t* header) {
     WriterState& w = Writer;
     if (w.BufferFill > 0) WriteStrip();
-    if (StatusCode == StatusOk && w.SingleStrip && w.Description.Compression == CompressionLzw) {
-        w.BytesWritten += LzwCompress(0, true);
-    }
+    // The one strip's stream closes with the image.
+    if (StatusCode == StatusOk && w.SingleStrip) w.BytesWritten += w.Encoder->EncodeStrip(0, true);
     if (StatusCode == StatusOk) WriteValueBlock(header, w.Layout.PaletteCount);
     uint32_t directoryOffset = 0;
     if (StatusCode == StatusOk && !FilePosition(w.OutputFile, &directoryOffset)) Fail(StatusShortTransfer);
@@ -137,7 +132,8 @@ void StoreImage(const StoreRequest& request, bool openAtEntry) {
     if (StatusCode == StatusOk && !openAtEntry) CreateOutput(request.FileName);
     if (StatusCode == StatusOk && openAtEntry) Writer.Description.ImageLength += static_cast<uint32_t>(header.Height);
     if (StatusCode == StatusOk) StoreRows(request.Bits, header.Height);
-    if (StatusCode == StatusOk && request.Mode >= KeepOpenModes) StatusCode = StatusMoreToCome;
+    // No failure, but the call's result all the same.
+    if (StatusCode == StatusOk && request.Mode >= KeepOpenModes) Fail(StatusMoreToCome);
     if (StatusCode == StatusOk) FinishImage(request.Header);
 }
 
@@ -155,10 +151,10 @@ void AbandonStore() {
 
 uint32_t RunStore(const StoreRequest& request) {
     StoredProgress = request.Progress;
-    StatusCode = StatusOk;
+    ClearStatus();
     bool openAtEntry = Writer.PartOpen != 0;
     if (request.Header == nullptr) {
-        StatusCode = StatusCloseRequest;
+        Fail(StatusCloseRequest);
     } else {
         StoreImage(request, openAtEntry);
     }

@@ -1,6 +1,6 @@
 #include "write/writer_state.h"
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/memory.h"
 
 WriterState Writer;

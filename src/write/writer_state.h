@@ -4,53 +4,18 @@
 #pragma once
 #include <cstdint>
 
-#include "api/progress.h"
+#include "core/progress.h"
 #include "platform/file.h"
 #include "platform/file_path.h"
-#include "read/image_description.h"
+#include "tiff/image_description.h"
+#include "write/encoder_table.h"
+#include "write/lzw_encoder.h"
 
 constexpr uint32_t RawStripSize = 8192;
-constexpr uint32_t OutBufferSize = 8192;
-// Bytes leave the accumulator four at a time: up to three land past a full
-// buffer before it is flushed.
-constexpr uint32_t OutBufferSlack = 4;
-constexpr uint32_t LzwTableSize = 4096;
-constexpr uint16_t NoCode = 0xFFFF;
 constexpr uint32_t StripCountLimit = 0xFFFF;
 constexpr uint32_t HeaderSize = 8;
 // A classic TIFF file's offsets are 32-bit: no byte may lie beyond this.
 constexpr uint64_t LargestFileSize = 0xFFFFFFFFu;
-
-// One code of the string table: the last character of its string and the
-// next code that extends the same parent string.
-struct LzwNode {
-    uint16_t NextSibling;
-    uint8_t Suffix;
-};
-
-struct LzwEncoderRecord {
-    uint8_t OutBits;      // pending bits, left-aligned, the rest zero
-    uint8_t OutBitCount;  // 0 to 7
-    uint8_t CodeWidth;
-    uint16_t NextCode;
-    uint16_t Prefix;      // the pending string's code; NoCode: no stream open
-    LzwNode Nodes[LzwTableSize];
-    // The first child of a code from 258 up; its list starts empty when the
-    // code is added.
-    uint16_t FirstChild[LzwTableSize];
-    // The first child of a one-character string whose Suffix / 4 is the
-    // column: these strings gather most children, so they get 64 short
-    // lists. Emptied when the table is cleared.
-    uint16_t RootChild[256][64];
-    // Bit c % 64 of a code's filter: one of its children may have a Suffix
-    // of that value modulo 64 (a clear bit: none has). The filters of codes 0
-    // to 255 are cleared with the table, a longer code's when it is added, so
-    // no filter outlives its code.
-    uint64_t ChildFilter[LzwTableSize];
-    uint8_t OutBuffer[OutBufferSize + OutBufferSlack];
-    uint16_t OutFill;
-    uint32_t FullWrites;
-};
 
 struct StripCell {
     StripCell* Next;
@@ -86,6 +51,8 @@ struct WriterState {
     uint8_t SingleStrip;
     ProgressCounters Progress;
     BitmapLayout Layout;
+    // The encoder of the image's compression, chosen with its description.
+    const EncoderRow* Encoder;
     LzwEncoderRecord LzwEncoder;
 };
 

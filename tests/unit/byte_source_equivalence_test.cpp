@@ -6,25 +6,26 @@
 #include <random>
 #include <vector>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
 #include "platform/file.h"
 #include "read/reader_state.h"
 #include "temp_dir.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
 
 struct Source {
     const char* Name;
-    uint32_t (*Bits)(uint32_t);
-    bool (*Bytes)(uint8_t*, uint32_t);
+    uint16_t Compression;
 };
 
+// Each through its row of the decoder table, as row delivery takes it.
 const Source kSources[] = {
-    {"raw", ReadBits, TakeRawBytes},
-    {"packbits", ReadPackBitsBits, TakePackBitsBytes},
-    {"lzw", ReadLzwBits, TakeLzwBytes},
+    {"raw", CompressionNone},
+    {"packbits", CompressionPackBits},
+    {"lzw", CompressionLzw},
 };
 
 struct Outcome {
@@ -48,6 +49,8 @@ Outcome Drain(const std::string& path, const std::vector<uint32_t>& offsets, con
     d.StripByteCounts = c.data();
     d.RowsPerStrip = 1;
     d.ImageLength = static_cast<uint32_t>(o.size());
+    const DecoderRow* decoder = FindDecoder(source.Compression);
+    Reader.Decoder = decoder;
     ResetStripInput();
     // Entries that earlier tables left behind must never matter: runs with
     // other leftovers (random ones may hold cycles) give the same.
@@ -65,9 +68,9 @@ Outcome Drain(const std::string& path, const std::vector<uint32_t>& offsets, con
             uint32_t n = std::min<uint32_t>(request, share - taken);
             bool ok = true;
             if (bytes) {
-                ok = source.Bytes(chunk.data(), n);
+                ok = decoder->Bytes(chunk.data(), n);
             } else {
-                for (uint32_t i = 0; i < n && StatusCode == StatusOk; i++) chunk[i] = static_cast<uint8_t>(source.Bits(8));
+                for (uint32_t i = 0; i < n && StatusCode == StatusOk; i++) chunk[i] = static_cast<uint8_t>(decoder->Bits(8));
             }
             if (!ok || StatusCode != StatusOk) break;
             out.Bytes.insert(out.Bytes.end(), chunk.begin(), chunk.begin() + n);

@@ -66,6 +66,17 @@ std::vector<uint8_t> PaletteStripsBigEndian() {
     return UncompressedTiff(image, RandomRows(image)).Build();
 }
 
+// Uncompressed RGB in strips of three rows: the pixels come three bytes at a
+// time straight out of the strip buffer.
+std::vector<uint8_t> RgbStrips() {
+    TestImage image;
+    image.Width = 9;
+    image.Length = 7;
+    image.PixelBits = 24;
+    image.RowsPerStrip = 3;
+    return UncompressedTiff(image, RandomRows(image)).Build();
+}
+
 struct SweepFile {
     const char* Name;
     std::vector<uint8_t> (*Make)();
@@ -76,6 +87,7 @@ const SweepFile kFiles[] = {
     {"rgb_lzw_three_strips", StoredLzwRgb},
     {"bilevel_packbits", BilevelPackBits},
     {"palette_without_byte_counts", PaletteWithoutByteCounts},
+    {"rgb_uncompressed_strips", RgbStrips},
 };
 
 enum Sequence { Query, TopDown, BottomUp, Window, Reduced, TopDownBands, BottomUpBands };

@@ -5,13 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "read/reader_state.h"
 
 inline void LoadStream(const std::vector<uint8_t>& bytes) {
     StatusCode = StatusOk;
     Reader.Description.StripCount = 0;
     ResetStripInput();
+    // Whichever decoder a test reads the stream through starts afresh.
+    ResetPackBitsDecoder(Reader.PackBits);
+    ResetLzwDecoder(Reader.Lzw, Reader.StripInput.NextStrip);
     std::memcpy(Reader.StripBuffer + (StripBufferSize - bytes.size()), bytes.data(), bytes.size());
     Reader.StripInput.BufferRemaining = static_cast<uint16_t>(bytes.size());
 }

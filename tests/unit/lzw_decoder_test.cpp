@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "api/module_state.h"
-#include "lzw_stream_builder.h"
+#include "core/module_state.h"
 #include "loaded_stream.h"
+#include "lzw_stream_builder.h"
 #include "read/reader_state.h"
 
 namespace {
@@ -19,14 +19,14 @@ class LzwDecoder : public testing::Test {
 protected:
     void SetUp() override {
         StatusCode = StatusOk;
-        ResetLzwDecoder();
+        ResetLzwDecoder(Reader.Lzw, Reader.StripInput.NextStrip);
     }
     void TearDown() override { StatusCode = StatusOk; }
 
     // Handles a code and takes its string off the stack, as delivery would.
     std::string Handle(uint32_t code) {
         LzwDecoderRecord& d = Reader.Lzw;
-        HandleLzwCode(static_cast<uint16_t>(code));
+        HandleLzwCode(Reader.Lzw, static_cast<uint16_t>(code));
         std::string s(reinterpret_cast<const char*>(d.Stack) + (LzwStackTop + 1 - d.StackCount), d.StackCount);
         d.StackCount = 0;
         return s;
@@ -76,7 +76,7 @@ TEST_F(LzwDecoder, CodesWithoutAStringAreStatus7) {
             while (Reader.Lzw.NextCode < 4096 && StatusCode == StatusOk) Handle('A');
         }
         ASSERT_EQ(StatusOk, StatusCode) << c.Name;
-        HandleLzwCode(static_cast<uint16_t>(c.Code));
+        HandleLzwCode(Reader.Lzw, static_cast<uint16_t>(c.Code));
         EXPECT_EQ(StatusBadCodeStream, StatusCode) << c.Name;
     }
 }
@@ -90,7 +90,7 @@ TEST_F(LzwDecoder, ClearRestartsTableAndOldEntriesStayUnreachable) {
     EXPECT_EQ(LzwNoCode, d.PreviousCode);
     EXPECT_EQ("X", Handle('X'));
     // 259 was "BC" in the table before the Clear; now it is not yet defined.
-    HandleLzwCode(259);
+    HandleLzwCode(Reader.Lzw, 259);
     EXPECT_EQ(StatusBadCodeStream, StatusCode);
 }
 
@@ -148,7 +148,7 @@ TEST_F(LzwDecoder, StackHoldsLongestStringAndStopsCycles) {
         }
         d.NextCode = static_cast<uint16_t>(258 + c.Entries.size());
         d.PreviousCode = 'A';
-        HandleLzwCode(258);
+        HandleLzwCode(Reader.Lzw, 258);
         EXPECT_EQ(StatusBadCodeStream, StatusCode) << c.Name;
         EXPECT_LE(d.StackCount, LzwStackTop) << c.Name;
     }

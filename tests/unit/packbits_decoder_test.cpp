@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "loaded_stream.h"
 #include "packbits_encoder.h"
 #include "read/reader_state.h"

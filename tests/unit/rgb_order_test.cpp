@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "read/rgb_order.h"
+#include "tiff/rgb_order.h"
 
 namespace {
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "api/module_state.h"
+#include "core/module_state.h"
 #include "platform/file.h"
 #include "store_lzw_reference.h"
 #include "temp_dir.h"
 #include "write/lzw_encoder.h"
+#include "write/output_file.h"
 #include "write/writer_state.h"
 
 namespace {
@@ -32,7 +33,7 @@ protected:
     // One LzwCompress call on bytes [at, at + n) of input.
     uint16_t Compress(const std::vector<uint8_t>& input, size_t at, size_t n, bool finish) {
         std::memcpy(Writer.RawStrip, input.data() + at, n);
-        return LzwCompress(static_cast<uint16_t>(n), finish);
+        return LzwCompress(Writer.LzwEncoder, Writer.RawStrip, static_cast<uint16_t>(n), finish);
     }
     std::vector<uint8_t> Written() const { return ReadWholeFile(path_); }
 
@@ -45,7 +46,7 @@ private:
         Writer.FileEnd = 0;
         open_ = true;
         StatusCode = StatusOk;
-        ResetEncoder();
+        ResetEncoder(Writer.LzwEncoder, WriteOutput);
     }
     void Close() {
         if (open_) FileClose(Writer.OutputFile);
@@ -150,7 +151,7 @@ TEST_F(LzwEncoderTest, PiecesOfOneStripFormOneStreamClosedByEmptyFinish) {
             endedInsideByte = endedInsideByte || Writer.LzwEncoder.OutBitCount != 0;
             at += n;
         }
-        sum += LzwCompress(0, true);
+        sum += LzwCompress(Writer.LzwEncoder, Writer.RawStrip, 0, true);
         std::vector<uint8_t> file = Written();
         ASSERT_EQ(file.size(), sum) << c.Name;
         EXPECT_TRUE(endedInsideByte) << c.Name;
@@ -166,7 +167,7 @@ TEST_F(LzwEncoderTest, PiecesThatNeverFillTableHoldOneClearCode) {
     std::vector<uint8_t> input = RandomBytes(3 * 1000, 2, 8);
     uint32_t sum = 0;
     for (size_t at = 0; at < input.size(); at += 1000) sum += Compress(input, at, 1000, false);
-    sum += LzwCompress(0, true);
+    sum += LzwCompress(Writer.LzwEncoder, Writer.RawStrip, 0, true);
     LzwDecoded d = DecodeLzwStream(Written().data(), sum);
     ASSERT_TRUE(d.Ok);
     EXPECT_EQ(1u, d.ClearCodes);
@@ -185,7 +186,7 @@ TEST_F(LzwEncoderTest, OutputIsByteForByteTheDescribedEncoding) {
                 Compress(c.Input, at, n, finishEach);
                 at += n;
             }
-            if (!finishEach) LzwCompress(0, true);
+            if (!finishEach) LzwCompress(Writer.LzwEncoder, Writer.RawStrip, 0, true);
             ASSERT_TRUE(ReferenceLzwEncode(pieces, finishEach) == Written())
                 << c.Name << (finishEach ? ", strips" : ", pieces of one strip");
         }

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "api/wrap_math.h"
+#include "core/wrap_math.h"
 
 TEST(WrapMath, EdgesWrapInsteadOfTrapping) {
     struct Case {

@@ -1,7 +1,7 @@
-#include "api/progress.h"
+#include "core/progress.h"
 
-#include "api/call_guard.h"
-#include "api/module_state.h"
+#include "core/host_float.h"
+#include "core/module_state.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void StepProgress(ProgressCounters& counters, uint16_t n) {
         // corrupt plan from dividing by zero.
         long double total = counters.ProgressTotal != 0 ? counters.ProgressTotal : 1;
         float fraction = static_cast<float>(static_cast<long double>(counters.ProgressDone) / total);
-        if (CallHost(fraction) == 0) StatusCode = StatusCancelled;
+        if (CallHost(fraction) == 0) Fail(StatusCancelled);
     }
     counters.ProgressDone += n;
 }

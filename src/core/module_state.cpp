@@ -1,4 +1,4 @@
-#include "api/module_state.h"
+#include "core/module_state.h"
 
 uint8_t StatusCode;
 ProgressCallback StoredProgress;

@@ -1,9 +1,11 @@
 // Module-wide state shared by reader and writer: the status of the call in
-// progress (or the last one), the host's progress callback, and the window
-// that SetTIFFWindow stores for ReadTIFF's window mode. All zero at load.
+// progress (or the last one; core/status.h), the host's progress callback,
+// and the window that SetTIFFWindow stores for ReadTIFF's window mode. All
+// zero at load.
 #pragma once
 #include <cstdint>
 
+#include "core/status.h"
 #include "vortiff.h"
 
 // As the host set it; each window read clips a copy of its own.
@@ -14,11 +16,5 @@ struct ReadWindowRecord {
     uint32_t LastRow;
 };
 
-extern uint8_t StatusCode;
 extern ProgressCallback StoredProgress;
 extern ReadWindowRecord ReadWindow;
-
-// Sets the status only while none is set: the first failure decides.
-inline void Fail(uint8_t code) {
-    if (StatusCode == StatusOk) StatusCode = code;
-}

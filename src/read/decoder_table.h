@@ -1,0 +1,35 @@
+// The decoders, one row per compression: what row delivery reads a strip
+// through, and how band reads note and restore a decoder's state. Adding a
+// compression is a decoder of its own and one row in decoder_table.cpp.
+#pragma once
+#include <cstdint>
+
+#include "read/decoder_note.h"
+
+typedef uint32_t (*BitSourceFn)(uint32_t n);
+typedef bool (*ByteSourceFn)(uint8_t* dst, uint32_t n);
+
+struct DecoderRow {
+    uint16_t Compression;
+    // 0: decoded by the functions below; else the status of a file that uses
+    // it (a compression the reader knows but does not deliver).
+    uint8_t Refused;
+    // The next n bits (1 to 32) of the decoded strip, first bit highest.
+    BitSourceFn Bits;
+    // The same stream in whole bytes, usable while *Pending is 0.
+    ByteSourceFn Bytes;
+    const uint8_t* Pending;
+    // A strip begins (strip is the index after it, as the strip input counts):
+    // the decoder starts afresh. Null: nothing to reset.
+    void (*StripBegins)(uint32_t strip);
+    // The decoder's state at the start of the current row into a note; false
+    // when no note can hold it. Null: the decoder takes no notes.
+    bool (*Note)(DecoderCheckpoint& note);
+    // Opens strip `strip` and brings the decoder back to the noted state,
+    // where row rowsAbove of the strip begins. False when that fails with no
+    // status (the strip is then started afresh).
+    bool (*Restore)(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove);
+};
+
+// The row of a compression, or null for one the reader does not know.
+const DecoderRow* FindDecoder(uint16_t compression);

@@ -1,0 +1,134 @@
+// The codecs keep all their state in the record they are given: an encoder
+// and decoders with records of their own give the module's results and
+// leave the module's records exactly as they were.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/module_state.h"
+#include "loaded_stream.h"
+#include "packbits_encoder.h"
+#include "read/reader_state.h"
+#include "store_lzw_reference.h"
+#include "write/lzw_encoder.h"
+#include "write/writer_state.h"
+
+namespace {
+
+std::vector<uint8_t> Sent;
+
+bool Collect(const void* bytes, uint32_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    Sent.insert(Sent.end(), p, p + n);
+    return true;
+}
+
+// A copy of a module record, to show that a codec run left it alone.
+template <typename Record>
+std::vector<uint8_t> Snapshot(const Record& r) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
+    return std::vector<uint8_t>(p, p + sizeof r);
+}
+
+struct CodecCase {
+    const char* Name;
+    std::vector<uint8_t> Input;
+    uint32_t Piece;  // bytes per call
+};
+
+std::vector<CodecCase> Cases() {
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(30000), gradient(30000), runs(20000, 'r');
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+    for (size_t i = 0; i < gradient.size(); i++) gradient[i] = static_cast<uint8_t>(i % 300 / 3 + random() % 3);
+    return {
+        {"noise, table refills", noise, 8192},
+        {"gradient in odd pieces", gradient, 1000},
+        {"one long run", runs, 8192},
+        {"one byte", {42}, 1},
+    };
+}
+
+// The encoder's own record, over its own input, into its own output: the
+// stream of the reference encoder, pieces continuing one stream.
+TEST(CodecRecords, LzwEncoderWithARecordOfItsOwn) {
+    for (const CodecCase& c : Cases()) {
+        StatusCode = StatusOk;
+        const std::vector<uint8_t> module = Snapshot(Writer.LzwEncoder);
+        auto e = std::make_unique<LzwEncoderRecord>();
+        Sent.clear();
+        ResetEncoder(*e, Collect);
+        std::vector<std::vector<uint8_t>> pieces;
+        uint32_t sent = 0;
+        for (size_t at = 0; at < c.Input.size(); at += c.Piece) {
+            size_t n = std::min<size_t>(c.Piece, c.Input.size() - at);
+            const uint8_t* piece = c.Input.data() + at;
+            pieces.emplace_back(piece, piece + n);
+            sent += LzwCompress(*e, c.Input.data() + at, static_cast<uint16_t>(n), false);
+        }
+        sent += LzwCompress(*e, nullptr, 0, true);
+        EXPECT_EQ(StatusOk, StatusCode) << c.Name;
+        EXPECT_EQ(Sent.size(), sent) << c.Name;
+        EXPECT_EQ(ReferenceLzwEncode(pieces, false), Sent) << c.Name;
+        EXPECT_TRUE(Snapshot(Writer.LzwEncoder) == module) << c.Name;
+    }
+}
+
+// The decoder's own record, fed that stream code by code (each code as wide
+// as the record says), gives the input back.
+TEST(CodecRecords, LzwDecoderWithARecordOfItsOwn) {
+    for (const CodecCase& c : Cases()) {
+        StatusCode = StatusOk;
+        auto e = std::make_unique<LzwEncoderRecord>();
+        Sent.clear();
+        ResetEncoder(*e, Collect);
+        LzwCompress(*e, c.Input.data(), static_cast<uint16_t>(std::min<size_t>(c.Input.size(), 0xFFFF)), true);
+        const std::vector<uint8_t> stream = Sent;
+        const std::vector<uint8_t> module = Snapshot(Reader.Lzw);
+        auto d = std::make_unique<LzwDecoderRecord>();
+        ResetLzwDecoder(*d, 0);
+        std::vector<uint8_t> out;
+        size_t bit = 0;
+        while (bit + d->CodeWidth <= 8 * stream.size() && StatusCode == StatusOk) {
+            uint32_t code = BitsAt(stream, bit, d->CodeWidth);
+            bit += d->CodeWidth;
+            if (code == LzwEnd) break;  // its strip ending is the strip input's business
+            HandleLzwCode(*d, static_cast<uint16_t>(code));
+            const uint8_t* s = d->Stack + (LzwStackTop + 1 - d->StackCount);
+            out.insert(out.end(), s, s + d->StackCount);
+            d->StackCount = 0;
+        }
+        EXPECT_EQ(StatusOk, StatusCode) << c.Name;
+        EXPECT_TRUE(out == c.Input) << c.Name;
+        EXPECT_TRUE(Snapshot(Reader.Lzw) == module) << c.Name;
+    }
+}
+
+// PackBits with its own record, in bits and in bytes, over the strip input.
+TEST(CodecRecords, PackBitsDecoderWithARecordOfItsOwn) {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 3000; i++) data.push_back(static_cast<uint8_t>(i % 90 < 50 ? i / 90 : i * 37));
+    const std::vector<uint8_t> encoded = PackBitsEncode(data);
+    ASSERT_LE(encoded.size(), StripBufferSize);  // one buffer load, no strips
+    for (bool bytes : {false, true}) {
+        LoadStream(encoded);
+        const std::vector<uint8_t> module = Snapshot(Reader.PackBits);
+        PackBitsDecoderRecord d{};
+        ResetPackBitsDecoder(d);
+        std::vector<uint8_t> out(data.size());
+        if (bytes) {
+            EXPECT_TRUE(TakePackBitsBytes(d, out.data(), static_cast<uint32_t>(out.size())));
+        } else {
+            for (uint8_t& b : out) b = static_cast<uint8_t>(ReadPackBitsBits(d, 8));
+        }
+        EXPECT_EQ(StatusOk, StatusCode);
+        EXPECT_TRUE(out == data) << (bytes ? "bytes" : "bits");
+        EXPECT_TRUE(Snapshot(Reader.PackBits) == module);
+    }
+}
+
+}  // namespace
