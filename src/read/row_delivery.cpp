@@ -145,15 +145,15 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
             r.OutCursor = out;
             continue;
         }
-        for (uint32_t i = 0; i < run; i++, src += 3) {
-            if (r.ColumnPhase == 1) {
-                out[0] = src[2];
-                out[1] = src[1];
-                out[2] = src[0];
-                out += 3;
-            }
-            r.ColumnPhase = Advance(r.ColumnPhase, plan.Reduction);
+        // Every reduction-th pixel, from the one where the counter reaches 1.
+        const uint32_t reduction = static_cast<uint32_t>(plan.Reduction);
+        for (uint32_t i = (reduction + 1 - static_cast<uint32_t>(r.ColumnPhase)) % reduction; i < run; i += reduction) {
+            out[0] = src[3 * i + 2];
+            out[1] = src[3 * i + 1];
+            out[2] = src[3 * i];
+            out += 3;
         }
+        r.ColumnPhase = AdvanceBy(r.ColumnPhase, run, plan.Reduction);
         r.OutCursor = out;
     }
     return true;
