@@ -37,7 +37,6 @@ namespace {
 void SetLiterals(LzwDecoderRecord& d) {
     for (uint32_t c = 0; c < LzwFirstCode; c++) {
         d.Table[c] = c < 256 ? LzwPack(c, 0, 0) : LzwPack(0, 0, 0xFFFF);
-        d.Prefix[c] = 0;
     }
     d.LiteralsSet = 1;
 }
@@ -54,7 +53,6 @@ inline LzwEntry Extend(LzwEntry p, uint32_t prefix, uint32_t suffix) {
 
 inline void PutEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint32_t suffix) {
     d.Table[code] = Extend(d.Table[prefix], prefix, suffix);
-    d.Prefix[code] = static_cast<uint16_t>(prefix);
 }
 
 }  // namespace
@@ -78,21 +76,40 @@ void ResetLzwDecoder(LzwDecoderRecord& d, uint32_t strip) {
 
 namespace {
 
-// Pushes the string of the chain starting at p (below the last character);
-// returns its first character, or sets status 7 when the stack would overflow.
-inline uint8_t GatherChain(LzwDecoderRecord& d, uint32_t p) {
-    while (p >= LzwFirstCode) {
-        d.StackCount++;
-        if (d.StackCount >= LzwStackTop) {
-            Fail(StatusBadCodeStream);
-            return 0;
-        }
-        d.Stack[LzwStackTop - d.StackCount] = LzwSuffix(d.Table[p]);
-        p = d.Prefix[p];
+// Character k of the chunk to out[k]: one store where the host's byte order
+// already says so.
+inline void StoreChunk(uint8_t* out, uint32_t chunk) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &chunk, 4);
+#else
+    for (int i = 0; i < 4; i++) out[i] = static_cast<uint8_t>(chunk >> (8 * i));
+#endif
+}
+
+// Writes the string of e to out from its last chunk back to its first and
+// returns its first character; the last chunk's store may run up to 3 bytes
+// past the string.
+inline uint32_t WriteChunks(const LzwEntry* table, uint8_t* out, LzwEntry e) {
+    uint32_t at = LzwLm1(e) & ~3u;
+    for (;;) {
+        StoreChunk(out + at, LzwChunk(e));
+        if (at == 0) return LzwChunk(e) & 0xFF;
+        e = table[LzwChunkPrefix(e)];
+        at -= 4;
     }
-    d.StackCount++;
-    d.Stack[LzwStackTop - d.StackCount] = static_cast<uint8_t>(p);
-    return static_cast<uint8_t>(p);
+}
+
+// Puts the string of entry e, then `extra` characters more, at the top of
+// the empty stack, the string's characters from its first; returns its first
+// character, or sets status 7 when the stack cannot hold it.
+inline uint8_t GatherString(LzwDecoderRecord& d, LzwEntry e, uint32_t extra) {
+    const uint32_t length = LzwLm1(e) + 1 + extra;
+    if (length > LzwStackTop) {
+        Fail(StatusBadCodeStream);
+        return 0;
+    }
+    d.StackCount = static_cast<uint16_t>(length);
+    return static_cast<uint8_t>(WriteChunks(d.Table, d.Stack + (LzwStackTop + 1 - length), e));
 }
 
 }  // namespace
@@ -137,14 +154,12 @@ void HandleLzwCode(LzwDecoderRecord& d, uint16_t code) {
         d.PreviousCode = code;
         return;
     }
-    uint8_t head = static_cast<uint8_t>(code);
-    if (code >= LzwFirstCode) {
-        head = GatherChain(d, code < d.NextCode ? d.Prefix[code] : d.PreviousCode);
-        if (StatusCode != StatusOk) return;
-    }
+    // Code NextCode is the previous string and its own first character.
+    const bool repeat = code == d.NextCode;
+    uint8_t head = GatherString(d, d.Table[repeat ? d.PreviousCode : code], repeat ? 1 : 0);
+    if (StatusCode != StatusOk) return;
+    if (repeat) d.Stack[LzwStackTop] = head;
     GrowTable(d, head);
-    d.StackCount++;
-    d.Stack[LzwStackTop] = code < 256 ? static_cast<uint8_t>(code) : LzwSuffix(d.Table[code]);
     d.PreviousCode = code;
 }
 
@@ -237,29 +252,6 @@ inline uint32_t DeliverStack(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     return run;
 }
 
-// Character k of the chunk to out[k]: one store where the host's byte order
-// already says so.
-inline void StoreChunk(uint8_t* out, uint32_t chunk) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, &chunk, 4);
-#else
-    for (int i = 0; i < 4; i++) out[i] = static_cast<uint8_t>(chunk >> (8 * i));
-#endif
-}
-
-// Writes the string of e to out from its last chunk back to its first and
-// returns its first character; the last chunk's store may run up to 3 bytes
-// past the string.
-inline uint32_t WriteChunks(const LzwEntry* table, uint8_t* out, LzwEntry e) {
-    uint32_t at = LzwLm1(e) & ~3u;
-    for (;;) {
-        StoreChunk(out + at, LzwChunk(e));
-        if (at == 0) return LzwChunk(e) & 0xFF;
-        e = table[LzwChunkPrefix(e)];
-        at -= 4;
-    }
-}
-
 // Where the hot loop may start: the bit position of the next code in
 // StripBuffer, or -1 when the pending bits are not those of the byte before
 // the next one (so the position cannot be told from the buffer alone).
@@ -310,7 +302,6 @@ int32_t StartBit(const StripInputRecord& in) {
                 first = WriteChunks(table, out, e);
             }
             d.Table[next] = Extend(last, prev, first);
-            d.Prefix[next] = static_cast<uint16_t>(prev);
             last = e;
             prev = code;
             bit += 32 - shift;
