@@ -42,13 +42,18 @@ void SetLiterals(LzwDecoderRecord& d) {
 }
 
 // The entry of prefix's string followed by suffix, from prefix's entry p.
+// Worked on the entry's two 32-bit halves, which a 32-bit build keeps in a
+// register each, with no 64-bit shift.
 inline LzwEntry Extend(LzwEntry p, uint32_t prefix, uint32_t suffix) {
-    const uint32_t lm1 = (LzwLm1(p) + 1) & 0xFFFF;
+    const uint32_t low = static_cast<uint32_t>(p);
+    const uint32_t lm1 = ((low & 0xFFFF) + 1) & 0xFFFF;
     const uint32_t k = lm1 & 3u;
     // Either the prefix's last chunk goes on (its chunk and chunk prefix
     // kept), or a new chunk starts after the whole prefix.
-    const LzwEntry kept = k != 0 ? p & ~0xFFFFull : static_cast<uint64_t>(prefix) << 16;
-    return (kept | lm1) + (static_cast<uint64_t>(suffix) << (32 + 8 * k));
+    const uint32_t keptLow = k != 0 ? low & 0xFFFF0000u : (prefix & 0xFFFF) << 16;
+    const uint32_t keptChunk = k != 0 ? static_cast<uint32_t>(p >> 32) : 0;
+    const uint32_t chunk = keptChunk + (suffix << (8 * k));
+    return (static_cast<uint64_t>(chunk) << 32) | (keptLow | lm1);
 }
 
 inline void PutEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint32_t suffix) {
