@@ -294,7 +294,11 @@ int32_t StartBit(const StripInputRecord& in) {
         uint32_t code = 0;
         LzwEntry e = 0;
         uint32_t lm1 = 0;
-        while (bit <= lastBit && next < widenAt) {
+        // Each code takes the same width until the table widens, so one bound
+        // says both "input at hand" and "width unchanged".
+        const uint32_t widenBit = next < widenAt ? bit + (widenAt - next) * (32 - shift) : bit;
+        const uint32_t stopBit = widenBit < lastBit + 1 ? widenBit : lastBit + 1;
+        while (bit < stopBit) {
             code = (LoadBe32(buffer + bit / 8) << (bit % 8)) >> shift;
             e = table[code];
             lm1 = LzwLm1(e);
