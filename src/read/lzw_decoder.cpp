@@ -37,24 +37,27 @@ namespace {
 void SetLiterals(LzwDecoderRecord& d) {
     for (uint32_t c = 0; c < LzwFirstCode; c++) {
         d.Table[c] = c < 256 ? LzwPack(c, 0, 0) : LzwPack(0, 0, 0xFFFF);
-        d.Prefix[c] = 0;
     }
     d.LiteralsSet = 1;
 }
 
 // The entry of prefix's string followed by suffix, from prefix's entry p.
+// Worked on the entry's two 32-bit halves, which a 32-bit build keeps in a
+// register each, with no 64-bit shift.
 inline LzwEntry Extend(LzwEntry p, uint32_t prefix, uint32_t suffix) {
-    const uint32_t lm1 = (LzwLm1(p) + 1) & 0xFFFF;
+    const uint32_t low = static_cast<uint32_t>(p);
+    const uint32_t lm1 = ((low & 0xFFFF) + 1) & 0xFFFF;
     const uint32_t k = lm1 & 3u;
     // Either the prefix's last chunk goes on (its chunk and chunk prefix
     // kept), or a new chunk starts after the whole prefix.
-    const LzwEntry kept = k != 0 ? p & ~0xFFFFull : static_cast<uint64_t>(prefix) << 16;
-    return (kept | lm1) + (static_cast<uint64_t>(suffix) << (32 + 8 * k));
+    const uint32_t keptLow = k != 0 ? low & 0xFFFF0000u : (prefix & 0xFFFF) << 16;
+    const uint32_t keptChunk = k != 0 ? static_cast<uint32_t>(p >> 32) : 0;
+    const uint32_t chunk = keptChunk + (suffix << (8 * k));
+    return (static_cast<uint64_t>(chunk) << 32) | (keptLow | lm1);
 }
 
 inline void PutEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint32_t suffix) {
     d.Table[code] = Extend(d.Table[prefix], prefix, suffix);
-    d.Prefix[code] = static_cast<uint16_t>(prefix);
 }
 
 }  // namespace
@@ -78,21 +81,40 @@ void ResetLzwDecoder(LzwDecoderRecord& d, uint32_t strip) {
 
 namespace {
 
-// Pushes the string of the chain starting at p (below the last character);
-// returns its first character, or sets status 7 when the stack would overflow.
-inline uint8_t GatherChain(LzwDecoderRecord& d, uint32_t p) {
-    while (p >= LzwFirstCode) {
-        d.StackCount++;
-        if (d.StackCount >= LzwStackTop) {
-            Fail(StatusBadCodeStream);
-            return 0;
-        }
-        d.Stack[LzwStackTop - d.StackCount] = LzwSuffix(d.Table[p]);
-        p = d.Prefix[p];
+// Character k of the chunk to out[k]: one store where the host's byte order
+// already says so.
+inline void StoreChunk(uint8_t* out, uint32_t chunk) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &chunk, 4);
+#else
+    for (int i = 0; i < 4; i++) out[i] = static_cast<uint8_t>(chunk >> (8 * i));
+#endif
+}
+
+// Writes the string of e to out from its last chunk back to its first and
+// returns its first character; the last chunk's store may run up to 3 bytes
+// past the string.
+inline uint32_t WriteChunks(const LzwEntry* table, uint8_t* out, LzwEntry e) {
+    uint32_t at = LzwLm1(e) & ~3u;
+    for (;;) {
+        StoreChunk(out + at, LzwChunk(e));
+        if (at == 0) return LzwChunk(e) & 0xFF;
+        e = table[LzwChunkPrefix(e)];
+        at -= 4;
     }
-    d.StackCount++;
-    d.Stack[LzwStackTop - d.StackCount] = static_cast<uint8_t>(p);
-    return static_cast<uint8_t>(p);
+}
+
+// Puts the string of entry e, then `extra` characters more, at the top of
+// the empty stack, the string's characters from its first; returns its first
+// character, or sets status 7 when the stack cannot hold it.
+inline uint8_t GatherString(LzwDecoderRecord& d, LzwEntry e, uint32_t extra) {
+    const uint32_t length = LzwLm1(e) + 1 + extra;
+    if (length > LzwStackTop) {
+        Fail(StatusBadCodeStream);
+        return 0;
+    }
+    d.StackCount = static_cast<uint16_t>(length);
+    return static_cast<uint8_t>(WriteChunks(d.Table, d.Stack + (LzwStackTop + 1 - length), e));
 }
 
 }  // namespace
@@ -137,14 +159,12 @@ void HandleLzwCode(LzwDecoderRecord& d, uint16_t code) {
         d.PreviousCode = code;
         return;
     }
-    uint8_t head = static_cast<uint8_t>(code);
-    if (code >= LzwFirstCode) {
-        head = GatherChain(d, code < d.NextCode ? d.Prefix[code] : d.PreviousCode);
-        if (StatusCode != StatusOk) return;
-    }
+    // Code NextCode is the previous string and its own first character.
+    const bool repeat = code == d.NextCode;
+    uint8_t head = GatherString(d, d.Table[repeat ? d.PreviousCode : code], repeat ? 1 : 0);
+    if (StatusCode != StatusOk) return;
+    if (repeat) d.Stack[LzwStackTop] = head;
     GrowTable(d, head);
-    d.StackCount++;
-    d.Stack[LzwStackTop] = code < 256 ? static_cast<uint8_t>(code) : LzwSuffix(d.Table[code]);
     d.PreviousCode = code;
 }
 
@@ -237,29 +257,6 @@ inline uint32_t DeliverStack(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     return run;
 }
 
-// Character k of the chunk to out[k]: one store where the host's byte order
-// already says so.
-inline void StoreChunk(uint8_t* out, uint32_t chunk) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, &chunk, 4);
-#else
-    for (int i = 0; i < 4; i++) out[i] = static_cast<uint8_t>(chunk >> (8 * i));
-#endif
-}
-
-// Writes the string of e to out from its last chunk back to its first and
-// returns its first character; the last chunk's store may run up to 3 bytes
-// past the string.
-inline uint32_t WriteChunks(const LzwEntry* table, uint8_t* out, LzwEntry e) {
-    uint32_t at = LzwLm1(e) & ~3u;
-    for (;;) {
-        StoreChunk(out + at, LzwChunk(e));
-        if (at == 0) return LzwChunk(e) & 0xFF;
-        e = table[LzwChunkPrefix(e)];
-        at -= 4;
-    }
-}
-
 // Where the hot loop may start: the bit position of the next code in
 // StripBuffer, or -1 when the pending bits are not those of the byte before
 // the next one (so the position cannot be told from the buffer alone).
@@ -297,7 +294,11 @@ int32_t StartBit(const StripInputRecord& in) {
         uint32_t code = 0;
         LzwEntry e = 0;
         uint32_t lm1 = 0;
-        while (bit <= lastBit && next < widenAt) {
+        // Each code takes the same width until the table widens, so one bound
+        // says both "input at hand" and "width unchanged".
+        const uint32_t widenBit = next < widenAt ? bit + (widenAt - next) * (32 - shift) : bit;
+        const uint32_t stopBit = widenBit < lastBit + 1 ? widenBit : lastBit + 1;
+        while (bit < stopBit) {
             code = (LoadBe32(buffer + bit / 8) << (bit % 8)) >> shift;
             e = table[code];
             lm1 = LzwLm1(e);
@@ -310,7 +311,6 @@ int32_t StartBit(const StripInputRecord& in) {
                 first = WriteChunks(table, out, e);
             }
             d.Table[next] = Extend(last, prev, first);
-            d.Prefix[next] = static_cast<uint16_t>(prev);
             last = e;
             prev = code;
             bit += 32 - shift;

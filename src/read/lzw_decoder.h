@@ -13,13 +13,15 @@ constexpr uint32_t LzwStackTop = 3840;
 // string is kept as a chain of chunks of up to four characters, so that most
 // strings are written with one 4-byte store:
 //   bits 0 to 15   Lm1, the string's length less one (0xFFFF for Clear and End);
-//   bits 16 to 31  ChunkPrefix, the code of the string before its last chunk;
+//   bits 16 to 31  ChunkPrefix, the code of the string before its last chunk
+//                  (below 4,096);
 //   bits 32 to 63  Chunk, the string's last Lm1 % 4 + 1 characters (character
 //                  k in bits 8k to 8k + 7 of the chunk, the bits above them zero).
 using LzwEntry = uint64_t;
 
 inline uint32_t LzwLm1(LzwEntry e) { return static_cast<uint32_t>(e) & 0xFFFF; }
-inline uint32_t LzwChunkPrefix(LzwEntry e) { return static_cast<uint32_t>(e >> 16) & 0xFFFF; }
+// Taken to 12 bits, so that even a damaged entry names an entry of the table.
+inline uint32_t LzwChunkPrefix(LzwEntry e) { return static_cast<uint32_t>(e >> 16) & 0xFFF; }
 inline uint32_t LzwChunk(LzwEntry e) { return static_cast<uint32_t>(e >> 32); }
 inline LzwEntry LzwPack(uint32_t chunk, uint32_t chunkPrefix, uint32_t lm1) {
     return (static_cast<uint64_t>(chunk) << 32) | ((chunkPrefix & 0xFFFF) << 16) | (lm1 & 0xFFFF);
@@ -41,7 +43,6 @@ struct LzwDecoderRecord {
     uint32_t ClearStrip;  // the strip ClearBit is in, as StripInput's NextStrip reads while it is open
     uint8_t Stack[LzwStackTop + 4];  // 3 bytes past the top for the last chunk's store
     LzwEntry Table[4096];     // 0 to 255 the characters, 258 to 4095 the strings
-    uint16_t Prefix[4096];    // the code of each string without its last character
 };
 
 // Entry code := the string of prefix followed by suffix, chunks included.

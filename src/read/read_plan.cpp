@@ -57,18 +57,21 @@ bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
     return true;
 }
 
-// Decoding starts afresh at the strip holding row; the rows above it in that
-// strip are skipped by offset (uncompressed), started from a decoder note
-// (bottom-up bands), or decoded and dropped while RowPhase counts up to 1.
-void StartAtRow(int64_t row) {
-    uint32_t strip = static_cast<uint32_t>(row / RowsPerStrip());
-    int64_t above = row % RowsPerStrip();
+// Decoding starts afresh at strip `strip`, where row (above rows into it)
+// lies; the rows above it in that strip are skipped by offset
+// (uncompressed), started from a decoder note (bottom-up bands), or decoded
+// and dropped while RowPhase counts up to 1.
+void StartAtStripRow(uint32_t strip, int64_t above, int64_t row) {
     Reader.DecodeRow = row;
     if (above > 0 && OpenStripAtRow(strip, above)) return;
     if (above > 0 && StartAtCheckpoint(row)) return;
     StartAtStrip(strip);
     Reader.DecodeRow = row - above;
     Reader.RowPhase = 1 - above;
+}
+
+void StartAtRow(int64_t row) {
+    StartAtStripRow(static_cast<uint32_t>(row / RowsPerStrip()), row % RowsPerStrip(), row);
 }
 
 void StartProgress(int64_t total) { Reader.Progress = ProgressCounters{total, 0}; }
@@ -217,4 +220,20 @@ void PlanCall(const ReadRequest& q, RowPlan& plan) {
     PlanGeometry(plan, r.Description.ImageWidth);
     ChooseBitSource(plan);
     r.NextBandRow = r.BottomUpBands ? r.NextBandRow - r.BandRows : r.NextBandRow + plan.OutRows;
+}
+
+// Rows are counted in 32 bits here (an image has fewer than 2^32 of them),
+// so that a 32-bit build divides without a library call.
+void SkipDroppedRows(const RowPlan& plan) {
+    ReaderState& r = Reader;
+    if (r.RowPhase <= 1) return;
+    const ImageDescription& d = r.Description;
+    const uint32_t gap = static_cast<uint32_t>(plan.Reduction - r.RowPhase + 1);  // to the next stored row
+    const bool inStrip = gap < r.StripInput.RowsLeft;
+    // Inside the strip only uncompressed rows can be passed over, by offset,
+    // and only a run long enough to be worth a seek.
+    if (inStrip && (d.Compression != CompressionNone || gap * plan.Geometry.FileRowBytes < 2 * StripBufferSize)) return;
+    const uint32_t row = static_cast<uint32_t>(r.DecodeRow) + gap;
+    const uint32_t rowsPerStrip = static_cast<uint32_t>(RowsPerStrip());
+    StartAtStripRow(row / rowsPerStrip, row % rowsPerStrip, row);
 }

@@ -4,6 +4,7 @@
 
 #include "core/module_state.h"
 #include "core/progress.h"
+#include "read/read_plan.h"
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
 #include "read/sub_sampling.h"
@@ -95,7 +96,11 @@ void DeliverGeneral(RowPlan& plan) {
     const uint32_t outTail = plan.Geometry.OutTailBits;
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
+        SkipDroppedRows(plan);
         bool stored = r.RowPhase == 1;
+        // r rows hold a multiple of r pixels, so a stored row always begins at
+        // column phase 1, also after rows that SkipDroppedRows passed over.
+        if (stored) r.ColumnPhase = 1;
         BeginFileRow();
         if (StatusCode != StatusOk) return;
         NoteRowStart();
@@ -140,15 +145,15 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
             r.OutCursor = out;
             continue;
         }
-        for (uint32_t i = 0; i < run; i++, src += 3) {
-            if (r.ColumnPhase == 1) {
-                out[0] = src[2];
-                out[1] = src[1];
-                out[2] = src[0];
-                out += 3;
-            }
-            r.ColumnPhase = Advance(r.ColumnPhase, plan.Reduction);
+        // Every reduction-th pixel, from the one where the counter reaches 1.
+        const uint32_t reduction = static_cast<uint32_t>(plan.Reduction);
+        for (uint32_t i = (reduction + 1 - static_cast<uint32_t>(r.ColumnPhase)) % reduction; i < run; i += reduction) {
+            out[0] = src[3 * i + 2];
+            out[1] = src[3 * i + 1];
+            out[2] = src[3 * i];
+            out += 3;
         }
+        r.ColumnPhase = AdvanceBy(r.ColumnPhase, run, plan.Reduction);
         r.OutCursor = out;
     }
     return true;
@@ -161,7 +166,9 @@ void DeliverDirect(RowPlan& plan) {
     const uint32_t inside = plan.Geometry.Inside;
     StartOutputRow(plan, offset);
     while (plan.OutRows > 0) {
+        SkipDroppedRows(plan);
         bool storeRow = r.RowPhase == 1;
+        if (storeRow) r.ColumnPhase = 1;  // as in DeliverGeneral
         BeginFileRow();
         if (StatusCode != StatusOk) return;
         if (!TakeDirectPixels(plan.SkipLeft, nullptr, plan)) return;
@@ -173,6 +180,7 @@ void DeliverDirect(RowPlan& plan) {
             if (!TakeDirectPixels(inside, nullptr, plan)) return;
         }
         if (!TakeDirectPixels(plan.SkipRight, nullptr, plan)) return;
+        r.DecodeRow++;
         if (storeRow) {
             if (outTail != 0) std::memset(r.OutCursor, 0, (32 - outTail) / 8);
             if (!FinishOutputRow(plan, offset)) return;

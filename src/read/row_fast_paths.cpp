@@ -94,6 +94,53 @@ void StoreWindowRow(RowPlan& plan) {
     std::memset(out + windowBytes, 0, static_cast<uint32_t>(plan.RowStride) - windowBytes);
 }
 
+// Picks `count` pixels of bytes bytes each, step bytes apart, from a piece of
+// len bytes starting at byte o; returns where the next would start. Offsets
+// stay inside a piece, in 32 bits.
+template <uint32_t Bytes>
+uint32_t PickPixels(const uint8_t* piece, uint32_t len, uint32_t o, uint32_t step, uint8_t*& out, uint64_t& left) {
+    uint8_t* to = out;
+    uint64_t n = left;
+    for (; o < len && n > 0; o += step, n--, to += Bytes) {
+        const uint8_t* p = piece + o;
+        if (Bytes == 3) {
+            to[0] = p[2];
+            to[1] = p[1];
+            to[2] = p[0];
+        } else {
+            for (uint32_t i = 0; i < Bytes; i++) to[i] = p[i];
+        }
+    }
+    out = to;
+    left = n;
+    return o;
+}
+
+// Every reduction-th pixel of whole bytes, copied straight from the pieces.
+void StoreSampledBytes(RowPlan& plan, uint64_t k, uint8_t* out) {
+    const uint32_t bytes = plan.PixelBits / 8;
+    const uint64_t rowBytes = plan.Geometry.FileRowBytes;
+    const uint32_t reduction = static_cast<uint32_t>(plan.Reduction);
+    const uint32_t inside = plan.Geometry.Inside;
+    uint64_t left = k < inside ? (inside - 1 - k) / reduction + 1 : 0;
+    uint64_t next = (plan.SkipLeft + k) * bytes;  // the next stored pixel's first byte in the row
+    const uint32_t step = reduction * bytes;
+    uint8_t piece[PieceBytes];
+    for (uint64_t at = 0; at < rowBytes; at += PieceBytes) {
+        uint32_t len = rowBytes - at < PieceBytes ? static_cast<uint32_t>(rowBytes - at) : PieceBytes;
+        bool needed = left > 0 && next < at + len;
+        if (!TakeBytes(plan, needed ? piece : nullptr, len)) return;
+        if (!needed) continue;
+        uint32_t o = static_cast<uint32_t>(next - at);
+        switch (bytes) {
+            case 1: o = PickPixels<1>(piece, len, o, step, out, left); break;
+            case 3: o = PickPixels<3>(piece, len, o, step, out, left); break;
+            default: o = PickPixels<4>(piece, len, o, step, out, left); break;
+        }
+        next = at + o;
+    }
+}
+
 // Every reduction-th pixel of the window, picked from pieces of the row.
 void StoreSampledRow(RowPlan& plan) {
     ReaderState& r = Reader;
@@ -104,6 +151,7 @@ void StoreSampledRow(RowPlan& plan) {
     std::memset(out, 0, static_cast<uint32_t>(plan.RowStride));
     const uint32_t inside = plan.Geometry.Inside;
     uint64_t k = (reduction - static_cast<uint32_t>(r.ColumnPhase - 1)) % reduction;  // first stored pixel
+    if (bits % 8 == 0) return StoreSampledBytes(plan, k, out);
     uint64_t j = 0;
     uint8_t piece[PieceBytes];
     for (uint64_t at = 0; at < rowBytes; at += PieceBytes) {

@@ -123,32 +123,33 @@ TEST_F(LzwDecoder, EndOfInformationEndsTheStripsData) {
     EXPECT_EQ(StatusDataExhausted, StatusCode);
 }
 
-// A string of 3,838 characters, the longest a table can build, fits; a
-// chain that runs in a cycle stops at the stack's end with status 7.
-TEST_F(LzwDecoder, StackHoldsLongestStringAndStopsCycles) {
+// A string of 3,838 characters, the longest a table can build, fits. Strings
+// are written chunk by chunk for their recorded length, so no chain can run
+// in a cycle; an entry whose length passes what the stack holds (only a
+// damaged table could have one) is status 7, with nothing written past it.
+TEST_F(LzwDecoder, StackHoldsLongestStringAndRefusesLongerOnes) {
     Handle('A');
     std::string s;
     for (uint32_t code = 258; code <= 4094 && StatusCode == StatusOk; code++) s = Handle(code);
     ASSERT_EQ(StatusOk, StatusCode);
     EXPECT_EQ(std::string(3838, 'A'), s);
 
-    struct Cycle {
+    struct TooLong {
         const char* Name;
-        std::vector<std::pair<uint16_t, uint8_t>> Entries;  // prefix and suffix of entries 258 on
-    } cycles[] = {
-        {"self", {{258, 'x'}}},
-        {"pair", {{259, 'x'}, {258, 'y'}}},
-        {"behind a tail", {{259, 'x'}, {260, 'y'}, {261, 'z'}, {259, 'w'}}},
+        uint32_t Lm1;    // of entry 258
+        uint16_t Code;   // 258 itself, or 259 (NextCode): entry 258's string and one more
+    } cases[] = {
+        {"one past the stack", LzwStackTop, 258},
+        {"code NextCode one past the stack", LzwStackTop - 1, 259},
+        {"the largest length", 0xFFFE, 258},
     };
-    for (const Cycle& c : cycles) {
+    for (const TooLong& c : cases) {
         SetUp();
         LzwDecoderRecord& d = Reader.Lzw;
-        for (size_t i = 0; i < c.Entries.size(); i++) {
-            AddLzwEntry(d, static_cast<uint32_t>(258 + i), c.Entries[i].first, c.Entries[i].second);
-        }
-        d.NextCode = static_cast<uint16_t>(258 + c.Entries.size());
-        d.PreviousCode = 'A';
-        HandleLzwCode(Reader.Lzw, 258);
+        d.Table[258] = LzwPack('x', 258, c.Lm1);
+        d.NextCode = 259;
+        d.PreviousCode = 258;
+        HandleLzwCode(Reader.Lzw, c.Code);
         EXPECT_EQ(StatusBadCodeStream, StatusCode) << c.Name;
         EXPECT_LE(d.StackCount, LzwStackTop) << c.Name;
     }
