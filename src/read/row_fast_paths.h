@@ -24,8 +24,12 @@ void DeliverRowRuns(RowPlan& plan);
 // Test seam: when set, every row goes pixel by pixel through the bit source,
 // so that tests can hold the whole-byte paths against it. Only test builds
 // (VORTIFF_TEST_HOOKS) can set it; elsewhere it is a constant that folds away.
+// RowRunsDisabled turns off DeliverRowRuns alone, so that they can also be
+// held against the one-row byte paths where a read ends inside a row.
 #ifdef VORTIFF_TEST_HOOKS
 extern bool WholeByteRowsDisabled;
+extern bool RowRunsDisabled;
 #else
 constexpr bool WholeByteRowsDisabled = false;
+constexpr bool RowRunsDisabled = false;
 #endif
