@@ -92,8 +92,8 @@ void Bypassed(bool ok, bool cameShort) {
     }
 }
 
-// Rows short enough that one readv beats copying them through the block go
-// straight from the file into their places.
+// Rows long enough that one scattered read of many of them costs less than
+// copying them through the block go straight from the file into their places.
 bool ReadRowsScattered(const RowSpans& rows, uint32_t rest, uint32_t* got) {
     bool ok = OsReadRows(Ahead.File, rows, rest, got);
     Bypassed(ok, *got < rest);
