@@ -55,6 +55,17 @@ bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     return ok;
 }
 
+bool FileReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got) {
+    *got = 0;
+    FaultKind fault = NextFault(FaultRead);
+    if (fault == FaultRefuse) return false;
+    uint32_t length = fault == FaultShort ? ShortLength(n) : n;
+    if (!ReadAheadOwns(file)) return OsReadRows(file, rows, length, got);
+    bool ok = ReadAheadReadRows(rows, length, got);
+    if (ok && fault == FaultShort && ReadAheadAtEnd()) FaultMadeNoDifference();
+    return ok;
+}
+
 bool FileAtEnd(FileHandle file) { return ReadAheadOwns(file) && ReadAheadAtEnd(); }
 
 bool FileTakeBuffered(FileHandle file, void* dst, uint32_t n) {

@@ -35,6 +35,19 @@ bool FileInspectTarget(const char* name, FilePath* target, TargetInfo* info);
 bool FileCreateBeside(const char* target, const TargetInfo& info, FilePath* created, FileHandle* file);
 // Reads up to n bytes at the current position; *got receives how many came.
 bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
+// Rows for one read: Count rows of Bytes bytes each, the first at First and
+// each next one Step bytes lower in memory (the rows of a bottom-up bitmap,
+// filled in the file's order).
+struct RowSpans {
+    uint8_t* First;
+    uintptr_t Step;
+    uint32_t Bytes;
+    uint32_t Count;
+};
+// Reads up to n bytes (at most Count x Bytes) at the current position into
+// the rows, each filled before the next; *got receives how many came. Large
+// reads go from the file straight into the rows.
+bool FileReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got);
 // Copies the next n bytes to dst only when they are already in memory, so
 // that the copy cannot come up short; false (nothing copied, the position
 // unchanged) otherwise. No system call.

@@ -14,6 +14,12 @@ CreateOutcome OsCreateNew(const char* name, const TargetInfo& info, FileHandle* 
 // A number that differs between processes and between calls, for new names.
 uint32_t OsNameSeed();
 bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
+// FileReadRows straight from the system: one call for many rows where the
+// system reads into scattered buffers (POSIX), else one call per row.
+bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got);
+// The shortest row that OsReadRows reads as cheaply as copying it through a
+// buffer of the file layer's own.
+uint32_t OsRowReadMinimum();
 bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 bool OsSeek(FileHandle file, uint32_t offset);
 bool OsPosition(FileHandle file, uint32_t* offset);

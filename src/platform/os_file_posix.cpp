@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -131,6 +132,57 @@ bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     *got = done;
     return true;
 }
+
+namespace {
+
+// Row pieces per readv: enough that a call moves a large share of a file of
+// short rows, few enough for the stack (4 KiB in 64 bits).
+constexpr uint32_t RowsPerCall = 256;
+// Bytes per readv, well inside what its signed result can count.
+constexpr uint32_t BytesPerCall = 1u << 30;
+
+// The pieces of rows that the next done..n bytes go to, at most RowsPerCall
+// of them and BytesPerCall bytes in all; returns how many.
+int PlanRowPieces(const RowSpans& rows, uint32_t done, uint32_t n, iovec* pieces) {
+    uint32_t row = done / rows.Bytes;
+    uint32_t at = done % rows.Bytes;
+    uint32_t planned = 0;
+    uint32_t limit = n - done < BytesPerCall ? n - done : BytesPerCall;
+    int count = 0;
+    while (count < static_cast<int>(RowsPerCall) && planned < limit) {
+        uint32_t len = rows.Bytes - at < limit - planned ? rows.Bytes - at : limit - planned;
+        pieces[count].iov_base = rows.First - static_cast<uintptr_t>(row) * rows.Step + at;
+        pieces[count].iov_len = len;
+        planned += len;
+        count++;
+        row++;
+        at = 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got) {
+    iovec pieces[RowsPerCall];
+    uint32_t done = 0;
+    while (done < n) {
+        int count = PlanRowPieces(rows, done, n, pieces);
+        ssize_t r = readv(Descriptor(file), pieces, count);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            *got = done;
+            return false;
+        }
+        if (r == 0) break;
+        done += static_cast<uint32_t>(r);
+    }
+    *got = done;
+    return true;
+}
+
+// Rows of a few hundred bytes already cost readv less than a copy.
+uint32_t OsRowReadMinimum() { return 2048; }
 
 bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     const uint8_t* in = static_cast<const uint8_t*>(src);

@@ -94,6 +94,27 @@ bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     return ok != 0;
 }
 
+bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got) {
+    uint32_t done = 0;
+    while (done < n) {
+        uint32_t row = done / rows.Bytes;
+        uint32_t at = done % rows.Bytes;
+        uint32_t len = rows.Bytes - at < n - done ? rows.Bytes - at : n - done;
+        DWORD came = 0;
+        if (!ReadFile(Handle(file), rows.First - static_cast<uintptr_t>(row) * rows.Step + at, len, &came, nullptr)) {
+            *got = done;
+            return false;
+        }
+        done += came;
+        if (came < len) break;
+    }
+    *got = done;
+    return true;
+}
+
+// One call per row: only rows of a read-ahead block's size pay for it.
+uint32_t OsRowReadMinimum() { return 32768; }
+
 bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     DWORD done = 0;
     BOOL ok = WriteFile(Handle(file), src, n, &done, nullptr);

@@ -73,6 +73,125 @@ bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got) {
     return true;
 }
 
+namespace {
+
+// Whether the block is used up with the file known to end there.
+bool BlockAtEnd() { return Ahead.Valid && Ahead.Taken == Ahead.Fill && Ahead.Fill < BlockSize; }
+
+// After a read past the block straight from the file, the OS position is
+// the logical one. A read cut short by the end of the file leaves an empty
+// block there, so that the end stays known.
+void Bypassed(bool ok, bool cameShort) {
+    Ahead.Valid = false;
+    uint32_t at = 0;
+    if (ok && cameShort && OsPosition(Ahead.File, &at)) {
+        Ahead.Valid = true;
+        Ahead.Start = at;
+        Ahead.Fill = 0;
+        Ahead.Taken = 0;
+    }
+}
+
+// Rows long enough that one scattered read of many of them costs less than
+// copying them through the block go straight from the file into their places.
+bool ReadRowsScattered(const RowSpans& rows, uint32_t rest, uint32_t* got) {
+    bool ok = OsReadRows(Ahead.File, rows, rest, got);
+    Bypassed(ok, *got < rest);
+    return ok;
+}
+
+// Rows that lie next to one another (no padding between them) are read as
+// one piece into the memory they fill, which holds them in the reverse
+// order, and then put in order in the cache: one read per piece, where one
+// per row, or a copy through the block, costs more. A piece that comes up
+// short leaves the rows that came whole in place, and the others undefined.
+constexpr uint32_t ReversedPieceBytes = 256 * 1024;
+
+void SwapRows(uint8_t* a, uint8_t* b, uint32_t bytes) {
+    // Sixteen bytes a step, held in registers.
+    uint32_t at = 0;
+    for (; at + 16 <= bytes; at += 16) {
+        uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a + at, 8);
+        std::memcpy(&a1, a + at + 8, 8);
+        std::memcpy(&b0, b + at, 8);
+        std::memcpy(&b1, b + at + 8, 8);
+        std::memcpy(a + at, &b0, 8);
+        std::memcpy(a + at + 8, &b1, 8);
+        std::memcpy(b + at, &a0, 8);
+        std::memcpy(b + at + 8, &a1, 8);
+    }
+    for (; at < bytes; at++) {
+        uint8_t x = a[at];
+        a[at] = b[at];
+        b[at] = x;
+    }
+}
+
+// Row i of `rows` rows read into bottom in order goes to place rows - 1 - i;
+// only the first `came` of them are there.
+void PutRowsInPlace(uint8_t* bottom, uint32_t bytes, uint32_t rows, uint32_t came) {
+    for (uint32_t i = 0; i < came; i++) {
+        uint32_t j = rows - 1 - i;
+        if (j <= i) break;
+        if (j < came) {
+            SwapRows(bottom + static_cast<uintptr_t>(i) * bytes, bottom + static_cast<uintptr_t>(j) * bytes, bytes);
+        } else {
+            std::memcpy(bottom + static_cast<uintptr_t>(j) * bytes, bottom + static_cast<uintptr_t>(i) * bytes, bytes);
+        }
+    }
+}
+
+bool ReadRowsReversed(const RowSpans& rows, uint32_t rest, uint32_t* got) {
+    *got = 0;
+    uint32_t perPiece = ReversedPieceBytes / rows.Bytes;
+    if (perPiece == 0) perPiece = 1;
+    for (uint32_t row = 0; *got < rest; row += perPiece) {
+        uint32_t want = rest - *got;
+        uint32_t count = (want + rows.Bytes - 1) / rows.Bytes;
+        if (count > perPiece) count = perPiece;
+        if (want > count * rows.Bytes) want = count * rows.Bytes;
+        uint8_t* bottom = rows.First - static_cast<uintptr_t>(row + count - 1) * rows.Step;
+        uint32_t came = 0;
+        bool ok = OsRead(Ahead.File, bottom, want, &came);
+        PutRowsInPlace(bottom, rows.Bytes, count, came / rows.Bytes);
+        *got += came;
+        if (!ok || came < want) {
+            Bypassed(ok, true);
+            return ok;
+        }
+    }
+    Bypassed(true, false);
+    return true;
+}
+
+}  // namespace
+
+bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got) {
+    *got = 0;
+    const bool scattered = rows.Bytes >= OsRowReadMinimum();
+    const bool bypass = scattered || rows.Step == rows.Bytes;
+    while (*got < n) {
+        uint32_t row = *got / rows.Bytes;
+        uint32_t at = *got % rows.Bytes;
+        bool drained = !Ahead.Valid || Ahead.Taken == Ahead.Fill;
+        // Past what the block holds, large reads bypass it.
+        if (bypass && drained && at == 0 && n - *got >= BlockSize && !BlockAtEnd()) {
+            RowSpans tail{rows.First - static_cast<uintptr_t>(row) * rows.Step, rows.Step, rows.Bytes, rows.Count - row};
+            uint32_t more = 0;
+            bool ok = scattered ? ReadRowsScattered(tail, n - *got, &more) : ReadRowsReversed(tail, n - *got, &more);
+            *got += more;
+            return ok;
+        }
+        uint32_t len = rows.Bytes - at < n - *got ? rows.Bytes - at : n - *got;
+        uint32_t part = 0;
+        bool ok = ReadAheadRead(rows.First - static_cast<uintptr_t>(row) * rows.Step + at, len, &part);
+        *got += part;
+        if (!ok || part < len) return ok;
+    }
+    return true;
+}
+
 bool ReadAheadTake(void* dst, uint32_t n) {
     if (!Ahead.Valid || Ahead.Fill - Ahead.Taken < n) return false;
     std::memcpy(dst, Ahead.Data + Ahead.Taken, n);
@@ -95,4 +214,4 @@ bool ReadAheadPosition(uint32_t* offset) {
     return true;
 }
 
-bool ReadAheadAtEnd() { return Ahead.Attached && Ahead.Valid && Ahead.Taken == Ahead.Fill && Ahead.Fill < BlockSize; }
+bool ReadAheadAtEnd() { return Ahead.Attached && BlockAtEnd(); }

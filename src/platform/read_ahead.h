@@ -15,6 +15,10 @@ bool ReadAheadOwns(FileHandle file);
 // The buffered forms of read, seek and position.
 bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got);
 bool ReadAheadSeek(uint32_t offset);
+// The buffered form of FileReadRows: what the block holds is copied, and
+// the rest goes from the file straight into the rows when they are long
+// enough for that to pay.
+bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got);
 // The next n bytes from the block, if it holds them all; else false and
 // nothing moves.
 bool ReadAheadTake(void* dst, uint32_t n);

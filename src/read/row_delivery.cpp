@@ -193,6 +193,8 @@ void DeliverDirect(RowPlan& plan) {
 }  // namespace
 
 void DeliverRows(RowPlan& plan) {
+    DeliverRowRuns(plan);
+    if (StatusCode != StatusOk || plan.OutRows == 0) return;
     if (plan.PixelBits == 24 && Reader.Description.Compression == CompressionNone) {
         DeliverDirect(plan);
     } else {

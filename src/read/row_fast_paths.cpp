@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "core/module_state.h"
+#include "core/progress.h"
 #include "read/reader_state.h"
 #include "read/sub_sampling.h"
 #include "tiff/rgb_order.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
 
@@ -166,6 +168,71 @@ void StoreSampledRow(RowPlan& plan) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows a run reads at most: those that still need a pass after the read
+// (red and blue swapped, bits reversed) in runs that stay in the cache for
+// it, the others in larger ones.
+constexpr uint32_t PassRunBytes = 256 * 1024;
+constexpr uint32_t PlainRunBytes = 4 * 1024 * 1024;
+
+uint32_t RowsPerRun(const RowPlan& plan, uint32_t rowBytes) {
+    // A host that stops the read after a row gets no row below it: with a
+    // callback each row is read alone.
+    if (StoredProgress != nullptr) return 1;
+    bool pass = plan.PixelBits == 24 || Reader.Description.FillOrder == 2;
+    uint32_t rows = (pass ? PassRunBytes : PlainRunBytes) / rowBytes;
+    return rows > 0 ? rows : 1;
+}
+
+// A row read whole, made a bitmap row as StoreFullRow makes it.
+inline void FinishReadRow(const RowPlan& plan, uint8_t* out, uint32_t rowBytes) {
+    const RowGeometry& g = plan.Geometry;
+    if (g.FileTailBits != 0) out[rowBytes - 1] = static_cast<uint8_t>(out[rowBytes - 1] & (0xFF00u >> g.FileTailBits));
+    if (plan.PixelBits == 24) SwapRedBlue(out, out, g.FileWidth);
+    std::memset(out + rowBytes, 0, static_cast<uint32_t>(plan.RowStride) - rowBytes);
+}
+
+// Progress for n rows, one step each as the host sees it: a run has one row
+// whenever there is a host to call.
+void StepRows(uint32_t n) {
+    while (n > 0) {
+        uint16_t step = n < 0xFFFFu ? static_cast<uint16_t>(n) : static_cast<uint16_t>(0xFFFFu);
+        StepProgress(Reader.Progress, step);
+        n -= step;
+    }
+}
+
+}  // namespace
+
+void DeliverRowRuns(RowPlan& plan) {
+    ReaderState& r = Reader;
+    const RowGeometry& g = plan.Geometry;
+    if (WholeByteRowsDisabled || RowRunsDisabled || r.Description.Compression != CompressionNone || plan.Reduction != 1 ||
+        plan.SkipLeft != 0 || plan.SkipRight != 0 || r.RowPhase != 1 || g.FileRowBytes > UINT32_MAX) {
+        return;
+    }
+    const uint32_t rowBytes = static_cast<uint32_t>(g.FileRowBytes);
+    const uintptr_t stride = static_cast<uintptr_t>(plan.RowStride);
+    const uint32_t most = RowsPerRun(plan, rowBytes);
+    // Rows without pad bits or padding, and not RGB, are done when read.
+    const bool finish = g.FileTailBits != 0 || plan.PixelBits == 24 || stride != rowBytes;
+    while (plan.OutRows > 0) {
+        uint32_t want = plan.OutRows < most ? static_cast<uint32_t>(plan.OutRows) : most;
+        uint8_t* first = plan.Bits + (plan.RequiredSize - plan.RowStride);
+        uint32_t taken = TakeRowRun(first, stride, rowBytes, want);
+        bool ok = StatusCode == StatusOk;
+        for (uint32_t i = 0; finish && i < taken; i++) {
+            FinishReadRow(plan, first - static_cast<uintptr_t>(i) * stride, rowBytes);
+        }
+        StepRows(taken);
+        plan.OutRows -= taken;
+        plan.RequiredSize -= static_cast<int64_t>(taken) * plan.RowStride;
+        r.DecodeRow += taken;
+        if (taken == 0 || !ok || StatusCode != StatusOk) return;
+    }
+}
 
 bool TryFastRow(RowPlan& plan, bool stored) {
     if (WholeByteRowsDisabled || plan.ByteSource == nullptr || *plan.SourcePending != 0) return false;

@@ -11,11 +11,25 @@
 // source is not byte-aligned; check the status after a true.
 bool TryFastRow(RowPlan& plan, bool stored);
 
+// Uncompressed rows stored whole (reduction 1, no window) go from the file
+// straight into the bitmap, many rows per read; they then only have the pad
+// bits of their last byte cleared, red and blue swapped (24 bits) and their
+// padding zeroed, as TryFastRow does for one row. Delivers what it can from
+// the next row on, taking the delivered rows off plan.OutRows and
+// plan.RequiredSize, and leaves the rest (a row that a strip or the file
+// cuts, rows dropped above a start) to the byte stream. The bytes stored, the
+// counters and the status are those of row-by-row delivery.
+void DeliverRowRuns(RowPlan& plan);
+
 // Test seam: when set, every row goes pixel by pixel through the bit source,
 // so that tests can hold the whole-byte paths against it. Only test builds
 // (VORTIFF_TEST_HOOKS) can set it; elsewhere it is a constant that folds away.
+// RowRunsDisabled turns off DeliverRowRuns alone, so that they can also be
+// held against the one-row byte paths where a read ends inside a row.
 #ifdef VORTIFF_TEST_HOOKS
 extern bool WholeByteRowsDisabled;
+extern bool RowRunsDisabled;
 #else
 constexpr bool WholeByteRowsDisabled = false;
+constexpr bool RowRunsDisabled = false;
 #endif

@@ -8,9 +8,6 @@
 #include "read/fill_order.h"
 #include "read/reader_state.h"
 
-namespace {
-
-// Rows of strip k; the last strip holds what is left of the image.
 uint32_t RowsOfStrip(uint32_t k) {
     const ImageDescription& d = Reader.Description;
     uint64_t first = static_cast<uint64_t>(k) * d.RowsPerStrip;
@@ -18,6 +15,8 @@ uint32_t RowsOfStrip(uint32_t k) {
     uint64_t rows = d.RowsPerStrip != 0 && d.RowsPerStrip < left ? d.RowsPerStrip : left;
     return rows > 0 ? static_cast<uint32_t>(rows) : 1;
 }
+
+namespace {
 
 // Bytes as they enter the stream: with FillOrder 2 the file fills each byte
 // from its least significant bit, and the stream reads from the most.

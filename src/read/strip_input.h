@@ -25,6 +25,9 @@ struct StripInputRecord {
     uint8_t FileEnded;   // the file ended inside the current strip
 };
 
+// Rows of strip k: RowsPerStrip, the last strip what is left of the image
+// (at least 1).
+uint32_t RowsOfStrip(uint32_t k);
 // Starts decoding afresh at the first row of strip `strip`: nothing pending,
 // and the chosen decoder (Reader.Decoder) told that a strip begins. A start
 // inside a strip decodes the rows above it and drops them (the read driver's
@@ -50,6 +53,16 @@ uint64_t StripBitPosition();
 // its byte count, the sum within 32 bits), where row rowsAbove of the strip
 // begins; the chosen decoder is told that a strip begins. Status 2 when the seek fails.
 void OpenStripAt(uint32_t strip, uint32_t skip, uint32_t rowsAbove);
+// Uncompressed rows straight from the file: up to `rows` whole rows of
+// rowBytes bytes from the start of the next row, into first, first - step,
+// and so on, in as few reads as the layout allows: strips that follow one
+// another in the file are read as one. Only rows that lie whole inside their
+// strip's bytes and inside the file are taken, so the rows it leaves are
+// exactly those the byte stream would end on. Returns the rows taken; 0 (and
+// nothing moved) when the next row must go through the byte stream. A seek
+// or read that fails or comes up short is status 2, with the rows that came
+// whole counted.
+uint32_t TakeRowRun(uint8_t* first, uintptr_t step, uint32_t rowBytes, uint32_t rows);
 // The next n bits (1 to 32), first bit highest. 0 after a failure.
 uint32_t ReadBits(uint32_t n);
 // The next n bytes into dst (skipped when dst is null), for a stream with no

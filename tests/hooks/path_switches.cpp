@@ -3,3 +3,4 @@
 #include "read/row_fast_paths.h"
 
 bool WholeByteRowsDisabled;
+bool RowRunsDisabled;

@@ -77,6 +77,26 @@ std::vector<uint8_t> RgbStrips() {
     return UncompressedTiff(image, RandomRows(image)).Build();
 }
 
+// Files past the read-ahead block, whose rows go from the file straight into
+// the bitmap: rows long enough for one scattered read, and short rows without
+// padding read as one piece and put in order.
+std::vector<uint8_t> PaletteRowsScattered() {
+    TestImage image;
+    image.Width = 2100;
+    image.Length = 20;
+    image.RowsPerStrip = 6;
+    return UncompressedTiff(image, RandomRows(image)).Build();
+}
+
+std::vector<uint8_t> PaletteRowsInOnePiece() {
+    TestImage image;
+    image.Width = 4096;
+    image.Length = 80;
+    image.PixelBits = 1;
+    image.RowsPerStrip = 16;
+    return UncompressedTiff(image, RandomRows(image)).Build();
+}
+
 struct SweepFile {
     const char* Name;
     std::vector<uint8_t> (*Make)();
@@ -88,6 +108,8 @@ const SweepFile kFiles[] = {
     {"bilevel_packbits", BilevelPackBits},
     {"palette_without_byte_counts", PaletteWithoutByteCounts},
     {"rgb_uncompressed_strips", RgbStrips},
+    {"palette_rows_scattered", PaletteRowsScattered},
+    {"palette_rows_in_one_piece", PaletteRowsInOnePiece},
 };
 
 enum Sequence { Query, TopDown, BottomUp, Window, Reduced, TopDownBands, BottomUpBands };

@@ -1,0 +1,145 @@
+// Uncompressed rows read straight into the bitmap, many rows per read, must
+// give exactly what the byte stream gives row by row: rows long enough for a
+// scattered read, short rows without padding read as one piece and put in
+// order, padded short rows through the read-ahead; both fill orders; strips
+// that follow one another, strips with bytes to spare, a last strip that ends
+// early or reaches past the end of the file; whole reads, bands both ways and
+// a full-width window that starts inside a strip.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bitmap_expect.h"
+#include "read/row_fast_paths.h"
+#include "temp_dir.h"
+#include "tiff_builder.h"
+#include "vortiff.h"
+
+namespace {
+
+enum Layout { Contiguous, SpareBytes, LastStripShort, LastStripPastTheEnd };
+
+struct Kind {
+    uint32_t Bits, Width, Length, RowsPerStrip;
+};
+
+// Files large enough (over 32 KiB) that reads bypass the read-ahead block.
+const Kind kKinds[] = {
+    {1, 4096, 80, 16},   // 512-byte rows, no padding: one piece, put in order
+    {4, 1023, 100, 30},  // the same with pad bits in each last byte
+    {8, 1001, 60, 9},    // short padded rows: through the block
+    {8, 2050, 40, 7},    // rows long enough for a scattered read
+    {24, 1000, 30, 4},   // RGB: swapped after the read
+    {32, 600, 30, 30},   // one strip
+};
+
+std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
+    TestImage image{k.Width, k.Length, k.Bits, k.RowsPerStrip, k.Bits * 7 + k.Width, ByteOrder::Little};
+    auto rows = RandomRows(image);
+    std::vector<std::vector<uint8_t>> strips;
+    for (uint32_t r = 0; r < k.Length; r += k.RowsPerStrip) {
+        std::vector<uint8_t> strip;
+        for (uint32_t i = r; i < std::min(k.Length, r + k.RowsPerStrip); i++) {
+            strip.insert(strip.end(), rows[i].begin(), rows[i].end());
+        }
+        if (layout == SpareBytes) strip.insert(strip.end(), 5, 0xA5);
+        strips.push_back(strip);
+    }
+    if (layout == LastStripShort) strips.back().resize(strips.back().size() - image.FileRowBytes() - 10);
+    // The file then ends inside the last strip's rows.
+    if (layout == LastStripPastTheEnd) strips.back().resize(image.FileRowBytes() + 10);
+    TiffBuilder b;
+    b.Tag(256, TypeLong, {k.Width}).Tag(257, TypeLong, {k.Length}).Tag(266, TypeShort, {fillOrder});
+    if (k.Bits <= 8) {
+        b.Tag(258, TypeShort, {k.Bits}).Tag(262, TypeShort, {3});
+        b.Tag(320, TypeShort, std::vector<uint32_t>(3u << k.Bits, 0));
+    } else if (k.Bits == 24) {
+        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+    } else {
+        b.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
+    }
+    b.Tag(278, TypeLong, {k.RowsPerStrip});
+    if (layout == LastStripPastTheEnd) {
+        // The last strip claims far more bytes than the file holds.
+        std::vector<uint32_t> offsets, counts;
+        for (const auto& s : strips) {
+            offsets.push_back(b.AddData(s));
+            counts.push_back(static_cast<uint32_t>(s.size()));
+        }
+        counts.back() += 1u << 20;
+        b.Tag(273, TypeLong, offsets).Tag(279, TypeLong, counts);
+    } else {
+        b.Strips(strips);
+    }
+    return b.Write(TempPath("runs.tif"));
+}
+
+struct Read {
+    uint32_t Status;
+    std::vector<uint8_t> Bits;
+};
+
+Read ReadAll(const std::string& path, uint32_t mode, int32_t size) {
+    Read out;
+    out.Bits.assign(static_cast<size_t>(size), 0xEE);
+    std::vector<uint8_t> header(1064);
+    TIFFExtraInfo extra{};
+    int32_t bufferSize = size;
+    out.Status = ReadTIFF(path.c_str(), mode, 1, &bufferSize, &extra, header.data(), out.Bits.data(), nullptr);
+    for (int band = 0; band < 1000 && out.Status == StatusMoreToCome; band++) {
+        std::vector<uint8_t> more(static_cast<size_t>(size), 0xEE);
+        out.Status = ReadTIFF("", ModeNextBand, 1, &bufferSize, &extra, header.data(), more.data(), nullptr);
+        out.Bits.insert(out.Bits.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
+TEST(RowRunsEquivalence, RowsReadStraightEqualRowsTakenOneByOne) {
+    for (const Kind& k : kKinds) {
+        const int32_t stride = static_cast<int32_t>((k.Bits * k.Width + 31) / 32 * 4);
+        const int32_t whole = stride * static_cast<int32_t>(k.Length);
+        struct Call {
+            uint32_t Mode;
+            int32_t Size;
+            bool Window;
+        } calls[] = {
+            {ModeTopDown, whole, false},  {ModeBottomUp, whole, false}, {ModeTopDown, stride * 7, false},
+            {ModeBottomUp, stride * 5, false}, {ModeWindow, whole, true},
+        };
+        for (Layout layout : {Contiguous, SpareBytes, LastStripShort, LastStripPastTheEnd}) {
+            for (uint16_t fillOrder : {1, 2}) {
+                std::string path = MakeFile(k, layout, fillOrder);
+                for (const Call& c : calls) {
+                    SCOPED_TRACE(std::to_string(k.Bits) + " bits, width " + std::to_string(k.Width) + ", layout " +
+                                 std::to_string(layout) + ", fill order " + std::to_string(fillOrder) + ", mode " +
+                                 std::to_string(c.Mode) + ", size " + std::to_string(c.Size));
+                    if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
+                    Read fast = ReadAll(path, c.Mode, c.Size);
+                    // Against the one-row byte paths: every byte, also where a
+                    // read ends inside a row.
+                    RowRunsDisabled = true;
+                    if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
+                    Read rowByRow = ReadAll(path, c.Mode, c.Size);
+                    RowRunsDisabled = false;
+                    EXPECT_EQ(rowByRow.Status, fast.Status);
+                    EXPECT_TRUE(rowByRow.Bits == fast.Bits);
+                    // Against pixel by pixel, for the reads that succeed.
+                    WholeByteRowsDisabled = true;
+                    if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
+                    Read slow = ReadAll(path, c.Mode, c.Size);
+                    WholeByteRowsDisabled = false;
+                    EXPECT_EQ(slow.Status, fast.Status);
+                    if (layout == Contiguous || layout == SpareBytes) {
+                        ASSERT_EQ(StatusOk, slow.Status);
+                    }
+                    if (slow.Status == StatusOk) {
+                        EXPECT_TRUE(slow.Bits == fast.Bits);
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
