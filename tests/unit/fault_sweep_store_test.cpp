@@ -154,7 +154,7 @@ TEST_P(StoreFaultSweep, EveryFailedOperationDeletesTheFileAndLeavesNothing) {
                 EXPECT_EQ(ExpectedStatus(op), faulted.Results.back()) << "the call that met the fault";
                 EXPECT_TRUE(faulted.File.empty()) << "the failed image left its file";
                 EXPECT_EQ(0, OpenFileCount()) << "the output stayed open";
-                EXPECT_EQ(0, LiveBlockCount()) << "strip-list cells were not released";
+                EXPECT_EQ(0, LiveBlockCount()) << "the strip list was not released";
                 StoreOutcome after = RunStore(s, bitmap, path);
                 EXPECT_EQ(clean.Results, after.Results) << "the next store went otherwise";
                 EXPECT_TRUE(clean.File == after.File) << "the next store wrote another file";

@@ -105,7 +105,7 @@ TEST(StoreFaults, EveryFailingCallEndsStoreCleanly) {
                 EXPECT_EQ(blocks, LiveBlockCount()) << where;
                 ASSERT_EQ(0u, RunScenario(s, path)) << "store after " << where;
             }
-            // A single-strip image records no strip cells, so allocates nothing.
+            // A single-strip image records no strip list, so allocates nothing.
             bool allocates = s.Parts[0].Bitmap.RowBytes() <= 8192;
             if (f.Op != FaultAlloc || allocates) {
                 EXPECT_GT(fired, 0u) << s.Name << ", " << f.Name;
