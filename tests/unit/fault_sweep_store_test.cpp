@@ -38,6 +38,10 @@ const StoreScenario kScenarios[] = {
     {"four_bit_parts_lzw", 4, 1500, 20, true, {5, 15}},
     {"single_strip_uncompressed", 8, 9000, 3, false, {}},
     {"single_strip_parts_lzw", 32, 2100, 3, true, {2, 1}},
+    // A row per strip and more strips than the strip list's first block
+    // holds; the file is several output buffers long, and a part ends
+    // inside one.
+    {"many_strips_parts_uncompressed", 8, 4100, 260, false, {100, 160}},
 };
 
 // Results of every call, then the file they left (empty when there is none).
