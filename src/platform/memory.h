@@ -1,4 +1,4 @@
-// Memory blocks for the reader's tables and the writer's strip-list cells.
+// Memory blocks for the reader's tables and the writer's strip list.
 #pragma once
 #include <cstdint>
 

@@ -141,7 +141,7 @@ void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uin
     LzwNode* nodes = e.Nodes;
     uint16_t* firstChild = e.FirstChild;
     uint16_t (*rootChild)[64] = e.RootChild;
-    uint64_t* filters = e.ChildFilter;
+    uint32_t* filters = e.ChildFilter;
     uint8_t* out = e.OutBuffer;
     uint32_t prefix = e.Prefix;
     uint32_t nextCode = e.NextCode;
@@ -151,8 +151,8 @@ void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uin
     if (prefix == LzwNoCode) prefix = *in++;
     for (; in != end; in++) {
         uint8_t c = *in;
-        uint64_t& filter = filters[prefix];
-        uint64_t bit = 1ull << (c & 63);
+        uint32_t& filter = filters[prefix];
+        uint32_t bit = 1u << (c & 31);
         uint16_t& head = prefix < 256 ? rootChild[prefix][c >> 2] : firstChild[prefix];
         if (filter & bit) {
             uint32_t child = FindChild(nodes, head, c);

@@ -37,11 +37,11 @@ struct LzwEncoderRecord {
     // column: these strings gather most children, so they get 64 short
     // lists. Emptied when the table is cleared.
     uint16_t RootChild[256][64];
-    // Bit c % 64 of a code's filter: one of its children may have a Suffix
-    // of that value modulo 64 (a clear bit: none has). The filters of codes 0
+    // Bit c % 32 of a code's filter: one of its children may have a Suffix
+    // of that value modulo 32 (a clear bit: none has). The filters of codes 0
     // to 255 are cleared with the table, a longer code's when it is added, so
     // no filter outlives its code.
-    uint64_t ChildFilter[LzwTableSize];
+    uint32_t ChildFilter[LzwTableSize];
     uint8_t OutBuffer[OutBufferSize + OutBufferSlack];
     uint16_t OutFill;
     uint32_t FullWrites;

@@ -1,5 +1,7 @@
 #include "write/output_file.h"
 
+#include <cstring>
+
 #include "core/module_state.h"
 #include "platform/file.h"
 #include "write/writer_state.h"
@@ -16,16 +18,31 @@ bool WriteAll(const void* bytes, uint32_t n) {
 }  // namespace
 
 bool WriteOutput(const void* bytes, uint32_t n) {
-    if (Writer.FileEnd + n > LargestFileSize) {
+    WriterState& w = Writer;
+    if (w.FileEnd + n > LargestFileSize) {
         Fail(StatusMalformed);
         return false;
     }
-    if (!WriteAll(bytes, n)) return false;
-    Writer.FileEnd += n;
+    if (w.OutputFill + n > OutputBufferSize && !FlushOutput()) return false;
+    if (n >= OutputBufferSize) {
+        if (!WriteAll(bytes, n)) return false;
+    } else {
+        std::memcpy(w.OutputBuffer + w.OutputFill, bytes, n);
+        w.OutputFill += n;
+    }
+    w.FileEnd += n;
     return true;
 }
 
+bool FlushOutput() {
+    WriterState& w = Writer;
+    uint32_t fill = w.OutputFill;
+    w.OutputFill = 0;
+    return fill == 0 || WriteAll(w.OutputBuffer, fill);
+}
+
 bool RewriteOutput(uint32_t offset, const void* bytes, uint32_t n) {
+    if (!FlushOutput()) return false;
     if (!FileSeek(Writer.OutputFile, offset)) {
         Fail(StatusShortTransfer);
         return false;

@@ -1,5 +1,7 @@
-// Writes to the writer's output file: every write must move its full length,
-// and the file must stay within what 32-bit offsets reach.
+// Writes to the writer's output file through the writer's output buffer:
+// every write must move its full length, and the file must stay within what
+// 32-bit offsets reach. A write the system refuses may thus surface at a
+// later call, with the same status.
 #pragma once
 #include <cstdint>
 
@@ -7,5 +9,8 @@
 // would end past LargestFileSize are refused unwritten with status 5 (the
 // image cannot be stored as a classic TIFF). Returns false on either.
 bool WriteOutput(const void* bytes, uint32_t n);
-// Writes n bytes at offset, inside what the file already holds.
+// Hands the buffered bytes to the file; status 2 when they do not all go.
+// The buffer is empty afterwards either way.
+bool FlushOutput();
+// Writes any buffered bytes, then n bytes at offset, inside what the file already holds.
 bool RewriteOutput(uint32_t offset, const void* bytes, uint32_t n);

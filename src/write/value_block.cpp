@@ -19,13 +19,15 @@ void WriteBitsPerSample() {
     WriteOutput(values, 2 * samples);
 }
 
-// One field of every strip cell, gathered in RawStrip (free once the last
+// One field of every strip entry, gathered in RawStrip (free once the last
 // strip has left it) and written a buffer at a time.
 void WriteStripField(bool offsets) {
     uint8_t* scratch = Writer.RawStrip;
     uint32_t fill = 0;
-    for (const StripCell* c = &Writer.StripList; c != Writer.StripListTail; c = c->Next) {
-        StoreLe32(scratch + fill, offsets ? c->FileOffset : c->ByteCount);
+    const StripEntry* strips = Writer.Strips;
+    uint32_t count = Writer.Description.StripCount;
+    for (uint32_t i = 0; i < count; i++) {
+        StoreLe32(scratch + fill, offsets ? strips[i].FileOffset : strips[i].ByteCount);
         fill += 4;
         if (fill == RawStripSize) {
             if (!WriteOutput(scratch, fill)) return;

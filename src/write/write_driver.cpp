@@ -61,7 +61,6 @@ void StartImage() {
         w.Description.StripCount = 0;
     }
     if (w.Encoder->StartImage != nullptr) w.Encoder->StartImage();
-    EmptyStripList();
 }
 
 void CreateOutput(const char* fileName) {
@@ -95,6 +94,7 @@ void FinishImage(const uint8_t* header) {
     if (StatusCode == StatusOk && w.SingleStrip) w.BytesWritten += w.Encoder->EncodeStrip(0, true);
     if (StatusCode == StatusOk) WriteValueBlock(header, w.Layout.PaletteCount);
     uint32_t directoryOffset = 0;
+    if (StatusCode == StatusOk) FlushOutput();
     if (StatusCode == StatusOk && !FilePosition(w.OutputFile, &directoryOffset)) Fail(StatusShortTransfer);
     if (StatusCode == StatusOk) WriteDirectory(w.DataStart + w.BytesWritten);
     if (StatusCode == StatusOk) RewriteHeader(directoryOffset);
@@ -132,6 +132,8 @@ void StoreImage(const StoreRequest& request, bool openAtEntry) {
     if (StatusCode == StatusOk && !openAtEntry) CreateOutput(request.FileName);
     if (StatusCode == StatusOk && openAtEntry) Writer.Description.ImageLength += static_cast<uint32_t>(header.Height);
     if (StatusCode == StatusOk) StoreRows(request.Bits, header.Height);
+    // A part's bytes are in the file when its call returns.
+    if (StatusCode == StatusOk && request.Mode >= KeepOpenModes) FlushOutput();
     // No failure, but the call's result all the same.
     if (StatusCode == StatusOk && request.Mode >= KeepOpenModes) Fail(StatusMoreToCome);
     if (StatusCode == StatusOk) FinishImage(request.Header);

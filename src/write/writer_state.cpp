@@ -1,35 +1,43 @@
 #include "write/writer_state.h"
 
+#include <cstring>
+
 #include "core/module_state.h"
 #include "platform/memory.h"
 
 WriterState Writer;
 uint8_t HeaderTemplate[HeaderSize] = {'I', 'I', 42, 0, 0, 0, 0, 0};
 
-void EmptyStripList() { Writer.StripListTail = &Writer.StripList; }
+namespace {
+
+// Moves the list into a block of twice the room (the first block when there
+// is none); false when the block cannot be had, the list unchanged.
+bool GrowStripList() {
+    WriterState& w = Writer;
+    uint32_t capacity = w.StripCapacity == 0 ? FirstStripCapacity : 2 * w.StripCapacity;
+    StripEntry* grown = static_cast<StripEntry*>(MemAlloc(capacity * static_cast<uint32_t>(sizeof(StripEntry))));
+    if (grown == nullptr) return false;
+    if (w.Strips != nullptr) std::memcpy(grown, w.Strips, w.Description.StripCount * sizeof(StripEntry));
+    MemFree(w.Strips);
+    w.Strips = grown;
+    w.StripCapacity = capacity;
+    return true;
+}
+
+}  // namespace
 
 void RecordStrip(uint32_t fileOffset, uint32_t byteCount) {
-    StripCell* tail = Writer.StripListTail;
-    tail->FileOffset = fileOffset;
-    tail->ByteCount = byteCount;
-    StripCell* cell = static_cast<StripCell*>(MemAlloc(sizeof(StripCell)));
-    if (cell == nullptr) {
+    WriterState& w = Writer;
+    if (w.Description.StripCount == w.StripCapacity && !GrowStripList()) {
         Fail(StatusNoMemory);
         return;
     }
-    cell->Next = nullptr;
-    tail->Next = cell;
-    Writer.StripListTail = cell;
-    Writer.Description.StripCount++;
+    w.Strips[w.Description.StripCount] = {fileOffset, byteCount};
+    w.Description.StripCount++;
 }
 
 void ReleaseStripList() {
-    StripCell* cell = Writer.StripList.Next;
-    while (cell != nullptr) {
-        StripCell* next = cell->Next;
-        MemFree(cell);
-        cell = next;
-    }
-    Writer.StripList.Next = nullptr;
-    EmptyStripList();
+    MemFree(Writer.Strips);
+    Writer.Strips = nullptr;
+    Writer.StripCapacity = 0;
 }

@@ -12,16 +12,22 @@
 #include "write/lzw_encoder.h"
 
 constexpr uint32_t RawStripSize = 8192;
+// Output bytes gather here and reach the file in writes of this size: many
+// strips per system call, far fewer calls than one per strip.
+constexpr uint32_t OutputBufferSize = 256 * 1024;
 constexpr uint32_t StripCountLimit = 0xFFFF;
 constexpr uint32_t HeaderSize = 8;
 // A classic TIFF file's offsets are 32-bit: no byte may lie beyond this.
 constexpr uint64_t LargestFileSize = 0xFFFFFFFFu;
 
-struct StripCell {
-    StripCell* Next;
+struct StripEntry {
     uint32_t FileOffset;
     uint32_t ByteCount;
 };
+
+// The first block of the strip list holds this many entries; each new block
+// doubles it, so a list of n strips takes about log2(n / 256) + 1 blocks.
+constexpr uint32_t FirstStripCapacity = 256;
 
 // Sizes derived afresh in every call from that call's bitmap header.
 struct BitmapLayout {
@@ -39,30 +45,35 @@ struct WriterState {
     // the target's place only once the image is complete.
     FilePath TargetName;
     FilePath TempName;
-    uint64_t FileEnd;  // bytes in the output file so far
+    uint64_t FileEnd;  // bytes in the output file so far, buffered ones included
+    uint32_t OutputFill;  // bytes in OutputBuffer not yet written
     ImageDescription Description;
     uint8_t RawStrip[RawStripSize];
     uint16_t BufferFill;
     uint8_t PartOpen;
     uint32_t DataStart;
     uint32_t BytesWritten;
-    StripCell StripList;         // the first cell lives here
-    StripCell* StripListTail;    // the empty cell the next strip fills
+    // The strips recorded so far (Description.StripCount of them) in one
+    // heap block of StripCapacity entries; null before the first strip.
+    StripEntry* Strips;
+    uint32_t StripCapacity;
     uint8_t SingleStrip;
     ProgressCounters Progress;
     BitmapLayout Layout;
     // The encoder of the image's compression, chosen with its description.
     const EncoderRow* Encoder;
     LzwEncoderRecord LzwEncoder;
+    uint8_t OutputBuffer[OutputBufferSize];
 };
 
 extern WriterState Writer;
 // "II", 42 and the directory offset of the last finished image.
 extern uint8_t HeaderTemplate[HeaderSize];
 
-// The strip list: the only ways it changes.
-void EmptyStripList();
-// Fills the tail cell and appends a new empty one; status 3 when it cannot.
+// The strip list: the only ways it changes (StartImage empties it by
+// setting StripCount).
+// Appends a strip, growing the list's block when it is full; status 3 when
+// it cannot.
 void RecordStrip(uint32_t fileOffset, uint32_t byteCount);
-// Releases every allocated cell; the list is empty afterwards.
+// Releases the list's block; the list is empty afterwards.
 void ReleaseStripList();

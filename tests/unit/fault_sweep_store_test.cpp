@@ -38,6 +38,10 @@ const StoreScenario kScenarios[] = {
     {"four_bit_parts_lzw", 4, 1500, 20, true, {5, 15}},
     {"single_strip_uncompressed", 8, 9000, 3, false, {}},
     {"single_strip_parts_lzw", 32, 2100, 3, true, {2, 1}},
+    // A row per strip and more strips than the strip list's first block
+    // holds; the file is several output buffers long, and a part ends
+    // inside one.
+    {"many_strips_parts_uncompressed", 8, 4100, 260, false, {100, 160}},
 };
 
 // Results of every call, then the file they left (empty when there is none).
@@ -154,7 +158,7 @@ TEST_P(StoreFaultSweep, EveryFailedOperationDeletesTheFileAndLeavesNothing) {
                 EXPECT_EQ(ExpectedStatus(op), faulted.Results.back()) << "the call that met the fault";
                 EXPECT_TRUE(faulted.File.empty()) << "the failed image left its file";
                 EXPECT_EQ(0, OpenFileCount()) << "the output stayed open";
-                EXPECT_EQ(0, LiveBlockCount()) << "strip-list cells were not released";
+                EXPECT_EQ(0, LiveBlockCount()) << "the strip list was not released";
                 StoreOutcome after = RunStore(s, bitmap, path);
                 EXPECT_EQ(clean.Results, after.Results) << "the next store went otherwise";
                 EXPECT_TRUE(clean.File == after.File) << "the next store wrote another file";

@@ -105,7 +105,7 @@ TEST(StoreFaults, EveryFailingCallEndsStoreCleanly) {
                 EXPECT_EQ(blocks, LiveBlockCount()) << where;
                 ASSERT_EQ(0u, RunScenario(s, path)) << "store after " << where;
             }
-            // A single-strip image records no strip cells, so allocates nothing.
+            // A single-strip image records no strip list, so allocates nothing.
             bool allocates = s.Parts[0].Bitmap.RowBytes() <= 8192;
             if (f.Op != FaultAlloc || allocates) {
                 EXPECT_GT(fired, 0u) << s.Name << ", " << f.Name;
@@ -121,7 +121,8 @@ TEST(StoreFaults, CloseRequestReleasesStripsOfOpenImage) {
     StoreBitmap b = MakeStoreBitmap(8, 8192, 5, 6);
     TIFFExtraInfo extra{};
     ASSERT_EQ(100u, StoreTIFF(path.c_str(), 100, extra, b.Header.data(), b.Bits.data(), nullptr));
-    EXPECT_EQ(blocks + 5, LiveBlockCount());
+    // The open image holds its strip list, in one block.
+    EXPECT_EQ(blocks + 1, LiveBlockCount());
     EXPECT_EQ(files + 1, OpenFileCount());
     EXPECT_EQ(0u, StoreTIFF(path.c_str(), 0, extra, nullptr, nullptr, nullptr));
     EXPECT_EQ(blocks, LiveBlockCount());

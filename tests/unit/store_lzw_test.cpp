@@ -35,7 +35,11 @@ protected:
         std::memcpy(Writer.RawStrip, input.data() + at, n);
         return LzwCompress(Writer.LzwEncoder, Writer.RawStrip, static_cast<uint16_t>(n), finish);
     }
-    std::vector<uint8_t> Written() const { return ReadWholeFile(path_); }
+    // What reached the file, the output buffer handed on first.
+    std::vector<uint8_t> Written() const {
+        FlushOutput();
+        return ReadWholeFile(path_);
+    }
 
 private:
     void Open() {
@@ -44,6 +48,7 @@ private:
         ASSERT_TRUE(FileCreateBeside(TempPath("lzw-unit.bin").c_str(), TargetInfo{}, &created, &Writer.OutputFile));
         path_ = created.Text;
         Writer.FileEnd = 0;
+        Writer.OutputFill = 0;
         open_ = true;
         StatusCode = StatusOk;
         ResetEncoder(Writer.LzwEncoder, WriteOutput);
