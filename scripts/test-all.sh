@@ -147,7 +147,11 @@ windows() {
     wineboot -i </dev/null >/dev/null 2>&1
     wineserver -w
   fi
+  # One server for the whole run: a program started while the server of
+  # the one before is shutting down can lose its connection to it.
+  wineserver -p
   run_tests "$name"
+  wineserver -k 2>/dev/null
   wineserver -w
   unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 }
