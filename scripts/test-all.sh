@@ -117,10 +117,20 @@ run_tests() {
   mkdir -p "$results"
   local tests
   tests=$(ctest --test-dir "$dir" -N </dev/null | awk '/^ *Test +#[0-9]+:/ { print $3 }' | grep -E "$only")
+  # Under Wine a test that fails is run once more: Wine itself now and then
+  # loses a program at its start (seen as "wine client error" or an exit
+  # status with no output). A fault of ours fails both runs; a test that
+  # passes only the second time is named in the output.
+  local repeat=()
+  [[ -n "${WINEPREFIX:-}" ]] && repeat=(--repeat until-pass:2)
   for test in $tests; do
     local report="$results/$test.xml" ok=1
     echo "--- $test"
-    GTEST_OUTPUT="xml:$(report_path "$report")" ctest --test-dir "$dir" --output-on-failure -R "^${test}\$" </dev/null || ok=0
+    GTEST_OUTPUT="xml:$(report_path "$report")" ctest --test-dir "$dir" --output-on-failure "${repeat[@]}" \
+      -R "^${test}\$" </dev/null | tee "$results/$test.log" || ok=0
+    if [[ ${#repeat[@]} -gt 0 ]] && grep -q 'Failed\|\*\*\*' "$results/$test.log" && [[ $ok -eq 1 ]]; then
+      echo "NOTE: $test passed under Wine only when run a second time"
+    fi
     if [[ -f "$report" ]]; then
       read -r p f s < <(python3 "$root/scripts/gtest_counts.py" "$report")
       # A crash or a leak report after the last case fails the test as a whole.
