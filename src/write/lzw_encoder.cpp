@@ -217,12 +217,6 @@ void ResetEncoderTable(LzwEncoderRecord& e) {
     std::memset(e.ChildFilter, 0, 256 * sizeof e.ChildFilter[0]);
 }
 
-void PutCode(LzwEncoderRecord& e, uint16_t code, uint8_t width) {
-    CodeSink sink = LoadSink(e);
-    if (Emit(e, sink, e.OutBuffer, code, width)) Drain(e, sink, e.OutBuffer);
-    StoreSink(e, sink);
-}
-
 uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, bool finish) {
     e.OutFill = 0;
     e.FullWrites = 0;

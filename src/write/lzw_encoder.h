@@ -55,8 +55,6 @@ struct LzwEncoderRecord {
 void ResetEncoder(LzwEncoderRecord& e, EncodedOutputFn output);
 // Empties every child list of the string table.
 void ResetEncoderTable(LzwEncoderRecord& e);
-// Appends the low width bits of code to the output, most significant first.
-void PutCode(LzwEncoderRecord& e, uint16_t code, uint8_t width);
 // Compresses count bytes from in into the open code stream, opening one if
 // needed; finish closes the stream. Returns the bytes this call sent on.
 uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, bool finish);
