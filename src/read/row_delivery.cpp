@@ -8,7 +8,7 @@
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
 #include "read/sub_sampling.h"
-#include "tiff/rgb_order.h"
+#include "read/red_blue_swap.h"
 #include "tiff/tiff_codes.h"
 
 void PutBits(uint32_t n, uint32_t value) {
@@ -140,7 +140,7 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
         if (out == nullptr) continue;
         if (plan.Reduction == 1) {
             // Every pixel is stored and the column counter stays at 1.
-            SwapRedBlue(out, src, run);
+            SwapRedBlueRow(out, src, run);
             out += 3 * run;
             r.OutCursor = out;
             continue;

@@ -6,7 +6,7 @@
 #include "core/progress.h"
 #include "read/reader_state.h"
 #include "read/sub_sampling.h"
-#include "tiff/rgb_order.h"
+#include "read/red_blue_swap.h"
 #include "tiff/tiff_codes.h"
 
 namespace {
@@ -33,7 +33,7 @@ void StoreFullRow(const RowPlan& plan) {
     uint32_t rowBytes = static_cast<uint32_t>(g.FileRowBytes);
     if (!TakeBytes(plan, out, rowBytes)) return;
     if (g.FileTailBits != 0) out[rowBytes - 1] = static_cast<uint8_t>(out[rowBytes - 1] & (0xFF00u >> g.FileTailBits));
-    if (plan.PixelBits == 24) SwapRedBlue(out, out, g.FileWidth);
+    if (plan.PixelBits == 24) SwapRedBlueRow(out, out, g.FileWidth);
     std::memset(out + rowBytes, 0, static_cast<uint32_t>(plan.RowStride) - rowBytes);
 }
 
@@ -92,7 +92,7 @@ void StoreWindowRow(RowPlan& plan) {
     }
     uint32_t windowBytes = static_cast<uint32_t>((windowBits + 7) / 8);
     if (windowBits % 8 != 0) out[windowBytes - 1] = static_cast<uint8_t>(out[windowBytes - 1] & (0xFF00u >> (windowBits % 8)));
-    if (bits == 24) SwapRedBlue(out, out, inside);
+    if (bits == 24) SwapRedBlueRow(out, out, inside);
     std::memset(out + windowBytes, 0, static_cast<uint32_t>(plan.RowStride) - windowBytes);
 }
 
@@ -190,7 +190,7 @@ uint32_t RowsPerRun(const RowPlan& plan, uint32_t rowBytes) {
 inline void FinishReadRow(const RowPlan& plan, uint8_t* out, uint32_t rowBytes) {
     const RowGeometry& g = plan.Geometry;
     if (g.FileTailBits != 0) out[rowBytes - 1] = static_cast<uint8_t>(out[rowBytes - 1] & (0xFF00u >> g.FileTailBits));
-    if (plan.PixelBits == 24) SwapRedBlue(out, out, g.FileWidth);
+    if (plan.PixelBits == 24) SwapRedBlueRow(out, out, g.FileWidth);
     std::memset(out + rowBytes, 0, static_cast<uint32_t>(plan.RowStride) - rowBytes);
 }
 
