@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/os_file.h"
+#include "platform/row_swap.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ bool ReadRowsScattered(const RowSpans& rows, uint32_t rest, uint32_t* got) {
 constexpr uint32_t ReversedPieceBytes = 256 * 1024;
 
 void SwapRows(uint8_t* a, uint8_t* b, uint32_t bytes) {
-    // Sixteen bytes a step, held in registers.
-    uint32_t at = 0;
+    // Sixteen bytes a step, held in registers (vectors where the build's
+    // baseline has none but the processor does).
+    uint32_t at = RowSwapWantsVectors ? SwapRowsWithVectors(a, b, bytes) : 0;
     for (; at + 16 <= bytes; at += 16) {
         uint64_t a0, a1, b0, b1;
         std::memcpy(&a0, a + at, 8);

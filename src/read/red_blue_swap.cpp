@@ -21,9 +21,15 @@ namespace {
 #define VECTOR_FUNCTION __attribute__((target("ssse3")))
 #endif
 
+// Asked once, under the module lock, as every read runs.
+uint8_t Ssse3Answer;  // 0 not yet asked, 1 present, 2 absent
+
 bool HasSsse3() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_SSSE3) != 0;
+    if (Ssse3Answer == 0) {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        Ssse3Answer = __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_SSSE3) != 0 ? 1 : 2;
+    }
+    return Ssse3Answer == 1;
 }
 
 // Four pixels per 16-byte vector: bytes 0 to 11 shuffled, 12 to 15 (the
@@ -67,8 +73,7 @@ VECTOR_FUNCTION uint32_t SwapWithShuffles(uint8_t* dst, const uint8_t* src, uint
 
 void SwapRedBlueRow(uint8_t* dst, const uint8_t* src, uint32_t pixels) {
 #if VORTIFF_SWAP_VECTORS
-    static const bool shuffles = HasSsse3();
-    if (shuffles) {
+    if (HasSsse3()) {
         uint32_t done = SwapWithShuffles(dst, src, pixels);
         dst += 3 * static_cast<uintptr_t>(done);
         src += 3 * static_cast<uintptr_t>(done);
