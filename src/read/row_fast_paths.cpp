@@ -70,8 +70,9 @@ inline uint32_t PixelInPiece(const uint8_t* piece, uint32_t bits, uint64_t bit) 
     }
 }
 
-// A window that starts on a byte boundary, at reduction 1: its bytes are
-// copied piece by piece, then the last byte masked and RGB swapped.
+// A window that starts on a byte boundary, at reduction 1: the bytes before
+// it are passed over, its own go straight into the output row, then the
+// last byte is masked and RGB swapped.
 void StoreWindowRow(RowPlan& plan) {
     const uint32_t bits = plan.PixelBits;
     const uint64_t rowBytes = plan.Geometry.FileRowBytes;
@@ -80,15 +81,9 @@ void StoreWindowRow(RowPlan& plan) {
     const uint64_t windowBits = static_cast<uint64_t>(inside) * bits;
     const uint64_t last = first + (windowBits + 7) / 8;  // one past the window's last byte
     uint8_t* out = Reader.OutCursor;
-    uint8_t piece[PieceBytes];
-    for (uint64_t at = 0; at < rowBytes; at += PieceBytes) {
-        uint32_t len = rowBytes - at < PieceBytes ? static_cast<uint32_t>(rowBytes - at) : PieceBytes;
-        bool needed = at < last && at + len > first;
-        if (!TakeBytes(plan, needed ? piece : nullptr, len)) return;
-        if (!needed) continue;
-        uint64_t from = at > first ? at : first;
-        uint64_t to = at + len < last ? at + len : last;
-        std::memcpy(out + (from - first), piece + (from - at), static_cast<size_t>(to - from));
+    if (!TakeBytes(plan, nullptr, first) || !TakeBytes(plan, out, last - first) ||
+        !TakeBytes(plan, nullptr, rowBytes - last)) {
+        return;
     }
     uint32_t windowBytes = static_cast<uint32_t>((windowBits + 7) / 8);
     if (windowBits % 8 != 0) out[windowBytes - 1] = static_cast<uint8_t>(out[windowBytes - 1] & (0xFF00u >> (windowBits % 8)));
