@@ -154,12 +154,14 @@ inline uint32_t ShortRuns(const uint8_t*& p, const uint8_t* end, uint8_t* dst, u
 // copied straight out of the strip buffer.
 namespace {
 
-// The hot loop: runs decoded out of the bytes from p to end, with the run
-// state in locals (stores through dst would otherwise force it back to
-// memory on every run) and written back once. Stops where a header or its
-// byte reaches past end, or where the bytes run out inside a literal run
-// (its part at hand taken); returns the bytes stored, p past those taken.
-uint32_t DecodeSpan(PackBitsDecoderRecord& d, const uint8_t*& p, const uint8_t* end, uint8_t* dst, uint32_t n) {
+// The hot loop: runs decoded out of the bytes from `from` to end, with the
+// position and the run state in locals (stores through dst would otherwise
+// force them back to memory on every run) and written back once. Stops where
+// a header or its byte reaches past end, or where the bytes run out inside a
+// literal run (its part at hand taken); returns the bytes stored, `from`
+// past those taken.
+uint32_t DecodeSpan(PackBitsDecoderRecord& d, const uint8_t*& from, const uint8_t* end, uint8_t* dst, uint32_t n) {
+    const uint8_t* p = from;
     uint32_t runLeft = d.RunLeft;
     uint32_t runByte = d.RunByte;
     uint32_t done = 0;
@@ -198,6 +200,7 @@ uint32_t DecodeSpan(PackBitsDecoderRecord& d, const uint8_t*& p, const uint8_t* 
     }
     d.RunLeft = static_cast<uint16_t>(runLeft);
     d.RunByte = static_cast<uint16_t>(runByte);
+    from = p;
     return done;
 }
 
