@@ -135,9 +135,7 @@ inline uint32_t ShortRuns(const uint8_t*& p, const uint8_t* end, uint8_t* dst, u
                 p += 2;
             }
         } else if (literal) {
-            uint8_t bytes[Block];
-            std::memcpy(bytes, p + 1, Block);
-            std::memcpy(out, bytes, Block);
+            std::memcpy(out, p + 1, Block);
             p += len + 1;
         } else {
             std::memset(out, p[1], Block);
