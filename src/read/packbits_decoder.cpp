@@ -213,10 +213,16 @@ uint32_t DecodeBuffered(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t*
 
 // Runs out of the strip's next bytes where the file layer already holds them,
 // once StripBuffer is used up: the same bytes as loading them into
-// StripBuffer first, with one copy fewer. Not with FillOrder 2, whose bytes
-// are reversed as they are loaded.
+// StripBuffer first, with one copy fewer. Only for requests of ViewLeast
+// bytes or more: short rows, of which one loaded piece serves many, would
+// each ask for a view of their own, at more cost than the copy. Not with
+// FillOrder 2, whose bytes are reversed as they are loaded.
+constexpr uint32_t ViewLeast = 1024;
+
 uint32_t DecodeInPlace(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t* dst, uint32_t n) {
-    if (in.BufferRemaining != 0 || in.StripRemaining == 0 || Reader.Description.FillOrder == 2) return 0;
+    if (n < ViewLeast || in.BufferRemaining != 0 || in.StripRemaining == 0 || Reader.Description.FillOrder == 2) {
+        return 0;
+    }
     const uint8_t* p = nullptr;
     uint32_t have = FileViewBuffered(Reader.InputFile, &p, in.StripRemaining);
     if (have == 0) return 0;
