@@ -72,6 +72,14 @@ bool FileTakeBuffered(FileHandle file, void* dst, uint32_t n) {
     return ReadAheadOwns(file) && ReadAheadTake(dst, n);
 }
 
+uint32_t FileViewBuffered(FileHandle file, const uint8_t** data, uint32_t n) {
+    return ReadAheadOwns(file) ? ReadAheadView(data, n) : 0;
+}
+
+void FileSkipBuffered(FileHandle file, uint32_t k) {
+    if (ReadAheadOwns(file)) ReadAheadSkip(k);
+}
+
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     *put = 0;
     FaultKind fault = NextFault(FaultWrite);

@@ -52,6 +52,12 @@ bool FileReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* g
 // that the copy cannot come up short; false (nothing copied, the position
 // unchanged) otherwise. No system call.
 bool FileTakeBuffered(FileHandle file, void* dst, uint32_t n);
+// The next bytes of file already in memory, at most n of them, at *data
+// (valid until the next call on the file), so that a caller can work on them
+// where they lie; 0 when there are none. FileSkipBuffered then takes the
+// first k of them (k at most that count). No system call.
+uint32_t FileViewBuffered(FileHandle file, const uint8_t** data, uint32_t n);
+void FileSkipBuffered(FileHandle file, uint32_t k);
 // Whether the file is known to end at the current position: the last read
 // came up short because the file ended there. Asks nothing of the system, so
 // it is false where that is not known (the caller treats the read as cut

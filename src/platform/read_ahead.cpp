@@ -201,6 +201,15 @@ bool ReadAheadTake(void* dst, uint32_t n) {
     return true;
 }
 
+uint32_t ReadAheadView(const uint8_t** data, uint32_t n) {
+    if (!Ahead.Valid) return 0;
+    uint32_t have = Ahead.Fill - Ahead.Taken;
+    *data = Ahead.Data + Ahead.Taken;
+    return have < n ? have : n;
+}
+
+void ReadAheadSkip(uint32_t k) { Ahead.Taken += k; }
+
 bool ReadAheadSeek(uint32_t offset) {
     if (Ahead.Valid && offset >= Ahead.Start && offset - Ahead.Start <= Ahead.Fill) {
         Ahead.Taken = offset - Ahead.Start;

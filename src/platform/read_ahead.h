@@ -22,6 +22,10 @@ bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got);
 // The next n bytes from the block, if it holds them all; else false and
 // nothing moves.
 bool ReadAheadTake(void* dst, uint32_t n);
+// What the block holds from the logical position on, at most n bytes, at
+// *data; and the first k of them taken (k at most what the view showed).
+uint32_t ReadAheadView(const uint8_t** data, uint32_t n);
+void ReadAheadSkip(uint32_t k);
 bool ReadAheadPosition(uint32_t* offset);
 // Whether the logical position is the end of the file, as the last block
 // fetched showed it (false when that is not known).

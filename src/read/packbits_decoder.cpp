@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/module_state.h"
+#include "platform/file.h"
 #include "read/bit_pieces.h"
 #include "read/reader_state.h"
 
@@ -91,12 +92,23 @@ inline void FillShort(uint8_t* dst, uint8_t byte, uint32_t n, uint32_t room) {
     }
 }
 
-// Whole runs of up to 32 bytes (nearly all runs of natural images), taken
-// while 33 input bytes and 32 output bytes are at hand, each stored as 32
-// bytes (those past the run are stored over by what follows) with no call
-// and no length-dependent loop. Returns the new done.
+constexpr uint32_t Block = 32;
+
+// The library's copy and fill: with a run's length known to lie in 33 to
+// 128, the compiler would expand them inline into string moves, which start
+// slower than the library's wide stores. The empty asm hides the range.
+inline uint32_t OpaqueLength(uint32_t n) {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(n));
+#endif
+    return n;
+}
+
+// Whole runs, taken while 33 input bytes and 32 output bytes are at hand.
+// Runs of up to 32 bytes (nearly all runs of natural images) are each stored
+// as 32 bytes (those past the run are stored over by what follows) with no
+// call and no length-dependent loop. Returns the new done.
 inline uint32_t ShortRuns(const uint8_t*& p, const uint8_t* end, uint8_t* dst, uint32_t done, uint32_t n) {
-    constexpr uint32_t Block = 32;
     if (static_cast<uint32_t>(end - p) < Block + 1 || n - done < Block) return done;
     const uint8_t* const lastP = end - (Block + 1);
     const uint32_t lastDone = n - Block;
@@ -104,12 +116,26 @@ inline uint32_t ShortRuns(const uint8_t*& p, const uint8_t* end, uint8_t* dst, u
         const uint32_t h = p[0];
         const bool literal = h < 128;
         const uint32_t len = literal ? h + 1 : 257 - h;  // 129 for the no-op header 128
-        if (len > Block) break;
         uint8_t* out = dst + done;
-        if (literal) {
-            uint8_t bytes[Block];
-            std::memcpy(bytes, p + 1, Block);
-            std::memcpy(out, bytes, Block);
+        if (len > Block) {
+            // Longer runs (long flat stretches; noise packs as literal runs
+            // of 128) by the library's copy, whose wide stores suit them,
+            // when they are at hand whole; the no-op header is skipped.
+            if (len > 128) {
+                p += 1;
+                continue;
+            }
+            if (len > n - done) break;
+            if (literal) {
+                if (len >= static_cast<uint32_t>(end - p)) break;
+                std::memcpy(out, p + 1, OpaqueLength(len));
+                p += len + 1;
+            } else {
+                std::memset(out, p[1], OpaqueLength(len));
+                p += 2;
+            }
+        } else if (literal) {
+            std::memcpy(out, p + 1, Block);
             p += len + 1;
         } else {
             std::memset(out, p[1], Block);
@@ -126,14 +152,14 @@ inline uint32_t ShortRuns(const uint8_t*& p, const uint8_t* end, uint8_t* dst, u
 // copied straight out of the strip buffer.
 namespace {
 
-// The hot loop: runs decoded out of the bytes already in StripBuffer, with
-// the run state in locals (stores through dst would otherwise force it back
-// to memory on every run) and written back once. Stops where a header, its
-// byte or a literal run reaches past the buffered bytes; returns the bytes
-// stored.
-uint32_t DecodeBuffered(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t* dst, uint32_t n) {
-    const uint8_t* end = Reader.StripBuffer + StripBufferSize;
-    const uint8_t* p = end - in.BufferRemaining;
+// The hot loop: runs decoded out of the bytes from `from` to end, with the
+// position and the run state in locals (stores through dst would otherwise
+// force them back to memory on every run) and written back once. Stops where
+// a header or its byte reaches past end, or where the bytes run out inside a
+// literal run (its part at hand taken); returns the bytes stored, `from`
+// past those taken.
+uint32_t DecodeSpan(PackBitsDecoderRecord& d, const uint8_t*& from, const uint8_t* end, uint8_t* dst, uint32_t n) {
+    const uint8_t* p = from;
     uint32_t runLeft = d.RunLeft;
     uint32_t runByte = d.RunByte;
     uint32_t done = 0;
@@ -162,7 +188,8 @@ uint32_t DecodeBuffered(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t*
             FillShort(dst + done, static_cast<uint8_t>(runByte), run, room);
         } else {
             uint32_t readable = static_cast<uint32_t>(end - p);
-            if (run > readable) break;
+            if (readable == 0) break;
+            if (run > readable) run = readable;
             CopyShort(dst + done, p, run, room, readable);
             p += run;
         }
@@ -171,7 +198,39 @@ uint32_t DecodeBuffered(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t*
     }
     d.RunLeft = static_cast<uint16_t>(runLeft);
     d.RunByte = static_cast<uint16_t>(runByte);
+    from = p;
+    return done;
+}
+
+// Runs out of the bytes already in StripBuffer.
+uint32_t DecodeBuffered(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t* dst, uint32_t n) {
+    const uint8_t* end = Reader.StripBuffer + StripBufferSize;
+    const uint8_t* p = end - in.BufferRemaining;
+    uint32_t done = DecodeSpan(d, p, end, dst, n);
     in.BufferRemaining = static_cast<uint16_t>(end - p);
+    return done;
+}
+
+// Runs out of the strip's next bytes where the file layer already holds them,
+// once StripBuffer is used up: the same bytes as loading them into
+// StripBuffer first, with one copy fewer. Only for requests of ViewLeast
+// bytes or more: short rows, of which one loaded piece serves many, would
+// each ask for a view of their own, at more cost than the copy. Not with
+// FillOrder 2, whose bytes are reversed as they are loaded.
+constexpr uint32_t ViewLeast = 1024;
+
+uint32_t DecodeInPlace(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t* dst, uint32_t n) {
+    if (n < ViewLeast || in.BufferRemaining != 0 || in.StripRemaining == 0 || Reader.Description.FillOrder == 2) {
+        return 0;
+    }
+    const uint8_t* p = nullptr;
+    uint32_t have = FileViewBuffered(Reader.InputFile, &p, in.StripRemaining);
+    if (have == 0) return 0;
+    const uint8_t* const start = p;
+    uint32_t done = DecodeSpan(d, p, start + have, dst, n);
+    uint32_t used = static_cast<uint32_t>(p - start);
+    FileSkipBuffered(Reader.InputFile, used);
+    in.StripRemaining -= used;
     return done;
 }
 
@@ -185,6 +244,11 @@ bool TakePackBitsBytes(PackBitsDecoderRecord& d, uint8_t* dst, uint32_t n) {
             dst += done;
             n -= done;
             if (n == 0) break;
+            done = DecodeInPlace(d, in, dst, n);
+            dst += done;
+            n -= done;
+            if (n == 0) break;
+            if (done > 0) continue;
         }
         // Across the end of the buffered bytes: one run (or its part) the slow way.
         if (!StartRunBuffered(d, in) && !StartRun(d)) return false;
