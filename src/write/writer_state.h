@@ -49,6 +49,10 @@ struct WriterState {
     uint32_t OutputFill;  // bytes in OutputBuffer not yet written
     ImageDescription Description;
     uint8_t RawStrip[RawStripSize];
+    // Where the open strip's BufferFill bytes are gathered: RawStrip for an
+    // encoder; for strips that go out as they stand, the free end of
+    // OutputBuffer, so that rows are converted where they are written from.
+    uint8_t* StripBytes;
     uint16_t BufferFill;
     uint8_t PartOpen;
     uint32_t DataStart;

@@ -114,6 +114,31 @@ TEST(StoreFaults, EveryFailingCallEndsStoreCleanly) {
     }
 }
 
+// Starting the write-back early is a hint: refused at any call, the store
+// goes on and writes the same file.
+TEST(StoreFaults, RefusedWriteBackChangesNothing) {
+    std::vector<Scenario> scenarios = Scenarios();
+    scenarios.push_back(InParts("uncompressed parts of several buffers", MakeStoreBitmap(8, 3001, 300, 7), {100, 150, 50}, 0));
+    for (const Scenario& s : scenarios) {
+        std::string path = TempPath("fault-write-back.tif");
+        std::remove(path.c_str());
+        ClearFaults();
+        ASSERT_EQ(0u, RunScenario(s, path)) << s.Name;
+        uint32_t calls = FaultCalls(FaultWriteBack);
+        EXPECT_GT(calls, 0u) << s.Name;
+        std::vector<uint8_t> clean = ReadWholeFile(path);
+        for (uint32_t n = 1; n <= calls; n++) {
+            std::remove(path.c_str());
+            ArmFault(FaultWriteBack, n, FaultRefuse);
+            uint32_t status = RunScenario(s, path);
+            EXPECT_TRUE(FaultFired()) << s.Name << ", call " << n;
+            ClearFaults();
+            EXPECT_EQ(0u, status) << s.Name << ", call " << n;
+            EXPECT_TRUE(clean == ReadWholeFile(path)) << s.Name << ", call " << n;
+        }
+    }
+}
+
 TEST(StoreFaults, CloseRequestReleasesStripsOfOpenImage) {
     std::string path = TempPath("fault-close.tif");
     int32_t files = OpenFileCount();
