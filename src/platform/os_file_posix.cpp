@@ -215,7 +215,9 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
 // for all of it. Other systems write back when they choose.
 void OsStartWriteBack(FileHandle file, uint32_t offset, uint32_t n) {
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-    if (sync_file_range(Descriptor(file), static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE) != 0) {
+    int fd = Descriptor(file);
+    // The call takes 64-bit offsets in 32-bit programs too.
+    if (sync_file_range(fd, static_cast<int64_t>(offset), static_cast<int64_t>(n), SYNC_FILE_RANGE_WRITE) != 0) {
         // a hint the system declined: the sync before the rename writes it all
     }
 #else

@@ -11,8 +11,12 @@ namespace {
 // The system's page. Writes that make room in the buffer end on a page
 // boundary of the file (the rest waits in the buffer), so that each starts
 // on one: writes that begin and end inside pages cost the system markedly
-// more. Write-back is asked for in whole pages too.
+// more.
 constexpr uint64_t FilePage = 4096;
+// Write-back is asked for in whole pages, once this much has been written
+// since the last request: the disk takes larger requests at less cost per
+// byte, while small files still start theirs early.
+constexpr uint64_t WriteBackStep = 512 * 1024;
 
 bool WriteAll(const void* bytes, uint32_t n) {
     uint32_t put = 0;
@@ -21,15 +25,16 @@ bool WriteAll(const void* bytes, uint32_t n) {
     return false;
 }
 
-// The bytes from..to have just gone to the file: the system may start
+// The file's bytes up to to have been written: the system may start
 // writing them to the disk while the next ones are converted, so that the
 // sync before the rename finds little left to wait for.
-void StartWriteBack(uint64_t from, uint64_t to) {
-    uint64_t first = from / FilePage * FilePage;
+void StartWriteBack(uint64_t to) {
+    WriterState& w = Writer;
     uint64_t end = to / FilePage * FilePage;
-    if (end > first) {
-        FileStartWriteBack(Writer.OutputFile, static_cast<uint32_t>(first), static_cast<uint32_t>(end - first));
-    }
+    if (end < w.WriteBackFrom + WriteBackStep) return;
+    uint32_t from = static_cast<uint32_t>(w.WriteBackFrom);
+    FileStartWriteBack(w.OutputFile, from, static_cast<uint32_t>(end) - from);
+    w.WriteBackFrom = end;
 }
 
 // Writes the first cut buffered bytes and moves the rest to the start of
@@ -42,7 +47,7 @@ bool WriteFront(uint32_t cut) {
     uint64_t start = w.FileEnd - fill;
     bool ok = cut == 0 || WriteAll(w.OutputBuffer, cut);
     if (ok) {
-        StartWriteBack(start, start + cut);
+        StartWriteBack(start + cut);
         std::memmove(w.OutputBuffer, w.OutputBuffer + cut, fill - cut + (inPlace ? w.BufferFill : 0u));
     }
     w.OutputFill = ok ? fill - cut : 0;
@@ -74,7 +79,7 @@ bool WriteOutput(const void* bytes, uint32_t n) {
         w.OutputFill += n;
     } else if (n >= OutputBufferSize) {
         if (!FlushOutput() || !WriteAll(bytes, n)) return false;
-        StartWriteBack(w.FileEnd, w.FileEnd + n);
+        StartWriteBack(w.FileEnd + n);
     } else {
         if (w.OutputFill + n > OutputBufferSize && !MakeRoom(n)) return false;
         std::memcpy(w.OutputBuffer + w.OutputFill, bytes, n);

@@ -46,6 +46,7 @@ struct WriterState {
     FilePath TargetName;
     FilePath TempName;
     uint64_t FileEnd;  // bytes in the output file so far, buffered ones included
+    uint64_t WriteBackFrom;  // the first written byte whose write-back was not yet asked for
     uint32_t OutputFill;  // bytes in OutputBuffer not yet written
     ImageDescription Description;
     uint8_t RawStrip[RawStripSize];

@@ -115,17 +115,19 @@ TEST(StoreFaults, EveryFailingCallEndsStoreCleanly) {
 }
 
 // Starting the write-back early is a hint: refused at any call, the store
-// goes on and writes the same file.
+// goes on and writes the same file. Files of a few MB ask for it a few times.
 TEST(StoreFaults, RefusedWriteBackChangesNothing) {
-    std::vector<Scenario> scenarios = Scenarios();
-    scenarios.push_back(InParts("uncompressed parts of several buffers", MakeStoreBitmap(8, 3001, 300, 7), {100, 150, 50}, 0));
+    const Scenario scenarios[] = {
+        InParts("uncompressed parts of several buffers", MakeStoreBitmap(8, 3001, 700, 7), {100, 550, 50}, 0),
+        InParts("LZW of random bytes", MakeStoreBitmap(24, 1000, 700, 8), {700}, 1),
+    };
     for (const Scenario& s : scenarios) {
         std::string path = TempPath("fault-write-back.tif");
         std::remove(path.c_str());
         ClearFaults();
         ASSERT_EQ(0u, RunScenario(s, path)) << s.Name;
         uint32_t calls = FaultCalls(FaultWriteBack);
-        EXPECT_GT(calls, 0u) << s.Name;
+        EXPECT_GT(calls, 1u) << s.Name;
         std::vector<uint8_t> clean = ReadWholeFile(path);
         for (uint32_t n = 1; n <= calls; n++) {
             std::remove(path.c_str());
