@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "core/module_state.h"
-#include "tiff/rgb_order.h"
 #include "tiff/tiff_codes.h"
 #include "write/strip_output.h"
+#include "write/swap_red_blue.h"
 #include "write/writer_state.h"
 
 namespace {
@@ -42,7 +42,7 @@ void SwizzleRow(const uint8_t* row, uint32_t pixels) {
     while (pixels > 0) {
         uint32_t room = (limit - w.BufferFill) / 3;
         uint32_t n = pixels < room ? pixels : room;
-        SwapRedBlue(w.StripBytes + w.BufferFill, row, n);
+        SwapRedBlueRow(w.StripBytes + w.BufferFill, row, n);
         row += 3 * n;
         w.BufferFill = static_cast<uint16_t>(w.BufferFill + 3 * n);
         pixels -= n;
