@@ -1,4 +1,4 @@
-// Timing by alternation: the two sides and the case's floor run A B F A B F in
+// Timing by alternation: the two sides and the case's floors run A B F A B F in
 // one process, so that a change of clock speed or cache state hits all alike,
 // and medians are kept.
 #pragma once
@@ -13,12 +13,14 @@ struct CaseJobs {
     std::function<bool()> Peer;
     std::function<bool()> Floor;   // plain system calls on the same file bytes
     std::function<void()> Before;  // before each timed run, not timed (removes a store's file)
+    std::function<bool()> SyncFloor;  // a store's floor that also syncs and renames, as a safe save must
 };
 
 struct CaseTiming {
     double VortiffSeconds;  // medians; negative when that job was not run or failed
     double PeerSeconds;
     double FloorSeconds;
+    double SyncFloorSeconds;
 };
 
 CaseTiming TimeAlternating(const CaseJobs& jobs, int reps);

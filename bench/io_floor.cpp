@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
     std::vector<uint8_t> bytes(FileSize(path));
@@ -18,9 +19,12 @@ size_t FileSize(const std::string& path) {
     return static_cast<size_t>(facts.st_size);
 }
 
-bool WriteFloorOnce(const std::string& path, const std::vector<uint8_t>& bytes) {
+namespace {
+
+// Creates path afresh and writes bytes in chunks; the descriptor, or -1.
+int CreateAndWrite(const std::string& path, const std::vector<uint8_t>& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     bool ok = true;
     for (size_t done = 0; ok && done < bytes.size();) {
         size_t chunk = std::min(FloorWriteChunk, bytes.size() - done);
@@ -28,7 +32,23 @@ bool WriteFloorOnce(const std::string& path, const std::vector<uint8_t>& bytes) 
         ok = n == static_cast<ssize_t>(chunk);
         done += chunk;
     }
-    return close(fd) == 0 && ok;
+    if (ok) return fd;
+    close(fd);
+    return -1;
+}
+
+}  // namespace
+
+bool WriteFloorOnce(const std::string& path, const std::vector<uint8_t>& bytes) {
+    int fd = CreateAndWrite(path, bytes);
+    return fd >= 0 && close(fd) == 0;
+}
+
+bool SyncedWriteFloorOnce(const std::string& temporary, const std::string& target, const std::vector<uint8_t>& bytes) {
+    int fd = CreateAndWrite(temporary, bytes);
+    if (fd < 0) return false;
+    bool synced = fsync(fd) == 0;
+    return close(fd) == 0 && synced && rename(temporary.c_str(), target.c_str()) == 0;
 }
 
 bool ReadFloorOnce(const std::string& path, uint8_t* buffer, size_t capacity) {

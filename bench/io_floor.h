@@ -19,6 +19,13 @@ size_t FileSize(const std::string& path);
 // FloorWriteChunk; false on any failure.
 bool WriteFloorOnce(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// The least a safe save does with the same bytes: creates temporary afresh
+// (it must not exist), writes bytes in chunks of FloorWriteChunk, forces
+// them to the disk (fsync) and renames the file to target, as a store that
+// keeps the old file until the new one is complete must; false on any
+// failure.
+bool SyncedWriteFloorOnce(const std::string& temporary, const std::string& target, const std::vector<uint8_t>& bytes);
+
 // Reads the file with read calls into buffer until its end or until
 // capacity bytes came (size the buffer with FileSize); false on a failure.
 bool ReadFloorOnce(const std::string& path, uint8_t* buffer, size_t capacity);

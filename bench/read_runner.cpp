@@ -26,11 +26,13 @@ void TimeSides(ResultRow& row, const BenchOptions& o, double firstRound, size_t 
     if (!vortiffOk || o.Run == Sides::PeerOnly) jobs.Vortiff = nullptr;
     if (o.Run == Sides::VortiffOnly) jobs.Peer = nullptr;
     if (o.Run != Sides::Both) jobs.Floor = nullptr;
+    if (o.Run != Sides::Both) jobs.SyncFloor = nullptr;
     int reps = RepsFor(firstRound, o);
     CaseTiming t = TimeAlternating(jobs, reps);
     row.VortiffSeconds = t.VortiffSeconds;
     row.PeerSeconds = t.PeerSeconds;
     row.FloorSeconds = t.FloorSeconds;
+    row.SyncFloorSeconds = t.SyncFloorSeconds;
     row.MemcpySeconds = o.Run == Sides::Both ? TimeMemcpy(bytes, reps) : -1;
 }
 
@@ -120,7 +122,7 @@ ResultRow RunBands(const InputFile& f, const BenchOptions& o, ResultRow row) {
     TimeSides(row, o, firstRound, s.Bytes,
               CaseJobs{[&] { return VortiffReadBands(f.Path, s.Height, band.data(), band.size(), nullptr) == 0; },
                        [&] { return PeerReadBands(f.Path, band.data(), band.size(), nullptr); },
-                       [&] { return ReadFloorOnce(f.Path, floor.data(), floor.size()); }, nullptr});
+                       [&] { return ReadFloorOnce(f.Path, floor.data(), floor.size()); }, nullptr, nullptr});
     return row;
 }
 
@@ -145,7 +147,7 @@ ResultRow RunReadCase(const ReadCase& c, const InputFile& f, const BenchOptions&
                       BitmapShape got{};
                       return PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got);
                   },
-                  [&] { return ReadFloorOnce(f.Path, floor.data(), floor.size()); }, nullptr};
+                  [&] { return ReadFloorOnce(f.Path, floor.data(), floor.size()); }, nullptr, nullptr};
     TimeSides(row, o, firstRound, s.Bytes, jobs);
     return row;
 }

@@ -55,22 +55,23 @@ double GroupMedian(const std::vector<ResultRow>& rows, SummaryGroup group, doubl
 double RatioToPeer(const ResultRow& r) { return TimeRatio(r.PeerSeconds, r.VortiffSeconds); }
 double RatioToMemcpy(const ResultRow& r) { return TimeRatio(r.MemcpySeconds, r.VortiffSeconds); }
 double RatioToFloor(const ResultRow& r) { return TimeRatio(r.FloorSeconds, r.VortiffSeconds); }
+double RatioToSyncFloor(const ResultRow& r) { return TimeRatio(r.SyncFloorSeconds, r.VortiffSeconds); }
 
 std::string Figure2(double value) { return Figure(value, "%.2f"); }
 
 void PrintTableHeader() {
     std::printf("| case | bitmap MB | Vortiff MB/s | libtiff MB/s | ratio | memcpy MB/s | Vortiff/memcpy "
-                "| floor MB/s | Vortiff/floor | note |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+                "| floor MB/s | Vortiff/floor | Vortiff/synced floor | note |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
 }
 
 void PrintRow(const ResultRow& r) {
-    std::printf("| %s | %.1f | %s | %s | %s | %s | %s | %s | %s | %s |\n", r.Name.c_str(), r.BitmapBytes / 1e6,
+    std::printf("| %s | %.1f | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", r.Name.c_str(), r.BitmapBytes / 1e6,
                 Figure(MBps(r.BitmapBytes, r.VortiffSeconds), "%.0f").c_str(),
                 Figure(MBps(r.BitmapBytes, r.PeerSeconds), "%.0f").c_str(), Figure2(RatioToPeer(r)).c_str(),
                 Figure(MBps(r.BitmapBytes, r.MemcpySeconds), "%.0f").c_str(), Figure2(RatioToMemcpy(r)).c_str(),
                 Figure(MBps(r.BitmapBytes, r.FloorSeconds), "%.0f").c_str(), Figure2(RatioToFloor(r)).c_str(),
-                r.Note.c_str());
+                Figure2(RatioToSyncFloor(r)).c_str(), r.Note.c_str());
     std::fflush(stdout);
 }
 
@@ -79,9 +80,12 @@ void PrintGroupMedians(const std::vector<ResultRow>& rows) {
     for (const GroupInfo& g : Groups) {
         size_t cases = std::count_if(rows.begin(), rows.end(), [&](const ResultRow& r) { return r.Group == g.Group; });
         if (cases == 0) continue;
-        std::printf("  %-24s %2zu cases  ratio %s; of memcpy %s; of the %s %s\n", g.Name, cases,
+        // Stores also against the floor of a safe save (reads have none).
+        double synced = GroupMedian(rows, g.Group, RatioToSyncFloor);
+        std::string syncedText = synced < 0 ? std::string() : "; of the synced floor " + Figure2(synced);
+        std::printf("  %-24s %2zu cases  ratio %s; of memcpy %s; of the %s %s%s\n", g.Name, cases,
                     Figure2(GroupMedian(rows, g.Group, RatioToPeer)).c_str(),
                     Figure2(GroupMedian(rows, g.Group, RatioToMemcpy)).c_str(), g.Floor,
-                    Figure2(GroupMedian(rows, g.Group, RatioToFloor)).c_str());
+                    Figure2(GroupMedian(rows, g.Group, RatioToFloor)).c_str(), syncedText.c_str());
     }
 }

@@ -16,6 +16,9 @@ struct ResultRow {
     double MemcpySeconds;
     double FloorSeconds;    // the file's bytes by plain reads (a read) or writes (a store)
     std::string Note;
+    // A store's bytes by the same writes, then fsync and a rename: the floor
+    // of a safe save. Negative for reads.
+    double SyncFloorSeconds = -1;
 };
 
 // Vortiff's pace over libtiff's, memcpy's or the floor's (higher is faster);
@@ -23,6 +26,7 @@ struct ResultRow {
 double RatioToPeer(const ResultRow& row);
 double RatioToMemcpy(const ResultRow& row);
 double RatioToFloor(const ResultRow& row);
+double RatioToSyncFloor(const ResultRow& row);
 
 // "%.2f" of a value, or "-" when it is negative.
 std::string Figure2(double value);

@@ -88,17 +88,24 @@ ResultRow RunStoreCase(const StoreCase& c, const std::string& folder, const Benc
     // The write floor writes the bytes of the file that Vortiff stored.
     std::vector<uint8_t> fileBytes = o.Run == Sides::Both ? FileBytes(mine) : std::vector<uint8_t>();
     std::string floor = folder + "/stored-floor.tif";
+    // The synced floor writes beside its target and renames, as a safe save does.
+    std::string syncedTemporary = folder + "/stored-synced.tmp", synced = folder + "/stored-synced.tif";
     // Every run writes a fresh file, as the floor's definition asks, so that
     // no side pays for truncating the file of the run before.
     auto removeFiles = [&] {
         std::remove(mine.c_str());
         std::remove(theirs.c_str());
         std::remove(floor.c_str());
+        std::remove(syncedTemporary.c_str());
+        std::remove(synced.c_str());
     };
     CaseJobs jobs{[&] { return VortiffStore(mine, c.Mode, header.data(), bits.data()) == 0; },
                   [&] { return PeerStoreBitmap(theirs, compression, header.data(), bits.data()); },
                   fileBytes.empty() ? nullptr : std::function<bool()>([&] { return WriteFloorOnce(floor, fileBytes); }),
-                  removeFiles};
+                  removeFiles,
+                  fileBytes.empty() ? nullptr : std::function<bool()>([&] {
+                      return SyncedWriteFloorOnce(syncedTemporary, synced, fileBytes);
+                  })};
     TimeSides(row, o, firstRound, s.Bytes, jobs);
     removeFiles();
     return row;

@@ -108,6 +108,12 @@ void PrintTargets(const std::vector<ResultRow>& rows) {
                                  SpreadOf(rows, false, SummaryGroup::StoreLzw, RatioToPeer), 2.0, 1.3);
     EveryCase("4. uncompressed stores: every case >= 0.6 of the write floor",
               SpreadOf(rows, false, SummaryGroup::StoreNone, RatioToFloor), 0.6);
+    // Judged on the plain floor; beside it the pace of a safe save's least work.
+    Spread synced = SpreadOf(rows, false, SummaryGroup::StoreNone, RatioToSyncFloor);
+    if (synced.Complete()) {
+        std::printf("      against the synced floor (the same writes, fsync, rename): %s, median %s\n",
+                    LowestText(synced).c_str(), Figure2(synced.MedianFigure()).c_str());
+    }
     EveryCase("5. uncompressed reads: every case >= 0.9 of the read floor",
               SpreadOf(rows, false, SummaryGroup::ReadNone, RatioToFloor), 0.9);
     EveryCase("6. reduced reads: every case >= 2.0 against libtiff",

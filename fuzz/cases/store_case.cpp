@@ -195,7 +195,8 @@ private:
             return Broken("progress said stop but the store went on");
         }
         bool stored = result == 0 || result == StatusMoreToCome;
-        if (fired && stored) return Broken("a file or memory fault went unreported");
+        // A refused start of the write-back is only a hint not taken: the store goes on.
+        if (fired && stored && faultOp_ != FaultWriteBack) return Broken("a file or memory fault went unreported");
         if (stored && Probe.Last != 1.0f) return Broken("a stored part made no final 1.0 progress call");
         if (result == StatusMoreToCome) {
             if (OpenFileCount() != 1) return Broken("an open image without its one open file");

@@ -19,6 +19,7 @@ enum FaultOp : uint8_t {
     FaultSync,      // FileSync
     FaultReplace,   // FileReplace
     FaultSize,      // FileSize
+    FaultWriteBack, // FileStartWriteBack
     FaultOpCount
 };
 

@@ -99,6 +99,11 @@ bool FilePosition(FileHandle file, uint32_t* offset) {
     return OsPosition(file, offset);
 }
 
+void FileStartWriteBack(FileHandle file, uint32_t offset, uint32_t n) {
+    if (NextFault(FaultWriteBack) != FaultNone) return;
+    OsStartWriteBack(file, offset, n);
+}
+
 bool FileSync(FileHandle file) {
     if (NextFault(FaultSync) != FaultNone) return false;
     return OsSync(file);

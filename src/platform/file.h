@@ -69,6 +69,12 @@ bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 bool FileSeek(FileHandle file, uint32_t offset);
 // The current position; fails where it does not fit 32 bits.
 bool FilePosition(FileHandle file, uint32_t* offset);
+// Asks the system to start writing n bytes from offset, already written,
+// to the disk and returns without waiting, so that a later FileSync finds
+// less left to wait for. Only a hint: where the system has no such call it
+// does nothing, and nothing it reports is a failure, since FileSync reports
+// whether the bytes reached the disk.
+void FileStartWriteBack(FileHandle file, uint32_t offset, uint32_t n);
 // Forces what was written to the disk.
 bool FileSync(FileHandle file);
 // The file's length in bytes; UINT32_MAX for a longer file, since no 32-bit

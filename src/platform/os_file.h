@@ -23,6 +23,8 @@ uint32_t OsRowReadMinimum();
 bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 bool OsSeek(FileHandle file, uint32_t offset);
 bool OsPosition(FileHandle file, uint32_t* offset);
+// Starts the write-back of a written range where the system can, without waiting.
+void OsStartWriteBack(FileHandle file, uint32_t offset, uint32_t n);
 bool OsSync(FileHandle file);
 bool OsSize(FileHandle file, uint32_t* size);
 bool OsClose(FileHandle file);

@@ -211,6 +211,22 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
     return true;
 }
 
+// Linux starts the write-back of a range on request; the sync still waits
+// for all of it. Other systems write back when they choose.
+void OsStartWriteBack(FileHandle file, uint32_t offset, uint32_t n) {
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+    int fd = Descriptor(file);
+    // The call takes 64-bit offsets in 32-bit programs too.
+    if (sync_file_range(fd, static_cast<int64_t>(offset), static_cast<int64_t>(n), SYNC_FILE_RANGE_WRITE) != 0) {
+        // a hint the system declined: the sync before the rename writes it all
+    }
+#else
+    (void)file;
+    (void)offset;
+    (void)n;
+#endif
+}
+
 bool OsSync(FileHandle file) { return fsync(Descriptor(file)) == 0; }
 
 bool OsSize(FileHandle file, uint32_t* size) {

@@ -137,6 +137,10 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
     return true;
 }
 
+// Windows has no call that starts a range's write-back and returns:
+// FlushFileBuffers at the end writes and waits for it all.
+void OsStartWriteBack(FileHandle, uint32_t, uint32_t) {}
+
 bool OsSync(FileHandle file) { return FlushFileBuffers(Handle(file)) != 0; }
 
 bool OsSize(FileHandle file, uint32_t* size) {

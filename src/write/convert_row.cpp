@@ -1,16 +1,17 @@
 // Palette and four-ink rows are copied as they stand; RGB rows swap each
-// pixel's blue and red. RawStrip is full when no further byte (palette) or
-// pixel (RGB, four inks) fits below StripLimit: in normal mode that is the
-// end of a strip's last row, in single-strip mode a piece of 8,192 bytes
-// (8,190 for RGB) that may end inside a row.
+// pixel's blue and red, straight into the strip's place (StripBytes: the
+// output buffer itself for uncompressed strips). The strip is full when no
+// further byte (palette) or pixel (RGB, four inks) fits below StripLimit: in
+// normal mode that is the end of a strip's last row, in single-strip mode a
+// piece of 8,192 bytes (8,190 for RGB) that may end inside a row.
 #include "write/convert_row.h"
 
 #include <cstring>
 
 #include "core/module_state.h"
-#include "tiff/rgb_order.h"
 #include "tiff/tiff_codes.h"
 #include "write/strip_output.h"
+#include "write/swap_red_blue.h"
 #include "write/writer_state.h"
 
 namespace {
@@ -24,7 +25,7 @@ void CopyRow(const uint8_t* row, uint32_t bytes, uint32_t unit) {
     while (bytes > 0) {
         uint32_t room = (limit - w.BufferFill) / unit * unit;
         uint32_t n = bytes < room ? bytes : room;
-        std::memcpy(w.RawStrip + w.BufferFill, row, n);
+        std::memcpy(w.StripBytes + w.BufferFill, row, n);
         w.BufferFill = static_cast<uint16_t>(w.BufferFill + n);
         row += n;
         bytes -= n;
@@ -41,7 +42,7 @@ void SwizzleRow(const uint8_t* row, uint32_t pixels) {
     while (pixels > 0) {
         uint32_t room = (limit - w.BufferFill) / 3;
         uint32_t n = pixels < room ? pixels : room;
-        SwapRedBlue(w.RawStrip + w.BufferFill, row, n);
+        SwapRedBlueRow(w.StripBytes + w.BufferFill, row, n);
         row += 3 * n;
         w.BufferFill = static_cast<uint16_t>(w.BufferFill + 3 * n);
         pixels -= n;

@@ -7,9 +7,9 @@
 
 namespace {
 
-// Uncompressed strips go out as they stand.
+// Uncompressed strips go out as they stand, from where they were built.
 uint16_t WriteRawStrip(uint16_t count, bool) {
-    if (count != 0) WriteOutput(Writer.RawStrip, count);
+    if (count != 0) WriteOutput(Writer.StripBytes, count);
     return count;
 }
 

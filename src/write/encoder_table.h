@@ -14,7 +14,8 @@ struct EncoderRow {
     bool SizeKnownAhead;
     // A new image begins. Null: nothing to reset.
     void (*StartImage)();
-    // Hands the first count bytes of RawStrip to the file, closing the
+    // Hands the first count bytes at StripBytes (RawStrip for an encoder
+    // whose size is not known ahead) to the file, closing the
     // strip's stream when finish is set (count may be 0 then); returns the
     // bytes this call sent to the file.
     uint16_t (*EncodeStrip)(uint16_t count, bool finish);

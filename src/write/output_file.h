@@ -8,9 +8,15 @@
 // Appends n bytes; a refused or short write sets status 2, and bytes that
 // would end past LargestFileSize are refused unwritten with status 5 (the
 // image cannot be stored as a classic TIFF). Returns false on either.
+// Bytes already built at OutputRoom's place are taken without a copy.
 bool WriteOutput(const void* bytes, uint32_t n);
+// Where the next output bytes go in the buffer, with room for n of them
+// (at most OutputBufferSize), flushing the buffer first when it lacks the
+// room: bytes built there reach the file when WriteOutput takes them.
+uint8_t* OutputRoom(uint32_t n);
 // Hands the buffered bytes to the file; status 2 when they do not all go.
-// The buffer is empty afterwards either way.
+// The buffer is empty afterwards either way, but for an open strip built in
+// place after them, which moves to its start.
 bool FlushOutput();
 // Writes any buffered bytes, then n bytes at offset, inside what the file already holds.
 bool RewriteOutput(uint32_t offset, const void* bytes, uint32_t n);

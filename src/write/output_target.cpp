@@ -17,6 +17,7 @@ void OpenOutput(const char* fileName) {
     }
     w.OutputOpen = 1;
     w.FileEnd = 0;
+    w.WriteBackFrom = 0;
     w.OutputFill = 0;
 }
 

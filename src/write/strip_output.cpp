@@ -1,7 +1,15 @@
 #include "write/strip_output.h"
 
 #include "core/module_state.h"
+#include "write/output_file.h"
 #include "write/writer_state.h"
+
+void PlaceStrip() {
+    WriterState& w = Writer;
+    // Bytes that are the rows' bytes need no encoder's buffer: they are
+    // built in the output buffer and written from there.
+    w.StripBytes = w.Encoder->SizeKnownAhead ? OutputRoom(w.Layout.StripLimit) : w.RawStrip;
+}
 
 void WriteStrip() {
     WriterState& w = Writer;
@@ -11,4 +19,5 @@ void WriteStrip() {
     if (StatusCode == StatusOk && !w.SingleStrip) RecordStrip(w.DataStart + w.BytesWritten, w.BufferFill);
     w.BytesWritten += w.BufferFill;
     w.BufferFill = 0;
+    PlaceStrip();
 }

@@ -1,5 +1,5 @@
 // StoreTIFF: checks the bitmap, describes the image, creates the file, passes
-// every row through RawStrip into strips, and once the image is complete
+// every row through the open strip into strips, and once the image is complete
 // writes the value block, the directory and the final header. A multi-part
 // image keeps the new file and the writer's state open between calls; the
 // target changes only when the image is complete (output_target.h).
@@ -70,6 +70,7 @@ void CreateOutput(const char* fileName) {
     StoreLe32(HeaderTemplate + 4, 0);
     WriteOutput(HeaderTemplate, HeaderSize);
     Writer.DataStart = HeaderSize;
+    PlaceStrip();
 }
 
 // Bottom-up in memory, top-down in the file: the last bitmap row goes first.

@@ -46,9 +46,14 @@ struct WriterState {
     FilePath TargetName;
     FilePath TempName;
     uint64_t FileEnd;  // bytes in the output file so far, buffered ones included
+    uint64_t WriteBackFrom;  // the first written byte whose write-back was not yet asked for
     uint32_t OutputFill;  // bytes in OutputBuffer not yet written
     ImageDescription Description;
     uint8_t RawStrip[RawStripSize];
+    // Where the open strip's BufferFill bytes are gathered: RawStrip for an
+    // encoder; for strips that go out as they stand, the free end of
+    // OutputBuffer, so that rows are converted where they are written from.
+    uint8_t* StripBytes;
     uint16_t BufferFill;
     uint8_t PartOpen;
     uint32_t DataStart;

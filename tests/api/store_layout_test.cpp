@@ -268,3 +268,42 @@ TEST(StoreLayout, PartsContinueStripsAcrossTheirBoundaries) {
     EXPECT_EQ(1900u, FileLong(file, counts.Value + 4));
     EXPECT_EQ(ExpectedTiffRows(whole), Slice(file, 8, 10000));
 }
+
+// Uncompressed rows are built in the output buffer and written from it in
+// whole pages: files of several buffers, parts that end inside a strip and
+// inside a buffer, strips that straddle a page or a buffer's end, and
+// single-strip pieces must still give the rows in order, as one call does.
+TEST(StoreLayout, PartsAcrossManyOutputBuffersKeepTheRowsInOrder) {
+    const struct {
+        const char* Name;
+        uint16_t BitCount;
+        int32_t Width;
+        std::vector<int32_t> Parts;
+    } cases[] = {
+        {"palette strips of 6002 bytes", 8, 3001, {37, 100, 1, 62}},
+        {"one-bit strips of 16 rows", 1, 4100, {5, 300, 211}},
+        {"rgb single strip in pieces", 24, 2731, {33, 34, 33}},
+        {"four inks single strip in pieces", 32, 2049, {1, 70, 29}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int32_t height = 0;
+        for (int32_t rows : c.Parts) height += rows;
+        StoreBitmap whole = MakeStoreBitmap(c.BitCount, c.Width, height, 16);
+        std::vector<uint8_t> once = StoreToFile("layout-buffers-once.tif", whole);
+        std::string path = TempPath("layout-buffers-parts.tif");
+        int32_t first = 0;
+        for (size_t i = 0; i < c.Parts.size(); i++) {
+            bool last = i + 1 == c.Parts.size();
+            StoreBitmap part = BitmapRows(whole, first, c.Parts[i]);
+            EXPECT_EQ(last ? 0u : 100u, Api().Store(path.c_str(), last ? 0 : 100, TIFFExtraInfo{}, part.Header.data(),
+                                                    part.Bits.data(), nullptr));
+            first += c.Parts[i];
+        }
+        std::vector<uint8_t> file = ReadWholeFile(path);
+        std::vector<uint8_t> rows = ExpectedTiffRows(whole);
+        ASSERT_GT(file.size(), 8 + rows.size());
+        EXPECT_TRUE(rows == Slice(once, 8, static_cast<uint32_t>(rows.size())));
+        EXPECT_TRUE(once == file);
+    }
+}

@@ -1,6 +1,9 @@
-// The switches that make the reader take its general paths, for tests that
-// hold the fast paths against them; linked into the test builds only.
+// The switches that make the reader and the writer take their general paths,
+// for tests that hold the fast paths against them; linked into the test
+// builds only.
 #include "read/row_fast_paths.h"
+#include "write/swap_red_blue.h"
 
 bool WholeByteRowsDisabled;
 bool RowRunsDisabled;
+bool ShuffleSwapDisabled;

@@ -114,6 +114,33 @@ TEST(StoreFaults, EveryFailingCallEndsStoreCleanly) {
     }
 }
 
+// Starting the write-back early is a hint: refused at any call, the store
+// goes on and writes the same file. Files of a few MB ask for it a few times.
+TEST(StoreFaults, RefusedWriteBackChangesNothing) {
+    const Scenario scenarios[] = {
+        InParts("uncompressed parts of several buffers", MakeStoreBitmap(8, 3001, 700, 7), {100, 550, 50}, 0),
+        InParts("LZW of random bytes", MakeStoreBitmap(24, 1000, 700, 8), {700}, 1),
+    };
+    for (const Scenario& s : scenarios) {
+        std::string path = TempPath("fault-write-back.tif");
+        std::remove(path.c_str());
+        ClearFaults();
+        ASSERT_EQ(0u, RunScenario(s, path)) << s.Name;
+        uint32_t calls = FaultCalls(FaultWriteBack);
+        EXPECT_GT(calls, 1u) << s.Name;
+        std::vector<uint8_t> clean = ReadWholeFile(path);
+        for (uint32_t n = 1; n <= calls; n++) {
+            std::remove(path.c_str());
+            ArmFault(FaultWriteBack, n, FaultRefuse);
+            uint32_t status = RunScenario(s, path);
+            EXPECT_TRUE(FaultFired()) << s.Name << ", call " << n;
+            ClearFaults();
+            EXPECT_EQ(0u, status) << s.Name << ", call " << n;
+            EXPECT_TRUE(clean == ReadWholeFile(path)) << s.Name << ", call " << n;
+        }
+    }
+}
+
 TEST(StoreFaults, CloseRequestReleasesStripsOfOpenImage) {
     std::string path = TempPath("fault-close.tif");
     int32_t files = OpenFileCount();
