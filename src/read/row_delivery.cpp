@@ -8,7 +8,7 @@
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
 #include "read/sub_sampling.h"
-#include "read/red_blue_swap.h"
+#include "tiff/red_blue_swap.h"
 #include "tiff/tiff_codes.h"
 
 void PutBits(uint32_t n, uint32_t value) {

@@ -6,7 +6,7 @@
 #include "core/progress.h"
 #include "read/reader_state.h"
 #include "read/sub_sampling.h"
-#include "read/red_blue_swap.h"
+#include "tiff/red_blue_swap.h"
 #include "tiff/tiff_codes.h"
 
 namespace {

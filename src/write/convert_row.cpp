@@ -11,7 +11,7 @@
 #include "core/module_state.h"
 #include "tiff/tiff_codes.h"
 #include "write/strip_output.h"
-#include "write/swap_red_blue.h"
+#include "tiff/red_blue_swap.h"
 #include "write/writer_state.h"
 
 namespace {

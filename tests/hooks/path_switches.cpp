@@ -2,7 +2,7 @@
 // for tests that hold the fast paths against them; linked into the test
 // builds only.
 #include "read/row_fast_paths.h"
-#include "write/swap_red_blue.h"
+#include "tiff/red_blue_swap.h"
 
 bool WholeByteRowsDisabled;
 bool RowRunsDisabled;

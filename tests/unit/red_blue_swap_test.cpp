@@ -1,14 +1,15 @@
-// The read side's red-blue swap takes sixteen pixels a step, then four, then
-// leaves the rest to the plain swap, with vectors whose last bytes reach past
-// the pixels they change. Every count around those steps, at every offset a
-// 16-byte vector can meet, in place and out of place, must give the plain
+// The red-blue swap takes sixteen pixels a step, then four, then leaves the
+// rest to the plain swap, with vectors whose last bytes reach past the pixels
+// they change; the plain swap has steps of its own. Every count around those
+// steps, at every offset a 16-byte vector can meet, in place and out of place,
+// on the shuffle path and with it switched off, must give a byte-by-byte
 // swap's bytes and touch nothing outside the row.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "read/red_blue_swap.h"
+#include "tiff/red_blue_swap.h"
 
 namespace {
 
@@ -41,7 +42,19 @@ void ExpectGuarded(const std::vector<uint8_t>& buffer, uint32_t offset, size_t r
     }
 }
 
-TEST(SwapRedBlueRow, EveryCountAndAlignmentOutOfPlace) {
+// Runs check once with the shuffle path allowed (where the processor has
+// one) and once with the plain swap only.
+template <typename Check>
+void OnBothPaths(Check check) {
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain path" : "shuffle where there is one");
+        ShuffleSwapDisabled = plain;
+        check();
+    }
+    ShuffleSwapDisabled = false;
+}
+
+void CheckOutOfPlace() {
     for (uint32_t pixels : Counts()) {
         const std::vector<uint8_t> source = Pattern(pixels);
         const std::vector<uint8_t> want = PlainSwap(source);
@@ -59,7 +72,7 @@ TEST(SwapRedBlueRow, EveryCountAndAlignmentOutOfPlace) {
     }
 }
 
-TEST(SwapRedBlueRow, EveryCountAndAlignmentInPlace) {
+void CheckInPlace() {
     for (uint32_t pixels : Counts()) {
         const std::vector<uint8_t> source = Pattern(pixels);
         const std::vector<uint8_t> want = PlainSwap(source);
@@ -73,5 +86,9 @@ TEST(SwapRedBlueRow, EveryCountAndAlignmentInPlace) {
         }
     }
 }
+
+TEST(SwapRedBlueRow, EveryCountAndAlignmentOutOfPlace) { OnBothPaths(CheckOutOfPlace); }
+
+TEST(SwapRedBlueRow, EveryCountAndAlignmentInPlace) { OnBothPaths(CheckInPlace); }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "read/red_blue_swap.h"
+#include "tiff/red_blue_swap.h"
 
 #include "tiff/rgb_order.h"
 
@@ -21,7 +21,7 @@ namespace {
 #define VECTOR_FUNCTION __attribute__((target("ssse3")))
 #endif
 
-// Asked once, under the module lock, as every read runs.
+// Asked once, under the module lock, as every read and store runs.
 uint8_t Ssse3Answer;  // 0 not yet asked, 1 present, 2 absent
 
 bool HasSsse3() {
@@ -73,7 +73,7 @@ VECTOR_FUNCTION uint32_t SwapWithShuffles(uint8_t* dst, const uint8_t* src, uint
 
 void SwapRedBlueRow(uint8_t* dst, const uint8_t* src, uint32_t pixels) {
 #if VORTIFF_SWAP_VECTORS
-    if (HasSsse3()) {
+    if (!ShuffleSwapDisabled && HasSsse3()) {
         uint32_t done = SwapWithShuffles(dst, src, pixels);
         dst += 3 * static_cast<uintptr_t>(done);
         src += 3 * static_cast<uintptr_t>(done);
