@@ -1,35 +1,18 @@
 #include "platform/row_swap.h"
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
-#define VORTIFF_ROW_SWAP_VECTORS 1
-#include <emmintrin.h>
-#if !defined(__SSE2__)
-#include <cpuid.h>
-#endif
-#else
-#define VORTIFF_ROW_SWAP_VECTORS 0
-#endif
+#include "platform/cpu_features.h"
 
-#if VORTIFF_ROW_SWAP_VECTORS
+#if VORTIFF_X86_VECTORS
+#include <emmintrin.h>
+
 namespace {
 
 #if defined(__SSE2__)
 #define VECTOR_FUNCTION
 bool HasSse2() { return true; }
 #else
-// Asked once, under the module lock, as every read runs. Callers in the
-// 32-bit build may align the stack to 4 bytes only (Windows promises no
-// more), so the vector code realigns it.
-#define VECTOR_FUNCTION __attribute__((target("sse2"), force_align_arg_pointer))
-uint8_t Sse2Answer;  // 0 not yet asked, 1 present, 2 absent
-
-bool HasSse2() {
-    if (Sse2Answer == 0) {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        Sse2Answer = __get_cpuid(1, &a, &b, &c, &d) != 0 && (d & bit_SSE2) != 0 ? 1 : 2;
-    }
-    return Sse2Answer == 1;
-}
+#define VECTOR_FUNCTION VORTIFF_VECTOR_CODE("sse2")
+bool HasSse2() { return CpuHasSse2(); }
 #endif
 
 VECTOR_FUNCTION uint32_t SwapInVectors(uint8_t* a, uint8_t* b, uint32_t bytes) {

@@ -2,35 +2,12 @@
 
 #include "tiff/rgb_order.h"
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
-#define VORTIFF_SWAP_VECTORS 1
-#include <cpuid.h>
+#include "platform/cpu_features.h"
+
+#if VORTIFF_X86_VECTORS
 #include <tmmintrin.h>
-#else
-#define VORTIFF_SWAP_VECTORS 0
-#endif
 
-#if VORTIFF_SWAP_VECTORS
 namespace {
-
-// On 32-bit x86 the caller's stack may be aligned to 4 bytes only (Windows
-// promises no more), so a function that may spill vectors realigns it.
-#if defined(__i386__)
-#define VECTOR_FUNCTION __attribute__((target("ssse3"), force_align_arg_pointer))
-#else
-#define VECTOR_FUNCTION __attribute__((target("ssse3")))
-#endif
-
-// Asked once, under the module lock, as every read and store runs.
-uint8_t Ssse3Answer;  // 0 not yet asked, 1 present, 2 absent
-
-bool HasSsse3() {
-    if (Ssse3Answer == 0) {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        Ssse3Answer = __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_SSSE3) != 0 ? 1 : 2;
-    }
-    return Ssse3Answer == 1;
-}
 
 // Four pixels per 16-byte vector: bytes 0 to 11 shuffled, 12 to 15 (the
 // next pixels' first bytes) stored unchanged and rewritten by the next
@@ -39,7 +16,7 @@ bool HasSsse3() {
 // last store, which it overlaps, so that in place no load waits on a store
 // it covers. A step writes 52 bytes, so 18 pixels must remain for it, and 6
 // for a single vector. Returns the pixels done; the rest are left.
-VECTOR_FUNCTION uint32_t SwapWithShuffles(uint8_t* dst, const uint8_t* src, uint32_t pixels) {
+VORTIFF_VECTOR_CODE("ssse3") uint32_t SwapWithShuffles(uint8_t* dst, const uint8_t* src, uint32_t pixels) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
     uint32_t i = 0;
     if (pixels >= 18) {
@@ -72,8 +49,8 @@ VECTOR_FUNCTION uint32_t SwapWithShuffles(uint8_t* dst, const uint8_t* src, uint
 #endif
 
 void SwapRedBlueRow(uint8_t* dst, const uint8_t* src, uint32_t pixels) {
-#if VORTIFF_SWAP_VECTORS
-    if (!ShuffleSwapDisabled && HasSsse3()) {
+#if VORTIFF_X86_VECTORS
+    if (!ShuffleSwapDisabled && CpuHasSsse3()) {
         uint32_t done = SwapWithShuffles(dst, src, pixels);
         dst += 3 * static_cast<uintptr_t>(done);
         src += 3 * static_cast<uintptr_t>(done);
