@@ -49,9 +49,12 @@ inline LzwEntry Extend(LzwEntry p, uint32_t prefix, uint32_t suffix) {
     const uint32_t high = LzwHigh(p);
     const uint32_t at = high & 31;  // where suffix goes in the chunk
     // Either the prefix's last chunk goes on (its chunk and chunk prefix
-    // kept), or, when it is full, a new chunk starts after the whole prefix.
-    const uint32_t base = at != 0 ? high : (high & 0xFFF00000u) | ((prefix & 0xFFF) << 8);
-    const uint32_t chunk = (at != 0 ? low : 0) | (suffix << at);
+    // kept), or, when it is full, a new chunk starts after the whole prefix
+    // (a code is below 4,096). Which of the two follows the data, so it is
+    // a choice of values, not a branch.
+    const bool goesOn = __builtin_expect_with_probability(at != 0, 1, 0.5);
+    const uint32_t base = goesOn ? high : (high & 0xFFF00000u) | (prefix << 8);
+    const uint32_t chunk = (goesOn ? low : 0) | (suffix << at);
     // One more character; the next one goes 8 bits further on, or starts a chunk.
     const uint32_t grown = (base + (1u << 20) + 8) & ~32u;
     return (static_cast<uint64_t>(grown) << 32) | chunk;
@@ -64,7 +67,7 @@ inline void PutEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint32
 }  // namespace
 
 void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t suffix) {
-    PutEntry(d, code, prefix, suffix);
+    PutEntry(d, code, prefix & 0xFFF, suffix);
 }
 
 void ResetLzwDecoder(LzwDecoderRecord& d, uint32_t strip) {
@@ -287,17 +290,17 @@ struct HotLoop {
 // code past the table, a string that does not fit.
 template <uint32_t W, uint32_t K>
 [[gnu::always_inline]] inline bool GroupCode(HotLoop& h, LzwEntry* table, const uint8_t* in, uint32_t o, uint32_t next0,
-                                             const uint8_t* end) {
+                                             LzwEntry* added0, const uint8_t* end) {
     constexpr uint32_t at = K * W;
     const uint32_t code = ((LoadBe32(in + at / 8) << (at % 8)) << o) >> (32 - W);
     LzwEntry e = table[code];
     const uint32_t next = next0 + K;
     uint32_t first;
-    if (code < next0 && LzwHigh(e) < LzwShortHigh) {
+    if (code < next0 && e < LzwShortEntry) {
         StoreChunk(h.Out, LzwChunk(e));
         first = LzwChunk(e) & 0xFF;
         h.Out += LzwLm1(e) + 1;
-        table[next] = Extend(h.Last, h.Prev, first);
+        added0[K] = Extend(h.Last, h.Prev, first);
         h.Last = e;
     } else {
         if (code > next || code == LzwClear || code == LzwEnd) return false;
@@ -309,7 +312,7 @@ template <uint32_t W, uint32_t K>
         if (repeat) h.Out[lm1] = static_cast<uint8_t>(first);
         h.Out += lm1 + 1;
         const LzwEntry added = Extend(h.Last, h.Prev, first);
-        table[next] = added;
+        added0[K] = added;
         h.Last = repeat ? added : e;
     }
     h.Prev = code;
@@ -321,14 +324,15 @@ template <uint32_t W>
 [[gnu::always_inline]] inline uint32_t Group(HotLoop& h, LzwEntry* table, const uint8_t* in, uint32_t o,
                                              const uint8_t* end) {
     const uint32_t n = h.Next;
-    if (!GroupCode<W, 0>(h, table, in, o, n, end)) return 0;
-    if (!GroupCode<W, 1>(h, table, in, o, n, end)) return 1;
-    if (!GroupCode<W, 2>(h, table, in, o, n, end)) return 2;
-    if (!GroupCode<W, 3>(h, table, in, o, n, end)) return 3;
-    if (!GroupCode<W, 4>(h, table, in, o, n, end)) return 4;
-    if (!GroupCode<W, 5>(h, table, in, o, n, end)) return 5;
-    if (!GroupCode<W, 6>(h, table, in, o, n, end)) return 6;
-    if (!GroupCode<W, 7>(h, table, in, o, n, end)) return 7;
+    LzwEntry* const added = table + n;  // the group's new entries
+    if (!GroupCode<W, 0>(h, table, in, o, n, added, end)) return 0;
+    if (!GroupCode<W, 1>(h, table, in, o, n, added, end)) return 1;
+    if (!GroupCode<W, 2>(h, table, in, o, n, added, end)) return 2;
+    if (!GroupCode<W, 3>(h, table, in, o, n, added, end)) return 3;
+    if (!GroupCode<W, 4>(h, table, in, o, n, added, end)) return 4;
+    if (!GroupCode<W, 5>(h, table, in, o, n, added, end)) return 5;
+    if (!GroupCode<W, 6>(h, table, in, o, n, added, end)) return 6;
+    if (!GroupCode<W, 7>(h, table, in, o, n, added, end)) return 7;
     return 8;
 }
 
@@ -338,7 +342,9 @@ template <uint32_t W>
 // starts at the same bit of its byte as the group's first, so the codes'
 // places are constants but for that one shift.
 template <uint32_t W>
-void RunGroups(HotLoop& h, LzwEntry* table, const uint8_t* buffer, const uint8_t* end, uint32_t widenAt) {
+[[gnu::noinline]] void RunGroups(HotLoop& state, LzwEntry* table, const uint8_t* buffer, const uint8_t* end,
+                                 uint32_t widenAt) {
+    HotLoop h = state;  // in registers for the loop
     const uint8_t* in = buffer + h.Bit / 8;
     const uint32_t o = h.Bit % 8;
     // A group reads at most 14 bytes from its first.
@@ -353,6 +359,7 @@ void RunGroups(HotLoop& h, LzwEntry* table, const uint8_t* buffer, const uint8_t
     }
     h.Next += done;
     h.Bit = 8 * static_cast<uint32_t>(in - buffer) + o + done * W;
+    state = h;
 }
 
 // The hot loop, for a table after its first code and before its last entry:

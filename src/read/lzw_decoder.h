@@ -33,6 +33,7 @@ inline LzwEntry LzwPack(uint32_t chunk, uint32_t chunkPrefix, uint32_t lm1) {
 }
 // High halves below this are strings of one chunk (Lm1 below 4).
 constexpr uint32_t LzwShortHigh = 4u << 20;
+constexpr LzwEntry LzwShortEntry = static_cast<LzwEntry>(LzwShortHigh) << 32;
 // The string's last character.
 inline uint8_t LzwSuffix(LzwEntry e) { return static_cast<uint8_t>(LzwChunk(e) >> (8 * (LzwLm1(e) & 3u))); }
 
