@@ -42,23 +42,31 @@ void SetLiterals(LzwDecoderRecord& d) {
 }
 
 // The entry of prefix's string followed by suffix, from prefix's entry p.
-// Worked on the entry's two 32-bit halves, which a 32-bit build keeps in a
-// register each, with no 64-bit shift.
+// Either the prefix's last chunk goes on (its chunk and chunk prefix kept),
+// or, when it is full, a new chunk starts after the whole prefix (a code is
+// below 4,096). The place of the next character grows by 8 a character up
+// to 32, which, like 0, says that the chunk is full (shifts by it are taken
+// to 5 bits).
+#if UINTPTR_MAX > 0xFFFFFFFFu
+inline LzwEntry Extend(LzwEntry p, uint32_t prefix, uint32_t suffix) {
+    const uint32_t at = LzwHigh(p) & 31;  // where suffix goes in the chunk
+    constexpr LzwEntry lm1Bits = static_cast<LzwEntry>(0xFFF00000u) << 32;
+    constexpr LzwEntry step = static_cast<LzwEntry>((1u << 20) + 8) << 32;
+    const LzwEntry base = at != 0 ? p : (p & lm1Bits) | (static_cast<LzwEntry>(prefix) << 40);
+    return base + step + (suffix << at);
+}
+#else
+// On the entry's two 32-bit halves, which a 32-bit build keeps in a register
+// each, with no 64-bit shift.
 inline LzwEntry Extend(LzwEntry p, uint32_t prefix, uint32_t suffix) {
     const uint32_t low = static_cast<uint32_t>(p);
     const uint32_t high = LzwHigh(p);
-    const uint32_t at = high & 31;  // where suffix goes in the chunk
-    // Either the prefix's last chunk goes on (its chunk and chunk prefix
-    // kept), or, when it is full, a new chunk starts after the whole prefix
-    // (a code is below 4,096). Which of the two follows the data, so it is
-    // a choice of values, not a branch.
-    const bool goesOn = __builtin_expect_with_probability(at != 0, 1, 0.5);
-    const uint32_t base = goesOn ? high : (high & 0xFFF00000u) | (prefix << 8);
-    const uint32_t chunk = (goesOn ? low : 0) | (suffix << at);
-    // One more character; the next one goes 8 bits further on, or starts a chunk.
-    const uint32_t grown = (base + (1u << 20) + 8) & ~32u;
-    return (static_cast<uint64_t>(grown) << 32) | chunk;
+    const uint32_t at = high & 31;
+    const uint32_t base = at != 0 ? high : (high & 0xFFF00000u) | (prefix << 8);
+    const uint32_t chunk = (at != 0 ? low : 0) | (suffix << at);
+    return (static_cast<uint64_t>(base + (1u << 20) + 8) << 32) | chunk;
 }
+#endif
 
 inline void PutEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint32_t suffix) {
     d.Table[code] = Extend(d.Table[prefix], prefix, suffix);
@@ -281,26 +289,57 @@ struct HotLoop {
     uint8_t* Out;     // where the next string goes
 };
 
-// One code of a group of eight codes of W bits that start at bit o of in:
-// code k starts at bit o + k * W, so where it lies is known but for o. A
-// short string of the table (one chunk) is one store; the longer ones, and
-// code next (the previous string and its own first character), are written
-// chunk by chunk while they leave 4 bytes for each code left in the group.
-// False, with nothing done, for a code the caller must handle: Clear, End, a
-// code past the table, a string that does not fit.
+// The input of a group of eight codes of W bits that starts at bit o of
+// byte in: code k starts at bit o + k * W, so where it lies is known but
+// for o. A 64-bit build takes the group's bits in two words, shifted by o
+// once; a 32-bit one, which has no 64-bit shifts, loads 4 bytes a code.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+struct GroupBits {
+    uint64_t Head;  // the group's bits 0 to 56 at the top
+    uint64_t Tail;  // bits 40 to 96 at the top
+};
+inline uint64_t LoadBe64(const uint8_t* p) { return (static_cast<uint64_t>(LoadBe32(p)) << 32) | LoadBe32(p + 4); }
+inline GroupBits TakeGroupBits(const uint8_t* in, uint32_t o) { return {LoadBe64(in) << o, LoadBe64(in + 5) << o}; }
 template <uint32_t W, uint32_t K>
-[[gnu::always_inline]] inline bool GroupCode(HotLoop& h, LzwEntry* table, const uint8_t* in, uint32_t o, uint32_t next0,
-                                             LzwEntry* added0, const uint8_t* end) {
+[[gnu::always_inline]] inline uint32_t GroupCodeValue(const GroupBits& g) {
     constexpr uint32_t at = K * W;
-    const uint32_t code = ((LoadBe32(in + at / 8) << (at % 8)) << o) >> (32 - W);
+    if constexpr (at + W <= 57) {
+        return static_cast<uint32_t>((g.Head << at) >> (64 - W));
+    } else {
+        static_assert(at >= 40 && at + W <= 97, "a code of the group lies in one of its words");
+        return static_cast<uint32_t>((g.Tail << (at - 40)) >> (64 - W));
+    }
+}
+#else
+struct GroupBits {
+    const uint8_t* In;
+    uint32_t O;
+};
+inline GroupBits TakeGroupBits(const uint8_t* in, uint32_t o) { return {in, o}; }
+template <uint32_t W, uint32_t K>
+[[gnu::always_inline]] inline uint32_t GroupCodeValue(const GroupBits& g) {
+    constexpr uint32_t at = K * W;
+    return ((LoadBe32(g.In + at / 8) << (at % 8)) << g.O) >> (32 - W);
+}
+#endif
+
+// Code k of a group. A short string of the table (one chunk) is one store;
+// the longer ones, and code next (the previous string and its own first
+// character), are written chunk by chunk while they leave 4 bytes for each
+// code left in the group. False, with nothing done, for a code the caller
+// must handle: Clear, End, a code past the table, a string that does not fit.
+template <uint32_t W, uint32_t K>
+[[gnu::always_inline]] inline bool GroupCode(HotLoop& h, LzwEntry* table, const GroupBits& g, uintptr_t next0,
+                                             const uint8_t* end) {
+    const uint32_t code = GroupCodeValue<W, K>(g);
     LzwEntry e = table[code];
-    const uint32_t next = next0 + K;
+    const uint32_t next = static_cast<uint32_t>(next0) + K;
     uint32_t first;
     if (code < next0 && e < LzwShortEntry) {
         StoreChunk(h.Out, LzwChunk(e));
         first = LzwChunk(e) & 0xFF;
         h.Out += LzwLm1(e) + 1;
-        added0[K] = Extend(h.Last, h.Prev, first);
+        table[next0 + K] = Extend(h.Last, h.Prev, first);
         h.Last = e;
     } else {
         if (code > next || code == LzwClear || code == LzwEnd) return false;
@@ -312,7 +351,7 @@ template <uint32_t W, uint32_t K>
         if (repeat) h.Out[lm1] = static_cast<uint8_t>(first);
         h.Out += lm1 + 1;
         const LzwEntry added = Extend(h.Last, h.Prev, first);
-        added0[K] = added;
+        table[next0 + K] = added;
         h.Last = repeat ? added : e;
     }
     h.Prev = code;
@@ -323,16 +362,16 @@ template <uint32_t W, uint32_t K>
 template <uint32_t W>
 [[gnu::always_inline]] inline uint32_t Group(HotLoop& h, LzwEntry* table, const uint8_t* in, uint32_t o,
                                              const uint8_t* end) {
-    const uint32_t n = h.Next;
-    LzwEntry* const added = table + n;  // the group's new entries
-    if (!GroupCode<W, 0>(h, table, in, o, n, added, end)) return 0;
-    if (!GroupCode<W, 1>(h, table, in, o, n, added, end)) return 1;
-    if (!GroupCode<W, 2>(h, table, in, o, n, added, end)) return 2;
-    if (!GroupCode<W, 3>(h, table, in, o, n, added, end)) return 3;
-    if (!GroupCode<W, 4>(h, table, in, o, n, added, end)) return 4;
-    if (!GroupCode<W, 5>(h, table, in, o, n, added, end)) return 5;
-    if (!GroupCode<W, 6>(h, table, in, o, n, added, end)) return 6;
-    if (!GroupCode<W, 7>(h, table, in, o, n, added, end)) return 7;
+    const uintptr_t n = h.Next;  // pointer-wide: the new entries' place is then one address
+    const GroupBits g = TakeGroupBits(in, o);
+    if (!GroupCode<W, 0>(h, table, g, n, end)) return 0;
+    if (!GroupCode<W, 1>(h, table, g, n, end)) return 1;
+    if (!GroupCode<W, 2>(h, table, g, n, end)) return 2;
+    if (!GroupCode<W, 3>(h, table, g, n, end)) return 3;
+    if (!GroupCode<W, 4>(h, table, g, n, end)) return 4;
+    if (!GroupCode<W, 5>(h, table, g, n, end)) return 5;
+    if (!GroupCode<W, 6>(h, table, g, n, end)) return 6;
+    if (!GroupCode<W, 7>(h, table, g, n, end)) return 7;
     return 8;
 }
 

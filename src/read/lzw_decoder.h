@@ -14,8 +14,9 @@ constexpr uint32_t LzwStackTop = 3840;
 // strings are written with one 4-byte store:
 //   bits 0 to 31   Chunk, the string's last Lm1 % 4 + 1 characters (character
 //                  k in bits 8k to 8k + 7 of the chunk, the bits above them zero);
-//   bits 32 to 36  8 * ((Lm1 + 1) % 4), where a character added to the string
-//                  goes in its chunk (0: the chunk is full, the next starts);
+//   bits 32 to 37  where a character added to the string goes in its chunk:
+//                  8 * ((Lm1 + 1) % 4), or 32 in an entry that filled its
+//                  chunk (0 and 32: the chunk is full, the next starts);
 //   bits 40 to 51  ChunkPrefix, the code of the string before its last chunk;
 //   bits 52 to 63  Lm1, the string's length less one (4,095 for Clear and End).
 // The chunk in the low half is stored as it stands; the length at the top
