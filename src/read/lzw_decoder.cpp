@@ -422,11 +422,15 @@ template <uint32_t W>
     uint8_t* const end = dst + n;
     HotLoop h{bit, d.NextCode, d.PreviousCode, table[d.PreviousCode], dst};
     for (;;) {
-        switch (width) {
-            case 9: RunGroups<9>(h, table, buffer, end, widenAt); break;
-            case 10: RunGroups<10>(h, table, buffer, end, widenAt); break;
-            case 11: RunGroups<11>(h, table, buffer, end, widenAt); break;
-            default: RunGroups<12>(h, table, buffer, end, widenAt); break;
+        // Groups need room for eight short strings; the end of a row is
+        // taken code by code.
+        if (end - h.Out >= 32) {
+            switch (width) {
+                case 9: RunGroups<9>(h, table, buffer, end, widenAt); break;
+                case 10: RunGroups<10>(h, table, buffer, end, widenAt); break;
+                case 11: RunGroups<11>(h, table, buffer, end, widenAt); break;
+                default: RunGroups<12>(h, table, buffer, end, widenAt); break;
+            }
         }
         uint32_t code = 0;
         LzwEntry e = 0;
