@@ -342,8 +342,14 @@ template <uint32_t W, uint32_t K>
         table[next0 + K] = Extend(h.Last, h.Prev, first);
         h.Last = e;
     } else {
-        if (code > next || code == LzwClear || code == LzwEnd) return false;
-        const bool repeat = code == next;
+        bool repeat = false;
+        if (code >= next0) {
+            // One of the group's own new entries, or past them.
+            if (code > next) return false;
+            repeat = code == next;
+        } else if (code - LzwClear < 2u) {
+            return false;  // Clear or End
+        }
         if (repeat) e = h.Last;
         const uint32_t lm1 = LzwLm1(e) + (repeat ? 1 : 0);
         if (lm1 + 1 + 4 * (8 - K) > static_cast<uint32_t>(end - h.Out)) return false;
