@@ -335,7 +335,8 @@ template <uint32_t W, uint32_t K>
     LzwEntry e = table[code];
     const uint32_t next = static_cast<uint32_t>(next0) + K;
     uint32_t first;
-    if (code < next0 && e < LzwShortEntry) {
+    // The short path runs straight through; the rest branches off it.
+    if (__builtin_expect(code < next0 && e < LzwShortEntry, 1)) {
         StoreChunk(h.Out, LzwChunk(e));
         first = LzwChunk(e) & 0xFF;
         h.Out += LzwLm1(e) + 1;
