@@ -52,7 +52,8 @@ inline LzwEntry Extend(LzwEntry p, uint32_t prefix, uint32_t suffix) {
     const uint32_t at = LzwHigh(p) & 31;  // where suffix goes in the chunk
     constexpr LzwEntry lm1Bits = static_cast<LzwEntry>(0xFFF00000u) << 32;
     constexpr LzwEntry step = static_cast<LzwEntry>((1u << 20) + 8) << 32;
-    const LzwEntry base = at != 0 ? p : (p & lm1Bits) | (static_cast<LzwEntry>(prefix) << 40);
+    // Most strings go on in their chunk: that case runs straight through.
+    const LzwEntry base = __builtin_expect(at != 0, 1) ? p : (p & lm1Bits) | (static_cast<LzwEntry>(prefix) << 40);
     return base + step + (suffix << at);
 }
 #else
