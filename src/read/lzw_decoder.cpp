@@ -18,9 +18,10 @@
 // earlier file left behind never reach the output, and every entry below
 // NextCode has sound chunks and lengths.
 //
-// Speed: the hot loop writes each string straight to the output, most with
-// one 4-byte store; the stack is needed only near the end of a request. The
-// results are exactly those of the stack.
+// Speed: the hot loop takes codes in groups of eight of one width, whose
+// places are fixed but for one shift, and writes each string straight to the
+// output, most with one 4-byte store; the stack is needed only near the end
+// of a request. The results are exactly those of the stack.
 #include "read/lzw_decoder.h"
 
 #include <cstring>
