@@ -18,9 +18,10 @@
 // earlier file left behind never reach the output, and every entry below
 // NextCode has sound chunks and lengths.
 //
-// Speed: the hot loop writes each string straight to the output, most with
-// one 4-byte store; the stack is needed only near the end of a request. The
-// results are exactly those of the stack.
+// Speed: the hot loop takes codes in groups of eight of one width, whose
+// places are fixed but for one shift, and writes each string straight to the
+// output, most with one 4-byte store; the stack is needed only near the end
+// of a request. The results are exactly those of the stack.
 #include "read/lzw_decoder.h"
 
 #include <cstring>
@@ -36,25 +37,38 @@ namespace {
 // no string has, which sends them off the hot loop's short-string path.
 void SetLiterals(LzwDecoderRecord& d) {
     for (uint32_t c = 0; c < LzwFirstCode; c++) {
-        d.Table[c] = c < 256 ? LzwPack(c, 0, 0) : LzwPack(0, 0, 0xFFFF);
+        d.Table[c] = c < 256 ? LzwPack(c, 0, 0) : LzwPack(0, 0, 0xFFF);
     }
     d.LiteralsSet = 1;
 }
 
 // The entry of prefix's string followed by suffix, from prefix's entry p.
-// Worked on the entry's two 32-bit halves, which a 32-bit build keeps in a
-// register each, with no 64-bit shift.
+// Either the prefix's last chunk goes on (its chunk and chunk prefix kept),
+// or, when it is full, a new chunk starts after the whole prefix (a code is
+// below 4,096). The place of the next character grows by 8 a character up
+// to 32, which, like 0, says that the chunk is full (shifts by it are taken
+// to 5 bits).
+#if UINTPTR_MAX > 0xFFFFFFFFu
+inline LzwEntry Extend(LzwEntry p, uint32_t prefix, uint32_t suffix) {
+    const uint32_t at = LzwHigh(p) & 31;  // where suffix goes in the chunk
+    constexpr LzwEntry lm1Bits = static_cast<LzwEntry>(0xFFF00000u) << 32;
+    constexpr LzwEntry step = static_cast<LzwEntry>((1u << 20) + 8) << 32;
+    // Most strings go on in their chunk: that case runs straight through.
+    const LzwEntry base = __builtin_expect(at != 0, 1) ? p : (p & lm1Bits) | (static_cast<LzwEntry>(prefix) << 40);
+    return base + step + (suffix << at);
+}
+#else
+// On the entry's two 32-bit halves, which a 32-bit build keeps in a register
+// each, with no 64-bit shift.
 inline LzwEntry Extend(LzwEntry p, uint32_t prefix, uint32_t suffix) {
     const uint32_t low = static_cast<uint32_t>(p);
-    const uint32_t lm1 = ((low & 0xFFFF) + 1) & 0xFFFF;
-    const uint32_t k = lm1 & 3u;
-    // Either the prefix's last chunk goes on (its chunk and chunk prefix
-    // kept), or a new chunk starts after the whole prefix.
-    const uint32_t keptLow = k != 0 ? low & 0xFFFF0000u : (prefix & 0xFFFF) << 16;
-    const uint32_t keptChunk = k != 0 ? static_cast<uint32_t>(p >> 32) : 0;
-    const uint32_t chunk = keptChunk + (suffix << (8 * k));
-    return (static_cast<uint64_t>(chunk) << 32) | (keptLow | lm1);
+    const uint32_t high = LzwHigh(p);
+    const uint32_t at = high & 31;
+    const uint32_t base = at != 0 ? high : (high & 0xFFF00000u) | (prefix << 8);
+    const uint32_t chunk = (at != 0 ? low : 0) | (suffix << at);
+    return (static_cast<uint64_t>(base + (1u << 20) + 8) << 32) | chunk;
 }
+#endif
 
 inline void PutEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint32_t suffix) {
     d.Table[code] = Extend(d.Table[prefix], prefix, suffix);
@@ -63,7 +77,7 @@ inline void PutEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint32
 }  // namespace
 
 void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t suffix) {
-    PutEntry(d, code, prefix, suffix);
+    PutEntry(d, code, prefix & 0xFFF, suffix);
 }
 
 void ResetLzwDecoder(LzwDecoderRecord& d, uint32_t strip) {
@@ -268,95 +282,231 @@ int32_t StartBit(const StripInputRecord& in) {
     return static_cast<int32_t>(8 * at - count);
 }
 
-// The hot loop, for a table after its first code and before its last entry: decodes codes into dst while 4 input bytes are buffered, with the
-// bit position and decoder held in locals and written back once. The inner
-// loop takes the common codes, strings of the table that fit in dst; the
-// outer one the width changes, code NextCode (the previous string and its
-// own first character) and a string that does not fit in dst, which goes to
-// the stack and ends the loop. It leaves to HandleLzwCode every code it does not finish: Clear,
-// End, a code outside the table, the table about to be full. Returns the
-// number of bytes stored.
+// The state of the hot loop, held in locals and written back once.
+struct HotLoop {
+    uint32_t Bit;     // of the next code in StripBuffer
+    uint32_t Next;    // the table's next code
+    uint32_t Prev;    // the code before
+    LzwEntry Last;    // the entry of Prev
+    uint8_t* Out;     // where the next string goes
+};
+
+// The input of a group of eight codes of W bits that starts at bit o of
+// byte in: code k starts at bit o + k * W, so where it lies is known but
+// for o. A 64-bit build takes the group's bits in two words, shifted by o
+// once; a 32-bit one, which has no 64-bit shifts, loads 4 bytes a code.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+struct GroupBits {
+    uint64_t Head;  // the group's bits 0 to 56 at the top
+    uint64_t Tail;  // bits 40 to 96 at the top
+};
+inline uint64_t LoadBe64(const uint8_t* p) { return (static_cast<uint64_t>(LoadBe32(p)) << 32) | LoadBe32(p + 4); }
+inline GroupBits TakeGroupBits(const uint8_t* in, uint32_t o) { return {LoadBe64(in) << o, LoadBe64(in + 5) << o}; }
+template <uint32_t W, uint32_t K>
+[[gnu::always_inline]] inline uint32_t GroupCodeValue(const GroupBits& g) {
+    constexpr uint32_t at = K * W;
+    if constexpr (at + W <= 57) {
+        return static_cast<uint32_t>((g.Head << at) >> (64 - W));
+    } else {
+        static_assert(at >= 40 && at + W <= 97, "a code of the group lies in one of its words");
+        return static_cast<uint32_t>((g.Tail << (at - 40)) >> (64 - W));
+    }
+}
+#else
+struct GroupBits {
+    const uint8_t* In;
+    uint32_t O;
+};
+inline GroupBits TakeGroupBits(const uint8_t* in, uint32_t o) { return {in, o}; }
+template <uint32_t W, uint32_t K>
+[[gnu::always_inline]] inline uint32_t GroupCodeValue(const GroupBits& g) {
+    constexpr uint32_t at = K * W;
+    return ((LoadBe32(g.In + at / 8) << (at % 8)) << g.O) >> (32 - W);
+}
+#endif
+
+// Code k of a group. A short string of the table (one chunk) is one store;
+// the longer ones, and code next (the previous string and its own first
+// character), are written chunk by chunk while they leave 4 bytes for each
+// code left in the group. False, with nothing done, for a code the caller
+// must handle: Clear, End, a code past the table, a string that does not fit.
+template <uint32_t W, uint32_t K>
+[[gnu::always_inline]] inline bool GroupCode(HotLoop& h, LzwEntry* table, const GroupBits& g, uintptr_t next0,
+                                             const uint8_t* end) {
+    const uint32_t code = GroupCodeValue<W, K>(g);
+    LzwEntry e = table[code];
+    const uint32_t next = static_cast<uint32_t>(next0) + K;
+    uint32_t first;
+    // The short path runs straight through; the rest branches off it.
+    if (__builtin_expect(code < next0 && e < LzwShortEntry, 1)) {
+        StoreChunk(h.Out, LzwChunk(e));
+        first = LzwChunk(e) & 0xFF;
+        h.Out += LzwLm1(e) + 1;
+        table[next0 + K] = Extend(h.Last, h.Prev, first);
+        h.Last = e;
+    } else {
+        bool repeat = false;
+        if (code >= next0) {
+            // One of the group's own new entries, or past them.
+            if (code > next) return false;
+            repeat = code == next;
+        } else if (code - LzwClear < 2u) {
+            return false;  // Clear or End
+        }
+        if (repeat) e = h.Last;
+        const uint32_t lm1 = LzwLm1(e) + (repeat ? 1 : 0);
+        if (lm1 + 1 + 4 * (8 - K) > static_cast<uint32_t>(end - h.Out)) return false;
+        first = WriteChunks(table, h.Out, e);
+        if (repeat) h.Out[lm1] = static_cast<uint8_t>(first);
+        h.Out += lm1 + 1;
+        const LzwEntry added = Extend(h.Last, h.Prev, first);
+        table[next0 + K] = added;
+        h.Last = repeat ? added : e;
+    }
+    h.Prev = code;
+    return true;
+}
+
+// A group of eight codes; returns how many were handled.
+template <uint32_t W>
+[[gnu::always_inline]] inline uint32_t Group(HotLoop& h, LzwEntry* table, const uint8_t* in, uint32_t o,
+                                             const uint8_t* end) {
+    const uintptr_t n = h.Next;  // pointer-wide: the new entries' place is then one address
+    const GroupBits g = TakeGroupBits(in, o);
+    if (!GroupCode<W, 0>(h, table, g, n, end)) return 0;
+    if (!GroupCode<W, 1>(h, table, g, n, end)) return 1;
+    if (!GroupCode<W, 2>(h, table, g, n, end)) return 2;
+    if (!GroupCode<W, 3>(h, table, g, n, end)) return 3;
+    if (!GroupCode<W, 4>(h, table, g, n, end)) return 4;
+    if (!GroupCode<W, 5>(h, table, g, n, end)) return 5;
+    if (!GroupCode<W, 6>(h, table, g, n, end)) return 6;
+    if (!GroupCode<W, 7>(h, table, g, n, end)) return 7;
+    return 8;
+}
+
+// Groups of eight codes of W bits while a whole group fits: the width stays
+// W for all eight (the table does not reach widenAt), their bytes are in
+// the buffer, and the output has 4 bytes for each. Every code of a group
+// starts at the same bit of its byte as the group's first, so the codes'
+// places are constants but for that one shift.
+template <uint32_t W>
+[[gnu::noinline]] void RunGroups(HotLoop& state, LzwEntry* table, const uint8_t* buffer, const uint8_t* end,
+                                 uint32_t widenAt) {
+    HotLoop h = state;  // in registers for the loop
+    const uint8_t* in = buffer + h.Bit / 8;
+    const uint32_t o = h.Bit % 8;
+    // A group reads at most 14 bytes from its first.
+    const uint8_t* const inLast = buffer + StripBufferSize - 14;
+    uint32_t done = 0;
+    while (h.Next + 8 <= widenAt && in <= inLast && end - h.Out >= 32) {
+        done = Group<W>(h, table, in, o, end);
+        if (done < 8) break;
+        in += W;
+        h.Next += 8;
+        done = 0;
+    }
+    h.Next += done;
+    h.Bit = 8 * static_cast<uint32_t>(in - buffer) + o + done * W;
+    state = h;
+}
+
+// The hot loop, for a table after its first code and before its last entry:
+// decodes codes into dst while 4 input bytes are buffered. Groups of eight
+// codes run where they can; around them, code by code, the inner loop takes
+// the common codes, strings of the table that fit in dst; the outer one the
+// width changes, code NextCode (the previous string and its own first
+// character) and a string that does not fit in dst, which goes to the stack
+// and ends the loop. It leaves to HandleLzwCode every code it does not
+// finish: Clear, End, a code outside the table, the table about to be full.
+// Returns the number of bytes stored.
 [[gnu::noinline]] uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n, uint32_t bit) {
     StripInputRecord& in = Reader.StripInput;
     const uint8_t* const buffer = Reader.StripBuffer;
-    const LzwEntry* const table = d.Table;
+    LzwEntry* const table = d.Table;
     // A code starts at most 7 bits into a byte and has 12 bits: 4 bytes from
     // its first byte hold it.
     const uint32_t lastBit = 8 * (StripBufferSize - 4);
-    uint32_t shift = 32 - d.CodeWidth;  // 32 less the code width
-    uint32_t widenAt = 0xFFFFFFFFu >> shift;
-    uint32_t next = d.NextCode;
-    uint32_t prev = d.PreviousCode;
-    LzwEntry last = table[prev];  // the entry of prev
-    uint8_t* out = dst;
-    uint32_t room = n;
+    uint32_t width = d.CodeWidth;
+    uint32_t widenAt = (1u << width) - 1;
+    uint8_t* const end = dst + n;
+    HotLoop h{bit, d.NextCode, d.PreviousCode, table[d.PreviousCode], dst};
     for (;;) {
+        // Groups need room for eight short strings; the end of a row is
+        // taken code by code.
+        if (end - h.Out >= 32) {
+            switch (width) {
+                case 9: RunGroups<9>(h, table, buffer, end, widenAt); break;
+                case 10: RunGroups<10>(h, table, buffer, end, widenAt); break;
+                case 11: RunGroups<11>(h, table, buffer, end, widenAt); break;
+                default: RunGroups<12>(h, table, buffer, end, widenAt); break;
+            }
+        }
         uint32_t code = 0;
         LzwEntry e = 0;
         uint32_t lm1 = 0;
         // Each code takes the same width until the table widens, so one bound
         // says both "input at hand" and "width unchanged".
-        const uint32_t widenBit = next < widenAt ? bit + (widenAt - next) * (32 - shift) : bit;
+        const uint32_t widenBit = h.Next < widenAt ? h.Bit + (widenAt - h.Next) * width : h.Bit;
         const uint32_t stopBit = widenBit < lastBit + 1 ? widenBit : lastBit + 1;
-        while (bit < stopBit) {
-            code = (LoadBe32(buffer + bit / 8) << (bit % 8)) >> shift;
+        while (h.Bit < stopBit) {
+            code = (LoadBe32(buffer + h.Bit / 8) << (h.Bit % 8)) >> (32 - width);
             e = table[code];
             lm1 = LzwLm1(e);
-            if (code >= next || lm1 + 4 > room) break;  // Clear and End too
+            if (code >= h.Next || code == LzwClear || code == LzwEnd || lm1 + 4 > static_cast<uint32_t>(end - h.Out)) {
+                break;
+            }
             uint32_t first;
             if (lm1 < 4) {
-                StoreChunk(out, LzwChunk(e));  // most strings are one chunk
+                StoreChunk(h.Out, LzwChunk(e));  // most strings are one chunk
                 first = LzwChunk(e) & 0xFF;
             } else {
-                first = WriteChunks(table, out, e);
+                first = WriteChunks(table, h.Out, e);
             }
-            d.Table[next] = Extend(last, prev, first);
-            last = e;
-            prev = code;
-            bit += 32 - shift;
-            out += lm1 + 1;
-            room -= lm1 + 1;
-            next++;
+            table[h.Next] = Extend(h.Last, h.Prev, first);
+            h.Last = e;
+            h.Prev = code;
+            h.Bit += width;
+            h.Out += lm1 + 1;
+            h.Next++;
         }
-        if (next >= widenAt) {
-            if (shift == 32 - LzwMaxWidth) break;  // the table is about to be full: HandleLzwCode from here
-            shift--;
-            widenAt = 0xFFFFFFFFu >> shift;
+        if (h.Next >= widenAt) {
+            if (width == LzwMaxWidth) break;  // the table is about to be full: HandleLzwCode from here
+            width++;
+            widenAt = (1u << width) - 1;
             continue;
         }
-        if (bit > lastBit || code == LzwClear || code == LzwEnd || code > next) break;  // HandleLzwCode's cases
-        if (code == next) {
+        if (h.Bit > lastBit || code == LzwClear || code == LzwEnd || code > h.Next) break;  // HandleLzwCode's cases
+        if (code == h.Next) {
             // The string of prev and its own first character.
-            e = table[prev];
+            e = h.Last;
             lm1 = LzwLm1(e) + 1;
         }
-        const bool stacked = (lm1 & ~3u) + 4 > room;
-        uint8_t* to = stacked ? d.Stack + (LzwStackTop - lm1) : out;
+        const bool stacked = (lm1 & ~3u) + 4 > static_cast<uint32_t>(end - h.Out);
+        uint8_t* to = stacked ? d.Stack + (LzwStackTop - lm1) : h.Out;
         uint32_t first = WriteChunks(table, to, e);
-        if (code == next) to[lm1] = static_cast<uint8_t>(first);
-        PutEntry(d, next, prev, first);
-        last = table[code];
-        prev = code;
-        bit += 32 - shift;
-        next++;
+        if (code == h.Next) to[lm1] = static_cast<uint8_t>(first);
+        PutEntry(d, h.Next, h.Prev, first);
+        h.Last = table[code];
+        h.Prev = code;
+        h.Bit += width;
+        h.Next++;
         if (stacked) {
             d.StackCount = static_cast<uint16_t>(lm1 + 1);
             break;
         }
-        out += lm1 + 1;
-        room -= lm1 + 1;
+        h.Out += lm1 + 1;
     }
     // The width rule for the last entry, as HandleLzwCode applies it.
-    uint32_t width = 32 - shift + (next == widenAt && shift > 32 - LzwMaxWidth ? 1 : 0);
-    uint32_t at = bit / 8;
-    uint32_t count = bit % 8 != 0 ? 8 - bit % 8 : 0;
+    width += h.Next == widenAt && width < LzwMaxWidth ? 1 : 0;
+    uint32_t at = h.Bit / 8;
+    uint32_t count = h.Bit % 8 != 0 ? 8 - h.Bit % 8 : 0;
     in.BufferRemaining = static_cast<uint16_t>(StripBufferSize - at - (count != 0 ? 1 : 0));
     in.PendingBits = count != 0 ? static_cast<uint8_t>(buffer[at] << (8 - count)) : 0;
     in.PendingBitCount = static_cast<uint8_t>(count);
     d.CodeWidth = static_cast<uint8_t>(width);
-    d.NextCode = static_cast<uint16_t>(next);
-    d.PreviousCode = static_cast<uint16_t>(prev);
-    return n - room;
+    d.NextCode = static_cast<uint16_t>(h.Next);
+    d.PreviousCode = static_cast<uint16_t>(h.Prev);
+    return static_cast<uint32_t>(h.Out - dst);
 }
 
 // Decoded bytes into dst, by the hot loop where it can run and code by code

@@ -12,20 +12,29 @@ constexpr uint32_t LzwStackTop = 3840;
 // One table entry, in one word so that it is read and written at once. A
 // string is kept as a chain of chunks of up to four characters, so that most
 // strings are written with one 4-byte store:
-//   bits 0 to 15   Lm1, the string's length less one (0xFFFF for Clear and End);
-//   bits 16 to 31  ChunkPrefix, the code of the string before its last chunk
-//                  (below 4,096);
-//   bits 32 to 63  Chunk, the string's last Lm1 % 4 + 1 characters (character
-//                  k in bits 8k to 8k + 7 of the chunk, the bits above them zero).
+//   bits 0 to 31   Chunk, the string's last Lm1 % 4 + 1 characters (character
+//                  k in bits 8k to 8k + 7 of the chunk, the bits above them zero);
+//   bits 32 to 37  where a character added to the string goes in its chunk:
+//                  8 * ((Lm1 + 1) % 4), or 32 in an entry that filled its
+//                  chunk (0 and 32: the chunk is full, the next starts);
+//   bits 40 to 51  ChunkPrefix, the code of the string before its last chunk;
+//   bits 52 to 63  Lm1, the string's length less one (4,095 for Clear and End).
+// The chunk in the low half is stored as it stands; the length at the top
+// tells a short string (one chunk) with one compare of the high half.
 using LzwEntry = uint64_t;
 
-inline uint32_t LzwLm1(LzwEntry e) { return static_cast<uint32_t>(e) & 0xFFFF; }
-// Taken to 12 bits, so that even a damaged entry names an entry of the table.
-inline uint32_t LzwChunkPrefix(LzwEntry e) { return static_cast<uint32_t>(e >> 16) & 0xFFF; }
-inline uint32_t LzwChunk(LzwEntry e) { return static_cast<uint32_t>(e >> 32); }
+inline uint32_t LzwHigh(LzwEntry e) { return static_cast<uint32_t>(e >> 32); }
+inline uint32_t LzwLm1(LzwEntry e) { return LzwHigh(e) >> 20; }
+// 12 bits, so that even a damaged entry names an entry of the table.
+inline uint32_t LzwChunkPrefix(LzwEntry e) { return (LzwHigh(e) >> 8) & 0xFFF; }
+inline uint32_t LzwChunk(LzwEntry e) { return static_cast<uint32_t>(e); }
 inline LzwEntry LzwPack(uint32_t chunk, uint32_t chunkPrefix, uint32_t lm1) {
-    return (static_cast<uint64_t>(chunk) << 32) | ((chunkPrefix & 0xFFFF) << 16) | (lm1 & 0xFFFF);
+    const uint32_t high = ((lm1 & 0xFFF) << 20) | ((chunkPrefix & 0xFFF) << 8) | (8 * ((lm1 + 1) & 3));
+    return (static_cast<uint64_t>(high) << 32) | chunk;
 }
+// High halves below this are strings of one chunk (Lm1 below 4).
+constexpr uint32_t LzwShortHigh = 4u << 20;
+constexpr LzwEntry LzwShortEntry = static_cast<LzwEntry>(LzwShortHigh) << 32;
 // The string's last character.
 inline uint8_t LzwSuffix(LzwEntry e) { return static_cast<uint8_t>(LzwChunk(e) >> (8 * (LzwLm1(e) & 3u))); }
 

@@ -154,4 +154,80 @@ TEST(ByteSourceEquivalence, ValidStreamsDecodeToTheirDataAtAnyRequestSize) {
     }
 }
 
+// Damage inside a valid stream reaches what random bytes seldom do: a bad
+// code, a Clear or an End after the table has grown to 10, 11 or 12 bits,
+// anywhere among the codes that the byte interface takes in groups.
+TEST(ByteSourceEquivalence, DamagedValidLzwStreamsStopWhereBitReadsStop) {
+    std::mt19937 rng(19);
+    for (int round = 0; round < 48; round++) {
+        std::vector<uint8_t> data(30000);
+        for (size_t i = 0; i < data.size(); i++) {
+            data[i] = static_cast<uint8_t>(round % 2 == 0 ? (i % 500) / 5 + rng() % 2 : rng() % 24);
+        }
+        std::vector<uint8_t> file = LzwEncode(data);
+        // One to three bytes changed, past the first few codes.
+        for (int k = 0; k <= round % 3; k++) {
+            file[16 + rng() % (file.size() - 16)] ^= static_cast<uint8_t>(1 + rng() % 255);
+        }
+        std::string path = TempPath("damaged-stream.bin");
+        WriteWholeFile(path, file);
+        const std::vector<uint32_t> offsets = {0};
+        const std::vector<uint32_t> counts = {static_cast<uint32_t>(file.size())};
+        const std::vector<uint32_t> shares = {static_cast<uint32_t>(data.size())};
+        const uint32_t request = 1 + rng() % 5000;
+        Outcome bits = Drain(path, offsets, counts, kSources[2], false, shares, request, 0);
+        Outcome bytes = Drain(path, offsets, counts, kSources[2], true, shares, request, 0);
+        EXPECT_EQ(bits.Statuses, bytes.Statuses) << "round " << round;
+        EXPECT_EQ(bits.Bytes, bytes.Bytes) << "round " << round << " request " << request;
+    }
+}
+
+// Codes the byte interface hands back to the code-by-code path, placed
+// after the table has grown to any width and read in requests large and
+// small: what is delivered, and where the strip stops, match bit reads.
+TEST(ByteSourceEquivalence, OddCodesAmongTableCodesMatchBitReads) {
+    enum Odd { Clear, End, PastTheTable, NextCode };
+    const struct {
+        const char* Name;
+        Odd Kind;
+    } odds[] = {{"Clear", Clear}, {"End", End}, {"past the table", PastTheTable}, {"NextCode", NextCode}};
+    std::mt19937 rng(5);
+    // Valid codes: characters and entries of the table so far.
+    auto valid = [&rng](LzwStreamBuilder& s, uint32_t n) {
+        s.Code(rng() % 256);
+        for (uint32_t i = 1; i < n; i++) {
+            const uint32_t entries = s.NextCode() - LzwFirstCode;
+            s.Code(entries > 0 && rng() % 2 == 0 ? LzwFirstCode + rng() % entries : rng() % 256);
+        }
+    };
+    for (const auto& odd : odds) {
+        for (int round = 0; round < 16; round++) {
+            LzwStreamBuilder s;
+            s.Code(LzwClearCode);
+            valid(s, 20 + rng() % 3700);  // the odd code comes at 9 to 12 bits
+            switch (odd.Kind) {
+                case Clear: s.Code(LzwClearCode); break;
+                case End: s.Code(LzwEndCode); break;
+                case PastTheTable:
+                    s.Code(s.NextCode() + 1 + (round % 2 == 0 ? 0 : rng() % (4096 - s.NextCode() - 1)));
+                    break;
+                case NextCode: s.Code(s.NextCode()); break;
+            }
+            valid(s, 1 + rng() % 3000);  // after End, bytes of the strip that no read may take
+            s.Code(LzwEndCode);
+            const std::vector<uint8_t> file = s.Bytes();
+            std::string path = TempPath("odd-code.bin");
+            WriteWholeFile(path, file);
+            const std::vector<uint32_t> offsets = {0};
+            const std::vector<uint32_t> counts = {static_cast<uint32_t>(file.size())};
+            const std::vector<uint32_t> shares = {1u << 24};  // until the stream fails or ends
+            const uint32_t request = round % 4 < 2 ? 1 + rng() % 64 : 4096 + rng() % 20000;
+            Outcome bits = Drain(path, offsets, counts, kSources[2], false, shares, request, 0);
+            Outcome bytes = Drain(path, offsets, counts, kSources[2], true, shares, request, 0);
+            EXPECT_EQ(bits.Statuses, bytes.Statuses) << odd.Name << " round " << round;
+            EXPECT_EQ(bits.Bytes, bytes.Bytes) << odd.Name << " round " << round << " request " << request;
+        }
+    }
+}
+
 }  // namespace
