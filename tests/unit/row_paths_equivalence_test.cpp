@@ -9,6 +9,7 @@
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
 #include "read/row_fast_paths.h"
+#include "path_equivalence.h"
 #include "temp_dir.h"
 #include "vortiff.h"
 
@@ -25,38 +26,9 @@ std::string EncodedFile(const TestImage& image, const std::vector<std::vector<ui
         strips.push_back(compression == 5 ? LzwEncode(strip) : compression == 32773 ? PackBitsEncode(strip) : strip);
     }
     b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {compression});
-    if (image.PixelBits <= 8) {
-        b.Tag(258, TypeShort, {image.PixelBits}).Tag(262, TypeShort, {3});
-        b.Tag(320, TypeShort, std::vector<uint32_t>(3u << image.PixelBits, 0));
-    } else if (image.PixelBits == 24) {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
-    } else {
-        b.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
-    }
+    TagPixelLayout(b, image.PixelBits);
     b.Strips(strips).Tag(278, TypeLong, {rps});
     return b.Write(TempPath("paths-" + std::to_string(compression) + ".tif"));
-}
-
-struct Read {
-    uint32_t Status;
-    std::vector<uint8_t> Bits;
-};
-
-Read ReadOnce(const std::string& path, uint32_t mode, int32_t reduction, int32_t size) {
-    Read out;
-    out.Bits.assign(static_cast<size_t>(size), 0xEE);
-    std::vector<uint8_t> header(1064);
-    TIFFExtraInfo extra{};
-    int32_t bufferSize = size;
-    out.Status = ReadTIFF(path.c_str(), mode, reduction, &bufferSize, &extra, header.data(), out.Bits.data(), nullptr);
-    if (out.Status == StatusMoreToCome) {
-        for (int band = 0; band < 1000 && out.Status == StatusMoreToCome; band++) {
-            std::vector<uint8_t> more(static_cast<size_t>(size), 0xEE);
-            out.Status = ReadTIFF("", ModeNextBand, 1, &bufferSize, &extra, header.data(), more.data(), nullptr);
-            out.Bits.insert(out.Bits.end(), more.begin(), more.end());
-        }
-    }
-    return out;
 }
 
 TEST(RowPathsEquivalence, WholeBytesEqualPixelByPixel) {
@@ -84,10 +56,10 @@ TEST(RowPathsEquivalence, WholeBytesEqualPixelByPixel) {
             };
             for (const Call& c : calls) {
                 SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
-                Read fast = ReadOnce(path, c.Mode, c.Reduction, c.Size);
+                BandedRead fast = ReadInBands(path, c.Mode, c.Reduction, c.Size);
                 WholeByteRowsDisabled = true;
                 SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
-                Read slow = ReadOnce(path, c.Mode, c.Reduction, c.Size);
+                BandedRead slow = ReadInBands(path, c.Mode, c.Reduction, c.Size);
                 WholeByteRowsDisabled = false;
                 ASSERT_EQ(StatusOk, slow.Status) << k.Bits << " bits, compression " << compression;
                 EXPECT_EQ(slow.Status, fast.Status);

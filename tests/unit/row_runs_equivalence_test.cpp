@@ -12,6 +12,7 @@
 
 #include "bitmap_expect.h"
 #include "read/row_fast_paths.h"
+#include "path_equivalence.h"
 #include "temp_dir.h"
 #include "tiff_builder.h"
 #include "vortiff.h"
@@ -51,48 +52,14 @@ std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
     if (layout == LastStripPastTheEnd) strips.back().resize(image.FileRowBytes() + 10);
     TiffBuilder b;
     b.Tag(256, TypeLong, {k.Width}).Tag(257, TypeLong, {k.Length}).Tag(266, TypeShort, {fillOrder});
-    if (k.Bits <= 8) {
-        b.Tag(258, TypeShort, {k.Bits}).Tag(262, TypeShort, {3});
-        b.Tag(320, TypeShort, std::vector<uint32_t>(3u << k.Bits, 0));
-    } else if (k.Bits == 24) {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
-    } else {
-        b.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
-    }
+    TagPixelLayout(b, k.Bits);
     b.Tag(278, TypeLong, {k.RowsPerStrip});
     if (layout == LastStripPastTheEnd) {
-        // The last strip claims far more bytes than the file holds.
-        std::vector<uint32_t> offsets, counts;
-        for (const auto& s : strips) {
-            offsets.push_back(b.AddData(s));
-            counts.push_back(static_cast<uint32_t>(s.size()));
-        }
-        counts.back() += 1u << 20;
-        b.Tag(273, TypeLong, offsets).Tag(279, TypeLong, counts);
+        StripsPastTheEnd(b, strips);
     } else {
         b.Strips(strips);
     }
     return b.Write(TempPath("runs.tif"));
-}
-
-struct Read {
-    uint32_t Status;
-    std::vector<uint8_t> Bits;
-};
-
-Read ReadAll(const std::string& path, uint32_t mode, int32_t size) {
-    Read out;
-    out.Bits.assign(static_cast<size_t>(size), 0xEE);
-    std::vector<uint8_t> header(1064);
-    TIFFExtraInfo extra{};
-    int32_t bufferSize = size;
-    out.Status = ReadTIFF(path.c_str(), mode, 1, &bufferSize, &extra, header.data(), out.Bits.data(), nullptr);
-    for (int band = 0; band < 1000 && out.Status == StatusMoreToCome; band++) {
-        std::vector<uint8_t> more(static_cast<size_t>(size), 0xEE);
-        out.Status = ReadTIFF("", ModeNextBand, 1, &bufferSize, &extra, header.data(), more.data(), nullptr);
-        out.Bits.insert(out.Bits.end(), more.begin(), more.end());
-    }
-    return out;
 }
 
 TEST(RowRunsEquivalence, RowsReadStraightEqualRowsTakenOneByOne) {
@@ -115,19 +82,19 @@ TEST(RowRunsEquivalence, RowsReadStraightEqualRowsTakenOneByOne) {
                                  std::to_string(layout) + ", fill order " + std::to_string(fillOrder) + ", mode " +
                                  std::to_string(c.Mode) + ", size " + std::to_string(c.Size));
                     if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
-                    Read fast = ReadAll(path, c.Mode, c.Size);
+                    BandedRead fast = ReadInBands(path, c.Mode, 1, c.Size);
                     // Against the one-row byte paths: every byte, also where a
                     // read ends inside a row.
                     RowRunsDisabled = true;
                     if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
-                    Read rowByRow = ReadAll(path, c.Mode, c.Size);
+                    BandedRead rowByRow = ReadInBands(path, c.Mode, 1, c.Size);
                     RowRunsDisabled = false;
                     EXPECT_EQ(rowByRow.Status, fast.Status);
                     EXPECT_TRUE(rowByRow.Bits == fast.Bits);
                     // Against pixel by pixel, for the reads that succeed.
                     WholeByteRowsDisabled = true;
                     if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
-                    Read slow = ReadAll(path, c.Mode, c.Size);
+                    BandedRead slow = ReadInBands(path, c.Mode, 1, c.Size);
                     WholeByteRowsDisabled = false;
                     EXPECT_EQ(slow.Status, fast.Status);
                     if (layout == Contiguous || layout == SpareBytes) {
