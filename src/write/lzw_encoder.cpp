@@ -1,17 +1,20 @@
-// TIFF LZW encoding with the string table kept as child lists.
+// TIFF LZW encoding with the string table kept as an open-addressed hash.
 //
 // Every code from 258 up extends the string of a parent code by one
-// character, its Suffix. The codes that extend one string form a list that
-// starts at FirstChild[parent] and runs through NextSibling; a one-character
-// string, which gathers the most children, has 64 lists instead, by Suffix
-// / 4, in RootChild, so that every list stays short. Beside them a 64-bit
-// filter of its suffixes (bit c % 64 for a child of suffix c) says at once,
-// for most bytes of a natural image, that the pending string has no child
-// for the next byte; only a set bit walks a list, until the child is found
-// or the list ends. A found code moves to the front of its list, so a run
-// finds it first next time. The list order never changes which code matches
-// (a string has at most one child per character), so the output is that of
-// a plain newest-first walk. No hashing.
+// character. The table maps (parent, character) to that code through
+// LzwSlotCount slots: a string's home slot mixes the two, and a taken slot
+// sends the search on to the next one. A slot holds the string's key, the
+// parent in bits 20 to 31 and the character in bits 12 to 19, with the code
+// in bits 0 to 11, so one load and one XOR with the key looked for give the
+// code itself when the slot is the string's (a value below 4,096) and a
+// larger value for any other; an empty slot (all ones) matches no key, for
+// no parent reaches 4,095. Entries are never removed while a table lives,
+// so the search ends at the first empty slot. The table holds at most 3,836
+// strings, under half the slots.
+//
+// The table is never cleared as a whole: SlotOfCode remembers where each code
+// went, and a reset empties those slots alone, so that a strip of a few bytes
+// costs a few stores.
 //
 // Codes are packed most significant bit first. The width grows when the next
 // code reaches 512, 1024 and 2048: the decoder's table runs one entry behind
@@ -27,7 +30,6 @@
 #include <cstring>
 
 #include "core/module_state.h"
-#include "tiff/big_endian.h"
 #include "write/output_file.h"
 #include "write/writer_state.h"
 
@@ -35,20 +37,55 @@ namespace {
 
 // The next code at which a Clear goes out, so that no code above 4093 is used.
 constexpr uint16_t TableFullCode = 4094;
+constexpr uint32_t EmptySlot = 0xFFFFFFFF;
+constexpr uint32_t SlotMask = LzwSlotCount - 1;
+
+// The character's parts of a string's key and home slot, one load each. The
+// home slot is (parent * 2) XOR the character's mix, both below 8,192, so it
+// needs no mask; the mix is the top 13 bits of a multiplication by an odd
+// constant, which spreads neighbouring characters over the whole table.
+struct CharacterParts {
+    uint32_t Key[256];
+    uint32_t Mix[256];
+};
+
+constexpr CharacterParts MakeCharacterParts() {
+    CharacterParts parts{};
+    for (uint32_t c = 0; c < 256; c++) {
+        parts.Key[c] = c << 12;
+        parts.Mix[c] = (c * 0x9E3779B1u) >> 19;
+    }
+    return parts;
+}
+
+constexpr CharacterParts Characters = MakeCharacterParts();
+static_assert(LzwSlotCount == 8192 && LzwTableSize <= 4096, "home slots are 13 bits, codes 12");
+
+// The bit accumulator as wide as a register: a 32-bit one on 32-bit targets,
+// where 64-bit shifts take several instructions. Complete pieces of half its
+// width leave it while codes go in, which leaves room for a 12-bit code.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+typedef uint64_t BitAccumulator;
+#else
+typedef uint32_t BitAccumulator;
+#endif
+constexpr uint32_t PieceBits = sizeof(BitAccumulator) * 4;
+static_assert(PieceBits - 1 + LzwMaxWidth <= sizeof(BitAccumulator) * 8, "a code fits beside the pending bits");
+static_assert(PieceBits / 8 <= OutBufferSlack, "a piece fits past a full buffer");
 
 // The bit accumulator and buffer fill while a call runs, kept in locals and
 // written back to the record once. Bits holds Count pending bits,
-// right-aligned; complete bytes leave four at a time while codes go in, and
-// one at a time when the call drains them at its end.
+// right-aligned (above them, bits already sent); complete pieces leave while
+// codes go in, and bytes when the call drains them at its end.
 struct CodeSink {
-    uint64_t Bits;
+    BitAccumulator Bits;
     uint32_t Count;
     uint32_t Fill;
 };
 
 CodeSink LoadSink(const LzwEncoderRecord& e) {
     uint32_t count = e.OutBitCount;
-    return {count != 0 ? static_cast<uint64_t>(e.OutBits >> (8 - count)) : 0, count, e.OutFill};
+    return {static_cast<BitAccumulator>(count != 0 ? e.OutBits >> (8 - count) : 0), count, e.OutFill};
 }
 
 // After Drain fewer than 8 bits are pending; more only after a failed write,
@@ -60,8 +97,8 @@ void StoreSink(LzwEncoderRecord& e, const CodeSink& sink) {
     e.OutFill = static_cast<uint16_t>(sink.Fill);
 }
 
-// Writes the full buffer and moves the 0 to 3 bytes past it to its start;
-// false when the write failed (status 2 is set).
+// Writes the full buffer and moves the bytes past it to its start; false
+// when the write failed (status 2 is set).
 // Takes the fill by value so that a caller's sink can stay in registers.
 bool FlushFullBuffer(LzwEncoderRecord& e, uint32_t fill) {
     e.FullWrites++;
@@ -70,15 +107,19 @@ bool FlushFullBuffer(LzwEncoderRecord& e, uint32_t fill) {
     return true;
 }
 
+// The top piece of the pending bits, most significant byte first.
+inline void StorePiece(uint8_t* at, BitAccumulator piece) {
+    for (uint32_t k = 0; k < PieceBits / 8; k++) at[k] = static_cast<uint8_t>(piece >> (PieceBits - 8 - 8 * k));
+}
+
 // Emits one code; false once a write has failed.
 inline bool Emit(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out, uint32_t code, uint32_t width) {
     sink.Bits = (sink.Bits << width) | code;
     sink.Count += width;
-    if (sink.Count < 32) return true;
-    sink.Count -= 32;
-    uint32_t word = static_cast<uint32_t>(sink.Bits >> sink.Count);
-    StoreBe32(out + sink.Fill, word);
-    sink.Fill += 4;
+    if (sink.Count < PieceBits) return true;
+    sink.Count -= PieceBits;
+    StorePiece(out + sink.Fill, sink.Bits >> sink.Count);
+    sink.Fill += PieceBits / 8;
     if (sink.Fill < OutBufferSize) return true;
     if (!FlushFullBuffer(e, sink.Fill)) return false;
     sink.Fill -= OutBufferSize;
@@ -97,6 +138,11 @@ bool Drain(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out) {
     return true;
 }
 
+// Empties the slots of codes 258 to nextCode - 1: the table is empty again.
+void EmptyTable(LzwEncoderRecord& e, uint32_t nextCode) {
+    for (uint32_t code = LzwFirstCode; code < nextCode; code++) e.Slots[e.SlotOfCode[code]] = EmptySlot;
+}
+
 // One more code is in use; the width grows when the next code needs it.
 inline void GrowTable(uint32_t& nextCode, uint32_t& width) {
     nextCode++;
@@ -107,41 +153,19 @@ void OpenStream(LzwEncoderRecord& e, CodeSink& sink) {
     e.CodeWidth = LzwMinWidth;
     e.NextCode = LzwFirstCode;
     Emit(e, sink, e.OutBuffer, LzwClear, LzwMinWidth);
-    ResetEncoderTable(e);
 }
 
 // The next code at which the width grows or, at 12 bits, the table is full.
 inline uint32_t CodeLimit(uint32_t width) { return width < 12 ? 1u << width : TableFullCode; }
 
-// Finds the child with suffix c on the list that starts at head, or LzwNoCode,
-// and moves a found one to the front of the list, where runs find it first
-// next time.
-inline uint32_t FindChild(LzwNode* nodes, uint16_t& head, uint8_t c) {
-    uint32_t first = head;
-    if (first == LzwNoCode || nodes[first].Suffix == c) return first;
-    uint32_t before = first;
-    uint32_t found = nodes[before].NextSibling;
-    while (found != LzwNoCode && nodes[found].Suffix != c) {
-        before = found;
-        found = nodes[found].NextSibling;
-    }
-    if (found == LzwNoCode) return LzwNoCode;
-    nodes[before].NextSibling = nodes[found].NextSibling;
-    nodes[found].NextSibling = static_cast<uint16_t>(first);
-    head = static_cast<uint16_t>(found);
-    return found;
-}
-
-// The hot loop: a filter test per byte, then for a set bit the child list,
-// decide between a match and a miss, which sends a code and adds a table
-// entry.
+// The hot loop: per byte one load of the string's home slot and a compare;
+// only a slot taken by another string walks on. A miss sends the pending
+// string's code and adds the string to the table in the empty slot the
+// search ended at.
 // The table state lives in locals and goes back to the record once.
 void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uint32_t count) {
     CodeSink sink = result;
-    LzwNode* nodes = e.Nodes;
-    uint16_t* firstChild = e.FirstChild;
-    uint16_t (*rootChild)[64] = e.RootChild;
-    uint32_t* filters = e.ChildFilter;
+    uint32_t* slots = e.Slots;
     uint8_t* out = e.OutBuffer;
     uint32_t prefix = e.Prefix;
     uint32_t nextCode = e.NextCode;
@@ -150,31 +174,33 @@ void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uin
     const uint8_t* end = in + count;
     if (prefix == LzwNoCode) prefix = *in++;
     for (; in != end; in++) {
-        uint8_t c = *in;
-        uint32_t& filter = filters[prefix];
-        uint32_t bit = 1u << (c & 31);
-        uint16_t& head = prefix < 256 ? rootChild[prefix][c >> 2] : firstChild[prefix];
-        if (filter & bit) {
-            uint32_t child = FindChild(nodes, head, c);
-            if (child != LzwNoCode) {
-                prefix = child;
-                continue;
-            }
+        uint32_t c = *in;
+        uint32_t key = (prefix << 20) | Characters.Key[c];
+        uint32_t slot = (prefix << 1) ^ Characters.Mix[c];
+        uint32_t found = slots[slot] ^ key;
+        if (found < LzwTableSize) {
+            prefix = found;
+            continue;
         }
-        filter |= bit;
+        while (found != ~key) {  // the slot is taken by another string
+            slot = (slot + 1) & SlotMask;
+            found = slots[slot] ^ key;
+            if (found < LzwTableSize) break;
+        }
+        if (found < LzwTableSize) {
+            prefix = found;
+            continue;
+        }
         if (!Emit(e, sink, out, prefix, width)) break;
-        nodes[nextCode].Suffix = c;
-        nodes[nextCode].NextSibling = head;
-        head = static_cast<uint16_t>(nextCode);
-        filters[nextCode] = 0;
-        firstChild[nextCode] = LzwNoCode;
+        slots[slot] = key | nextCode;
+        e.SlotOfCode[nextCode] = static_cast<uint16_t>(slot);
         prefix = c;
         if (++nextCode != limit) continue;
         if (nextCode == TableFullCode) {
             if (!Emit(e, sink, out, LzwClear, width)) break;
+            EmptyTable(e, nextCode);
             width = LzwMinWidth;
             nextCode = LzwFirstCode;
-            ResetEncoderTable(e);
         } else {
             width++;
         }
@@ -210,11 +236,8 @@ void ResetEncoder(LzwEncoderRecord& e, EncodedOutputFn output) {
     e.Prefix = LzwNoCode;
     e.CodeWidth = LzwMinWidth;
     e.NextCode = LzwFirstCode;
-}
-
-void ResetEncoderTable(LzwEncoderRecord& e) {
-    std::memset(e.RootChild, 0xFF, sizeof e.RootChild);
-    std::memset(e.ChildFilter, 0, 256 * sizeof e.ChildFilter[0]);
+    // Once per image: a stream abandoned after a failed write left its codes.
+    std::memset(e.Slots, 0xFF, sizeof e.Slots);
 }
 
 uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, bool finish) {
@@ -225,6 +248,7 @@ uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, boo
     if (StatusCode == StatusOk && count != 0) CompressBytes(e, sink, in, count);
     if (finish && StatusCode == StatusOk) CloseStream(e, sink);
     if (finish) {
+        EmptyTable(e, e.NextCode);
         e.CodeWidth = LzwMinWidth;
         e.Prefix = LzwNoCode;
         e.NextCode = LzwFirstCode;
