@@ -71,7 +71,6 @@ typedef uint32_t BitAccumulator;
 #endif
 constexpr uint32_t PieceBits = sizeof(BitAccumulator) * 4;
 static_assert(PieceBits - 1 + LzwMaxWidth <= sizeof(BitAccumulator) * 8, "a code fits beside the pending bits");
-static_assert(PieceBits / 8 <= OutBufferSlack, "a piece fits past a full buffer");
 
 // The bit accumulator and buffer fill while a call runs, kept in locals and
 // written back to the record once. Bits holds Count pending bits,
@@ -97,13 +96,14 @@ void StoreSink(LzwEncoderRecord& e, const CodeSink& sink) {
     e.OutFill = static_cast<uint16_t>(sink.Fill);
 }
 
-// Writes the full buffer and moves the bytes past it to its start; false
-// when the write failed (status 2 is set).
-// Takes the fill by value so that a caller's sink can stay in registers.
-bool FlushFullBuffer(LzwEncoderRecord& e, uint32_t fill) {
+// Hands on a full buffer once the fill reaches it, and moves the bytes
+// past it to its start; false when the write failed (status 2 is set).
+bool FlushIfFull(LzwEncoderRecord& e, CodeSink& sink) {
+    if (sink.Fill < OutBufferSize) return true;
     e.FullWrites++;
     if (!e.Output(e.OutBuffer, OutBufferSize)) return false;
-    std::memcpy(e.OutBuffer, e.OutBuffer + OutBufferSize, fill - OutBufferSize);
+    sink.Fill -= OutBufferSize;
+    std::memcpy(e.OutBuffer, e.OutBuffer + OutBufferSize, sink.Fill);
     return true;
 }
 
@@ -112,35 +112,40 @@ inline void StorePiece(uint8_t* at, BitAccumulator piece) {
     for (uint32_t k = 0; k < PieceBits / 8; k++) at[k] = static_cast<uint8_t>(piece >> (PieceBits - 8 - 8 * k));
 }
 
-// Emits one code; false once a write has failed.
-inline bool Emit(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out, uint32_t code, uint32_t width) {
+// Emits one code into the buffer, which has room (see RunRoom).
+inline void Emit(LzwEncoderRecord& e, CodeSink& sink, uint32_t code, uint32_t width) {
     sink.Bits = (sink.Bits << width) | code;
     sink.Count += width;
-    if (sink.Count < PieceBits) return true;
+    if (sink.Count < PieceBits) return;
     sink.Count -= PieceBits;
-    StorePiece(out + sink.Fill, sink.Bits >> sink.Count);
+    StorePiece(e.OutBuffer + sink.Fill, sink.Bits >> sink.Count);
     sink.Fill += PieceBits / 8;
-    if (sink.Fill < OutBufferSize) return true;
-    if (!FlushFullBuffer(e, sink.Fill)) return false;
-    sink.Fill -= OutBufferSize;
-    return true;
 }
 
 // Moves every complete pending byte into the buffer.
-bool Drain(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out) {
+void Drain(LzwEncoderRecord& e, CodeSink& sink) {
     while (sink.Count >= 8) {
         sink.Count -= 8;
-        out[sink.Fill++] = static_cast<uint8_t>(sink.Bits >> sink.Count);
-        if (sink.Fill < OutBufferSize) continue;
-        if (!FlushFullBuffer(e, sink.Fill)) return false;
-        sink.Fill = 0;
+        e.OutBuffer[sink.Fill++] = static_cast<uint8_t>(sink.Bits >> sink.Count);
     }
-    return true;
 }
+
+// The input bytes whose codes surely fit behind fill: a byte sends at most
+// one code of at most 12 bits, a Clear comes once per 3,836 codes, and fewer
+// than a piece of bits is pending, so two bytes of room per input byte and
+// eight more cover them. At least (OutBufferSlack - 8) / 2 below a full
+// buffer.
+inline uint32_t RunRoom(uint32_t fill) { return (OutBufferSize + OutBufferSlack - 8 - fill) / 2; }
+static_assert(OutBufferSlack >= 64, "runs of input are not too short");
 
 // Empties the slots of codes 258 to nextCode - 1: the table is empty again.
 void EmptyTable(LzwEncoderRecord& e, uint32_t nextCode) {
-    for (uint32_t code = LzwFirstCode; code < nextCode; code++) e.Slots[e.SlotOfCode[code]] = EmptySlot;
+    uint32_t code = LzwFirstCode;
+    for (; code + 1 < nextCode; code += 2) {
+        e.Slots[e.SlotOfCode[code]] = EmptySlot;
+        e.Slots[e.SlotOfCode[code + 1]] = EmptySlot;
+    }
+    if (code < nextCode) e.Slots[e.SlotOfCode[code]] = EmptySlot;
 }
 
 // One more code is in use; the width grows when the next code needs it.
@@ -152,52 +157,61 @@ inline void GrowTable(uint32_t& nextCode, uint32_t& width) {
 void OpenStream(LzwEncoderRecord& e, CodeSink& sink) {
     e.CodeWidth = LzwMinWidth;
     e.NextCode = LzwFirstCode;
-    Emit(e, sink, e.OutBuffer, LzwClear, LzwMinWidth);
+    Emit(e, sink, LzwClear, LzwMinWidth);
 }
 
 // The next code at which the width grows or, at 12 bits, the table is full.
 inline uint32_t CodeLimit(uint32_t width) { return width < 12 ? 1u << width : TableFullCode; }
 
-// The hot loop: per byte one load of the string's home slot and a compare;
-// only a slot taken by another string walks on. A miss sends the pending
-// string's code and adds the string to the table in the empty slot the
-// search ended at.
+// Walks on from a slot taken by another string to the slot of key, whose
+// code it returns, or to the empty slot that ends the search, in slot, where
+// it returns LzwTableSize.
+inline uint32_t SearchOn(const uint32_t* slots, uint32_t key, uint32_t& slot) {
+    for (;;) {
+        slot = (slot + 1) & SlotMask;
+        uint32_t held = slots[slot];
+        if ((held ^ key) < LzwTableSize) return held ^ key;
+        if (held == EmptySlot) return LzwTableSize;
+    }
+}
+
+// The hot loop over a run of input whose codes fit in the buffer, so that
+// nothing in it calls out: per byte one load of the string's home slot and
+// a compare; only a slot taken by another string walks on. A miss sends the
+// pending string's code and adds the string to the table in the empty slot
+// the search ended at.
 // The table state lives in locals and goes back to the record once.
-void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uint32_t count) {
+void CompressRun(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, const uint8_t* end) {
     CodeSink sink = result;
-    uint32_t* slots = e.Slots;
-    uint8_t* out = e.OutBuffer;
     uint32_t prefix = e.Prefix;
     uint32_t nextCode = e.NextCode;
     uint32_t width = e.CodeWidth;
     uint32_t limit = CodeLimit(width);
-    const uint8_t* end = in + count;
-    if (prefix == LzwNoCode) prefix = *in++;
-    for (; in != end; in++) {
-        uint32_t c = *in;
-        uint32_t key = (prefix << 20) | Characters.Key[c];
-        uint32_t slot = (prefix << 1) ^ Characters.Mix[c];
-        uint32_t found = slots[slot] ^ key;
-        if (found < LzwTableSize) {
-            prefix = found;
-            continue;
+    for (;;) {
+        uint32_t key, slot, held;
+        for (;;) {  // the pending string grows while the table has it
+            if (in == end) goto done;
+            uint32_t c = *in++;
+            key = (prefix << 20) | Characters.Key[c];
+            slot = (prefix << 1) ^ Characters.Mix[c];
+            held = e.Slots[slot];
+            if ((held ^ key) >= LzwTableSize) [[unlikely]] break;
+            prefix = held ^ key;
         }
-        while (found != ~key) {  // the slot is taken by another string
-            slot = (slot + 1) & SlotMask;
-            found = slots[slot] ^ key;
-            if (found < LzwTableSize) break;
+        if (held != EmptySlot) {
+            uint32_t found = SearchOn(e.Slots, key, slot);
+            if (found < LzwTableSize) {
+                prefix = found;
+                continue;
+            }
         }
-        if (found < LzwTableSize) {
-            prefix = found;
-            continue;
-        }
-        if (!Emit(e, sink, out, prefix, width)) break;
-        slots[slot] = key | nextCode;
+        Emit(e, sink, prefix, width);
+        e.Slots[slot] = key | nextCode;
         e.SlotOfCode[nextCode] = static_cast<uint16_t>(slot);
-        prefix = c;
+        prefix = in[-1];
         if (++nextCode != limit) continue;
         if (nextCode == TableFullCode) {
-            if (!Emit(e, sink, out, LzwClear, width)) break;
+            Emit(e, sink, LzwClear, width);
             EmptyTable(e, nextCode);
             width = LzwMinWidth;
             nextCode = LzwFirstCode;
@@ -206,10 +220,26 @@ void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uin
         }
         limit = CodeLimit(width);
     }
+done:
     e.Prefix = static_cast<uint16_t>(prefix);
     e.NextCode = static_cast<uint16_t>(nextCode);
     e.CodeWidth = static_cast<uint8_t>(width);
     result = sink;
+}
+
+// Compresses count bytes in runs, handing on each full buffer between runs;
+// false once a write has failed.
+bool CompressBytes(LzwEncoderRecord& e, CodeSink& sink, const uint8_t* in, uint32_t count) {
+    const uint8_t* end = in + count;
+    if (e.Prefix == LzwNoCode) e.Prefix = *in++;
+    while (in != end) {
+        uint32_t run = RunRoom(sink.Fill);
+        if (run > static_cast<uint32_t>(end - in)) run = static_cast<uint32_t>(end - in);
+        CompressRun(e, sink, in, in + run);
+        in += run;
+        if (!FlushIfFull(e, sink)) return false;
+    }
+    return true;
 }
 
 // Sends the pending string and End-of-Information, then zero bits up to the
@@ -217,14 +247,13 @@ void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uin
 void CloseStream(LzwEncoderRecord& e, CodeSink& sink) {
     uint32_t nextCode = e.NextCode;
     uint32_t width = e.CodeWidth;
-    bool ok = true;
     if (e.Prefix != LzwNoCode) {
-        ok = Emit(e, sink, e.OutBuffer, e.Prefix, width);
+        Emit(e, sink, e.Prefix, width);
         GrowTable(nextCode, width);
     }
-    if (ok) ok = Emit(e, sink, e.OutBuffer, LzwEnd, width);
+    Emit(e, sink, LzwEnd, width);
     uint32_t partial = sink.Count % 8;
-    if (ok && partial != 0) Emit(e, sink, e.OutBuffer, 0, 8 - partial);
+    if (partial != 0) Emit(e, sink, 0, 8 - partial);
 }
 
 }  // namespace
@@ -253,7 +282,10 @@ uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, boo
         e.Prefix = LzwNoCode;
         e.NextCode = LzwFirstCode;
     }
-    if (StatusCode == StatusOk) Drain(e, sink, e.OutBuffer);
+    if (StatusCode == StatusOk) {
+        Drain(e, sink);
+        FlushIfFull(e, sink);
+    }
     StoreSink(e, sink);
     uint16_t sent = static_cast<uint16_t>(e.FullWrites * OutBufferSize + e.OutFill);
     if (StatusCode == StatusOk && e.OutFill != 0) {

@@ -9,9 +9,9 @@
 #include "tiff/lzw_codes.h"
 
 constexpr uint32_t OutBufferSize = 8192;
-// Bytes leave the accumulator four at a time: up to three land past a full
-// buffer before it is flushed.
-constexpr uint32_t OutBufferSlack = 4;
+// The buffer is flushed between runs of input, not per code: the codes of
+// one run land past a full buffer before it is.
+constexpr uint32_t OutBufferSlack = 1024;
 
 // Writes n bytes on; false (with a status set) when they could not go.
 typedef bool (*EncodedOutputFn)(const void* bytes, uint32_t n);
