@@ -166,10 +166,10 @@ inline uint32_t CodeLimit(uint32_t width) { return width < 12 ? 1u << width : Ta
 // Walks on from a slot taken by another string to the slot of key, whose
 // code it returns, or to the empty slot that ends the search, in slot, where
 // it returns LzwTableSize.
-inline uint32_t SearchOn(const uint32_t* slots, uint32_t key, uint32_t& slot) {
+inline uint32_t SearchOn(const LzwEncoderRecord& e, uint32_t key, uintptr_t& slot) {
     for (;;) {
         slot = (slot + 1) & SlotMask;
-        uint32_t held = slots[slot];
+        uint32_t held = e.Slots[slot];
         if ((held ^ key) < LzwTableSize) return held ^ key;
         if (held == EmptySlot) return LzwTableSize;
     }
@@ -188,7 +188,8 @@ void CompressRun(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, const
     uint32_t width = e.CodeWidth;
     uint32_t limit = CodeLimit(width);
     for (;;) {
-        uint32_t key, slot, held;
+        uint32_t key, held;
+        uintptr_t slot;
         for (;;) {  // the pending string grows while the table has it
             if (in == end) goto done;
             uint32_t c = *in++;
@@ -199,7 +200,7 @@ void CompressRun(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, const
             prefix = held ^ key;
         }
         if (held != EmptySlot) {
-            uint32_t found = SearchOn(e.Slots, key, slot);
+            uint32_t found = SearchOn(e, key, slot);
             if (found < LzwTableSize) {
                 prefix = found;
                 continue;
