@@ -10,7 +10,7 @@
 // larger value for any other; an empty slot (all ones) matches no key, for
 // no parent reaches 4,095. Entries are never removed while a table lives,
 // so the search ends at the first empty slot. The table holds at most 3,836
-// strings, under half the slots.
+// strings, under a quarter of the slots.
 //
 // The table is never cleared as a whole: SlotOfCode remembers where each code
 // went, and a reset empties those slots alone, so that a strip of a few bytes
@@ -41,8 +41,8 @@ constexpr uint32_t EmptySlot = 0xFFFFFFFF;
 constexpr uint32_t SlotMask = LzwSlotCount - 1;
 
 // The character's parts of a string's key and home slot, one load each. The
-// home slot is (parent * 2) XOR the character's mix, both below 8,192, so it
-// needs no mask; the mix is the top 13 bits of a multiplication by an odd
+// home slot is (parent * 4) XOR the character's mix, both below 16,384, so
+// it needs no mask; the mix is the top 14 bits of a multiplication by an odd
 // constant, which spreads neighbouring characters over the whole table.
 struct CharacterParts {
     uint32_t Key[256];
@@ -53,13 +53,13 @@ constexpr CharacterParts MakeCharacterParts() {
     CharacterParts parts{};
     for (uint32_t c = 0; c < 256; c++) {
         parts.Key[c] = c << 12;
-        parts.Mix[c] = (c * 0x9E3779B1u) >> 19;
+        parts.Mix[c] = (c * 0x9E3779B1u) >> 18;
     }
     return parts;
 }
 
 constexpr CharacterParts Characters = MakeCharacterParts();
-static_assert(LzwSlotCount == 8192 && LzwTableSize <= 4096, "home slots are 13 bits, codes 12");
+static_assert(LzwSlotCount == 16384 && LzwTableSize <= 4096, "home slots are 14 bits, codes 12");
 
 // The bit accumulator as wide as a register: a 32-bit one on 32-bit targets,
 // where 64-bit shifts take several instructions. Complete pieces of half its
@@ -107,19 +107,21 @@ bool FlushIfFull(LzwEncoderRecord& e, CodeSink& sink) {
     return true;
 }
 
-// The top piece of the pending bits, most significant byte first.
-inline void StorePiece(uint8_t* at, BitAccumulator piece) {
-    for (uint32_t k = 0; k < PieceBits / 8; k++) at[k] = static_cast<uint8_t>(piece >> (PieceBits - 8 - 8 * k));
-}
-
-// Emits one code into the buffer, which has room (see RunRoom).
+// Emits one code into the buffer, which has room (see RunRoom), with no
+// branch: a branch on whether a byte is complete would be a coin toss per
+// code. The next four bytes always get the pending bits, top-aligned; the
+// fill moves on by the complete ones.
 inline void Emit(LzwEncoderRecord& e, CodeSink& sink, uint32_t code, uint32_t width) {
     sink.Bits = (sink.Bits << width) | code;
     sink.Count += width;
-    if (sink.Count < PieceBits) return;
-    sink.Count -= PieceBits;
-    StorePiece(e.OutBuffer + sink.Fill, sink.Bits >> sink.Count);
-    sink.Fill += PieceBits / 8;
+    uint32_t top = static_cast<uint32_t>(sink.Bits << (32 - sink.Count));
+    uint8_t* at = e.OutBuffer + sink.Fill;
+    at[0] = static_cast<uint8_t>(top >> 24);
+    at[1] = static_cast<uint8_t>(top >> 16);
+    at[2] = static_cast<uint8_t>(top >> 8);
+    at[3] = static_cast<uint8_t>(top);
+    sink.Fill += sink.Count >> 3;
+    sink.Count &= 7;
 }
 
 // Moves every complete pending byte into the buffer.
@@ -194,7 +196,7 @@ void CompressRun(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, const
             if (in == end) goto done;
             uint32_t c = *in++;
             key = (prefix << 20) | Characters.Key[c];
-            slot = (prefix << 1) ^ Characters.Mix[c];
+            slot = (prefix << 2) ^ Characters.Mix[c];
             held = e.Slots[slot];
             if ((held ^ key) >= LzwTableSize) [[unlikely]] break;
             prefix = held ^ key;

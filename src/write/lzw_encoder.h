@@ -16,9 +16,10 @@ constexpr uint32_t OutBufferSlack = 1024;
 // Writes n bytes on; false (with a status set) when they could not go.
 typedef bool (*EncodedOutputFn)(const void* bytes, uint32_t n);
 
-// Slots of the string table's hash: twice the table, so that probes stay
-// short, and 32 KiB, so that the table stays in the first-level cache.
-constexpr uint32_t LzwSlotCount = 8192;
+// Slots of the string table's hash: four times the table, so that a string's
+// home slot is seldom taken by another and the search seldom walks on (a
+// walk is a branch the processor cannot foretell).
+constexpr uint32_t LzwSlotCount = 16384;
 
 struct LzwEncoderRecord {
     uint8_t OutBits;      // pending bits, left-aligned, the rest zero
