@@ -61,36 +61,24 @@ constexpr CharacterParts MakeCharacterParts() {
 constexpr CharacterParts Characters = MakeCharacterParts();
 static_assert(LzwSlotCount == 16384 && LzwTableSize <= 4096, "home slots are 14 bits, codes 12");
 
-// The bit accumulator as wide as a register: a 32-bit one on 32-bit targets,
-// where 64-bit shifts take several instructions. Complete pieces of half its
-// width leave it while codes go in, which leaves room for a 12-bit code.
-#if UINTPTR_MAX > 0xFFFFFFFFu
-typedef uint64_t BitAccumulator;
-#else
-typedef uint32_t BitAccumulator;
-#endif
-constexpr uint32_t PieceBits = sizeof(BitAccumulator) * 4;
-static_assert(PieceBits - 1 + LzwMaxWidth <= sizeof(BitAccumulator) * 8, "a code fits beside the pending bits");
-
 // The bit accumulator and buffer fill while a call runs, kept in locals and
 // written back to the record once. Bits holds Count pending bits,
-// right-aligned (above them, bits already sent); complete pieces leave while
-// codes go in, and bytes when the call drains them at its end.
+// right-aligned (above them, bits already sent): fewer than 8 between codes,
+// since every code moves the complete bytes on, so a 12-bit code always
+// fits.
 struct CodeSink {
-    BitAccumulator Bits;
+    uint32_t Bits;
     uint32_t Count;
     uint32_t Fill;
 };
 
 CodeSink LoadSink(const LzwEncoderRecord& e) {
     uint32_t count = e.OutBitCount;
-    return {static_cast<BitAccumulator>(count != 0 ? e.OutBits >> (8 - count) : 0), count, e.OutFill};
+    return {count != 0 ? static_cast<uint32_t>(e.OutBits >> (8 - count)) : 0, count, e.OutFill};
 }
 
-// After Drain fewer than 8 bits are pending; more only after a failed write,
-// when the stream is abandoned anyway.
 void StoreSink(LzwEncoderRecord& e, const CodeSink& sink) {
-    uint32_t count = sink.Count < 8 ? sink.Count : 0;
+    uint32_t count = sink.Count;
     e.OutBits = static_cast<uint8_t>(count != 0 ? sink.Bits << (8 - count) : 0);
     e.OutBitCount = static_cast<uint8_t>(count);
     e.OutFill = static_cast<uint16_t>(sink.Fill);
@@ -114,7 +102,7 @@ bool FlushIfFull(LzwEncoderRecord& e, CodeSink& sink) {
 inline void Emit(LzwEncoderRecord& e, CodeSink& sink, uint32_t code, uint32_t width) {
     sink.Bits = (sink.Bits << width) | code;
     sink.Count += width;
-    uint32_t top = static_cast<uint32_t>(sink.Bits << (32 - sink.Count));
+    uint32_t top = sink.Bits << (32 - sink.Count);
     uint8_t* at = e.OutBuffer + sink.Fill;
     at[0] = static_cast<uint8_t>(top >> 24);
     at[1] = static_cast<uint8_t>(top >> 16);
@@ -124,18 +112,10 @@ inline void Emit(LzwEncoderRecord& e, CodeSink& sink, uint32_t code, uint32_t wi
     sink.Count &= 7;
 }
 
-// Moves every complete pending byte into the buffer.
-void Drain(LzwEncoderRecord& e, CodeSink& sink) {
-    while (sink.Count >= 8) {
-        sink.Count -= 8;
-        e.OutBuffer[sink.Fill++] = static_cast<uint8_t>(sink.Bits >> sink.Count);
-    }
-}
-
 // The input bytes whose codes surely fit behind fill: a byte sends at most
-// one code of at most 12 bits, a Clear comes once per 3,836 codes, and fewer
-// than a piece of bits is pending, so two bytes of room per input byte and
-// eight more cover them. At least (OutBufferSlack - 8) / 2 below a full
+// one code of at most 12 bits, a Clear comes once per 3,836 codes, fewer
+// than 8 bits are pending and a code stores four bytes ahead, so two bytes
+// of room per input byte and eight more cover them. At least (OutBufferSlack - 8) / 2 below a full
 // buffer.
 inline uint32_t RunRoom(uint32_t fill) { return (OutBufferSize + OutBufferSlack - 8 - fill) / 2; }
 static_assert(OutBufferSlack >= 64, "runs of input are not too short");
@@ -285,10 +265,7 @@ uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, boo
         e.Prefix = LzwNoCode;
         e.NextCode = LzwFirstCode;
     }
-    if (StatusCode == StatusOk) {
-        Drain(e, sink);
-        FlushIfFull(e, sink);
-    }
+    if (StatusCode == StatusOk) FlushIfFull(e, sink);
     StoreSink(e, sink);
     uint16_t sent = static_cast<uint16_t>(e.FullWrites * OutBufferSize + e.OutFill);
     if (StatusCode == StatusOk && e.OutFill != 0) {

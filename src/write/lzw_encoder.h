@@ -11,7 +11,7 @@
 constexpr uint32_t OutBufferSize = 8192;
 // The buffer is flushed between runs of input, not per code: the codes of
 // one run land past a full buffer before it is.
-constexpr uint32_t OutBufferSlack = 1024;
+constexpr uint32_t OutBufferSlack = 256;
 
 // Writes n bytes on; false (with a status set) when they could not go.
 typedef bool (*EncodedOutputFn)(const void* bytes, uint32_t n);
