@@ -3,7 +3,7 @@
 // Every code from 258 up extends the string of a parent code by one
 // character. The table maps (parent, character) to that code through
 // LzwSlotCount slots: a string's home slot mixes the two, and a taken slot
-// sends the search on to the next one. A slot holds the string's key, the
+// sends the search on by SearchStep slots. A slot holds the string's key, the
 // parent in bits 20 to 31 and the character in bits 12 to 19, with the code
 // in bits 0 to 11, so one load and one XOR with the key looked for give the
 // code itself when the slot is the string's (a value below 4,096) and a
@@ -39,11 +39,16 @@ namespace {
 constexpr uint16_t TableFullCode = 4094;
 constexpr uint32_t EmptySlot = 0xFFFFFFFF;
 constexpr uint32_t SlotMask = LzwSlotCount - 1;
+// Odd, so the search visits every slot; a quarter of the table, so that the
+// children of neighbouring parents, whose home slots lie close together, do
+// not queue behind one another.
+constexpr uint32_t SearchStep = 4099;
 
 // The character's parts of a string's key and home slot, one load each. The
-// home slot is (parent * 4) XOR the character's mix, both below 16,384, so
-// it needs no mask; the mix is the top 14 bits of a multiplication by an odd
-// constant, which spreads neighbouring characters over the whole table.
+// home slot is the parent XOR the character's mix, both below 16,384, so it
+// takes one operation between one load and the next and needs no mask; the
+// mix is the top 14 bits of a multiplication by an odd constant, which
+// spreads neighbouring characters over the whole table.
 struct CharacterParts {
     uint32_t Key[256];
     uint32_t Mix[256];
@@ -150,7 +155,7 @@ inline uint32_t CodeLimit(uint32_t width) { return width < 12 ? 1u << width : Ta
 // it returns LzwTableSize.
 inline uint32_t SearchOn(const LzwEncoderRecord& e, uint32_t key, uintptr_t& slot) {
     for (;;) {
-        slot = (slot + 1) & SlotMask;
+        slot = (slot + SearchStep) & SlotMask;
         uint32_t held = e.Slots[slot];
         if ((held ^ key) < LzwTableSize) return held ^ key;
         if (held == EmptySlot) return LzwTableSize;
@@ -176,7 +181,7 @@ void CompressRun(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, const
             if (in == end) goto done;
             uint32_t c = *in++;
             key = (prefix << 20) | Characters.Key[c];
-            slot = (prefix << 2) ^ Characters.Mix[c];
+            slot = prefix ^ Characters.Mix[c];
             held = e.Slots[slot];
             if ((held ^ key) >= LzwTableSize) [[unlikely]] break;
             prefix = held ^ key;
