@@ -1,17 +1,20 @@
-// TIFF LZW encoding with the string table kept as child lists.
+// TIFF LZW encoding with the string table kept as an open-addressed hash.
 //
 // Every code from 258 up extends the string of a parent code by one
-// character, its Suffix. The codes that extend one string form a list that
-// starts at FirstChild[parent] and runs through NextSibling; a one-character
-// string, which gathers the most children, has 64 lists instead, by Suffix
-// / 4, in RootChild, so that every list stays short. Beside them a 64-bit
-// filter of its suffixes (bit c % 64 for a child of suffix c) says at once,
-// for most bytes of a natural image, that the pending string has no child
-// for the next byte; only a set bit walks a list, until the child is found
-// or the list ends. A found code moves to the front of its list, so a run
-// finds it first next time. The list order never changes which code matches
-// (a string has at most one child per character), so the output is that of
-// a plain newest-first walk. No hashing.
+// character. The table maps (parent, character) to that code through
+// LzwSlotCount slots: a string's home slot mixes the two, and a taken slot
+// sends the search on by SearchStep slots. A slot holds the string's key, the
+// parent in bits 20 to 31 and the character in bits 12 to 19, with the code
+// in bits 0 to 11, so one load and one XOR with the key looked for give the
+// code itself when the slot is the string's (a value below 4,096) and a
+// larger value for any other; an empty slot (all ones) matches no key, for
+// no parent reaches 4,095. Entries are never removed while a table lives,
+// so the search ends at the first empty slot. The table holds at most 3,836
+// strings, under a quarter of the slots.
+//
+// The table is never cleared as a whole: SlotOfCode remembers where each code
+// went, and a reset empties those slots alone, so that a strip of a few bytes
+// costs a few stores.
 //
 // Codes are packed most significant bit first. The width grows when the next
 // code reaches 512, 1024 and 2048: the decoder's table runs one entry behind
@@ -27,7 +30,6 @@
 #include <cstring>
 
 #include "core/module_state.h"
-#include "tiff/big_endian.h"
 #include "write/output_file.h"
 #include "write/writer_state.h"
 
@@ -35,66 +37,102 @@ namespace {
 
 // The next code at which a Clear goes out, so that no code above 4093 is used.
 constexpr uint16_t TableFullCode = 4094;
+constexpr uint32_t EmptySlot = 0xFFFFFFFF;
+constexpr uint32_t SlotMask = LzwSlotCount - 1;
+// Odd, so the search visits every slot; a quarter of the table, so that the
+// children of neighbouring parents, whose home slots lie close together, do
+// not queue behind one another.
+constexpr uint32_t SearchStep = 4099;
+
+// The character's parts of a string's key and home slot, one load each. The
+// home slot is the parent XOR the character's mix, both below 16,384, so it
+// takes one operation between one load and the next and needs no mask; the
+// mix is the top 14 bits of a multiplication by an odd constant, which
+// spreads neighbouring characters over the whole table.
+struct CharacterParts {
+    uint32_t Key[256];
+    uint32_t Mix[256];
+};
+
+constexpr CharacterParts MakeCharacterParts() {
+    CharacterParts parts{};
+    for (uint32_t c = 0; c < 256; c++) {
+        parts.Key[c] = c << 12;
+        parts.Mix[c] = (c * 0x9E3779B1u) >> 18;
+    }
+    return parts;
+}
+
+constexpr CharacterParts Characters = MakeCharacterParts();
+static_assert(LzwSlotCount == 16384 && LzwTableSize <= 4096, "home slots are 14 bits, codes 12");
 
 // The bit accumulator and buffer fill while a call runs, kept in locals and
 // written back to the record once. Bits holds Count pending bits,
-// right-aligned; complete bytes leave four at a time while codes go in, and
-// one at a time when the call drains them at its end.
+// right-aligned (above them, bits already sent): fewer than 8 between codes,
+// since every code moves the complete bytes on, so a 12-bit code always
+// fits.
 struct CodeSink {
-    uint64_t Bits;
+    uint32_t Bits;
     uint32_t Count;
     uint32_t Fill;
 };
 
 CodeSink LoadSink(const LzwEncoderRecord& e) {
     uint32_t count = e.OutBitCount;
-    return {count != 0 ? static_cast<uint64_t>(e.OutBits >> (8 - count)) : 0, count, e.OutFill};
+    return {count != 0 ? static_cast<uint32_t>(e.OutBits >> (8 - count)) : 0, count, e.OutFill};
 }
 
-// After Drain fewer than 8 bits are pending; more only after a failed write,
-// when the stream is abandoned anyway.
 void StoreSink(LzwEncoderRecord& e, const CodeSink& sink) {
-    uint32_t count = sink.Count < 8 ? sink.Count : 0;
+    uint32_t count = sink.Count;
     e.OutBits = static_cast<uint8_t>(count != 0 ? sink.Bits << (8 - count) : 0);
     e.OutBitCount = static_cast<uint8_t>(count);
     e.OutFill = static_cast<uint16_t>(sink.Fill);
 }
 
-// Writes the full buffer and moves the 0 to 3 bytes past it to its start;
-// false when the write failed (status 2 is set).
-// Takes the fill by value so that a caller's sink can stay in registers.
-bool FlushFullBuffer(LzwEncoderRecord& e, uint32_t fill) {
+// Hands on a full buffer once the fill reaches it, and moves the bytes
+// past it to its start; false when the write failed (status 2 is set).
+bool FlushIfFull(LzwEncoderRecord& e, CodeSink& sink) {
+    if (sink.Fill < OutBufferSize) return true;
     e.FullWrites++;
     if (!e.Output(e.OutBuffer, OutBufferSize)) return false;
-    std::memcpy(e.OutBuffer, e.OutBuffer + OutBufferSize, fill - OutBufferSize);
+    sink.Fill -= OutBufferSize;
+    std::memcpy(e.OutBuffer, e.OutBuffer + OutBufferSize, sink.Fill);
     return true;
 }
 
-// Emits one code; false once a write has failed.
-inline bool Emit(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out, uint32_t code, uint32_t width) {
+// Emits one code into the buffer, which has room (see RunRoom), with no
+// branch: a branch on whether a byte is complete would be a coin toss per
+// code. The next four bytes always get the pending bits, top-aligned; the
+// fill moves on by the complete ones.
+inline void Emit(LzwEncoderRecord& e, CodeSink& sink, uint32_t code, uint32_t width) {
     sink.Bits = (sink.Bits << width) | code;
     sink.Count += width;
-    if (sink.Count < 32) return true;
-    sink.Count -= 32;
-    uint32_t word = static_cast<uint32_t>(sink.Bits >> sink.Count);
-    StoreBe32(out + sink.Fill, word);
-    sink.Fill += 4;
-    if (sink.Fill < OutBufferSize) return true;
-    if (!FlushFullBuffer(e, sink.Fill)) return false;
-    sink.Fill -= OutBufferSize;
-    return true;
+    uint32_t top = sink.Bits << (32 - sink.Count);
+    uint8_t* at = e.OutBuffer + sink.Fill;
+    at[0] = static_cast<uint8_t>(top >> 24);
+    at[1] = static_cast<uint8_t>(top >> 16);
+    at[2] = static_cast<uint8_t>(top >> 8);
+    at[3] = static_cast<uint8_t>(top);
+    sink.Fill += sink.Count >> 3;
+    sink.Count &= 7;
 }
 
-// Moves every complete pending byte into the buffer.
-bool Drain(LzwEncoderRecord& e, CodeSink& sink, uint8_t* out) {
-    while (sink.Count >= 8) {
-        sink.Count -= 8;
-        out[sink.Fill++] = static_cast<uint8_t>(sink.Bits >> sink.Count);
-        if (sink.Fill < OutBufferSize) continue;
-        if (!FlushFullBuffer(e, sink.Fill)) return false;
-        sink.Fill = 0;
+// The input bytes whose codes surely fit behind fill: a byte sends at most
+// one code of at most 12 bits, a Clear comes once per 3,836 codes, fewer
+// than 8 bits are pending and a code stores four bytes ahead, so two bytes
+// of room per input byte and eight more cover them. At least (OutBufferSlack - 8) / 2 below a full
+// buffer.
+inline uint32_t RunRoom(uint32_t fill) { return (OutBufferSize + OutBufferSlack - 8 - fill) / 2; }
+static_assert(OutBufferSlack >= 64, "runs of input are not too short");
+
+// Empties the slots of codes 258 to nextCode - 1: the table is empty again.
+void EmptyTable(LzwEncoderRecord& e, uint32_t nextCode) {
+    uint32_t code = LzwFirstCode;
+    for (; code + 1 < nextCode; code += 2) {
+        e.Slots[e.SlotOfCode[code]] = EmptySlot;
+        e.Slots[e.SlotOfCode[code + 1]] = EmptySlot;
     }
-    return true;
+    if (code < nextCode) e.Slots[e.SlotOfCode[code]] = EmptySlot;
 }
 
 // One more code is in use; the width grows when the next code needs it.
@@ -106,84 +144,90 @@ inline void GrowTable(uint32_t& nextCode, uint32_t& width) {
 void OpenStream(LzwEncoderRecord& e, CodeSink& sink) {
     e.CodeWidth = LzwMinWidth;
     e.NextCode = LzwFirstCode;
-    Emit(e, sink, e.OutBuffer, LzwClear, LzwMinWidth);
-    ResetEncoderTable(e);
+    Emit(e, sink, LzwClear, LzwMinWidth);
 }
 
 // The next code at which the width grows or, at 12 bits, the table is full.
 inline uint32_t CodeLimit(uint32_t width) { return width < 12 ? 1u << width : TableFullCode; }
 
-// Finds the child with suffix c on the list that starts at head, or LzwNoCode,
-// and moves a found one to the front of the list, where runs find it first
-// next time.
-inline uint32_t FindChild(LzwNode* nodes, uint16_t& head, uint8_t c) {
-    uint32_t first = head;
-    if (first == LzwNoCode || nodes[first].Suffix == c) return first;
-    uint32_t before = first;
-    uint32_t found = nodes[before].NextSibling;
-    while (found != LzwNoCode && nodes[found].Suffix != c) {
-        before = found;
-        found = nodes[found].NextSibling;
+// Walks on from a slot taken by another string to the slot of key, whose
+// code it returns, or to the empty slot that ends the search, in slot, where
+// it returns LzwTableSize.
+inline uint32_t SearchOn(const LzwEncoderRecord& e, uint32_t key, uintptr_t& slot) {
+    for (;;) {
+        slot = (slot + SearchStep) & SlotMask;
+        uint32_t held = e.Slots[slot];
+        if ((held ^ key) < LzwTableSize) return held ^ key;
+        if (held == EmptySlot) return LzwTableSize;
     }
-    if (found == LzwNoCode) return LzwNoCode;
-    nodes[before].NextSibling = nodes[found].NextSibling;
-    nodes[found].NextSibling = static_cast<uint16_t>(first);
-    head = static_cast<uint16_t>(found);
-    return found;
 }
 
-// The hot loop: a filter test per byte, then for a set bit the child list,
-// decide between a match and a miss, which sends a code and adds a table
-// entry.
+// The hot loop over a run of input whose codes fit in the buffer, so that
+// nothing in it calls out: per byte one load of the string's home slot and
+// a compare; only a slot taken by another string walks on. A miss sends the
+// pending string's code and adds the string to the table in the empty slot
+// the search ended at.
 // The table state lives in locals and goes back to the record once.
-void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uint32_t count) {
+void CompressRun(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, const uint8_t* end) {
     CodeSink sink = result;
-    LzwNode* nodes = e.Nodes;
-    uint16_t* firstChild = e.FirstChild;
-    uint16_t (*rootChild)[64] = e.RootChild;
-    uint32_t* filters = e.ChildFilter;
-    uint8_t* out = e.OutBuffer;
     uint32_t prefix = e.Prefix;
     uint32_t nextCode = e.NextCode;
     uint32_t width = e.CodeWidth;
     uint32_t limit = CodeLimit(width);
-    const uint8_t* end = in + count;
-    if (prefix == LzwNoCode) prefix = *in++;
-    for (; in != end; in++) {
-        uint8_t c = *in;
-        uint32_t& filter = filters[prefix];
-        uint32_t bit = 1u << (c & 31);
-        uint16_t& head = prefix < 256 ? rootChild[prefix][c >> 2] : firstChild[prefix];
-        if (filter & bit) {
-            uint32_t child = FindChild(nodes, head, c);
-            if (child != LzwNoCode) {
-                prefix = child;
+    for (;;) {
+        uint32_t key, held;
+        uintptr_t slot;
+        for (;;) {  // the pending string grows while the table has it
+            if (in == end) goto done;
+            uint32_t c = *in++;
+            key = (prefix << 20) | Characters.Key[c];
+            slot = prefix ^ Characters.Mix[c];
+            held = e.Slots[slot];
+            if (__builtin_expect((held ^ key) >= LzwTableSize, 0)) break;  // strings grow more often than they end
+            prefix = held ^ key;
+        }
+        if (held != EmptySlot) {
+            uint32_t found = SearchOn(e, key, slot);
+            if (found < LzwTableSize) {
+                prefix = found;
                 continue;
             }
         }
-        filter |= bit;
-        if (!Emit(e, sink, out, prefix, width)) break;
-        nodes[nextCode].Suffix = c;
-        nodes[nextCode].NextSibling = head;
-        head = static_cast<uint16_t>(nextCode);
-        filters[nextCode] = 0;
-        firstChild[nextCode] = LzwNoCode;
-        prefix = c;
+        Emit(e, sink, prefix, width);
+        e.Slots[slot] = key | nextCode;
+        e.SlotOfCode[nextCode] = static_cast<uint16_t>(slot);
+        prefix = in[-1];
         if (++nextCode != limit) continue;
         if (nextCode == TableFullCode) {
-            if (!Emit(e, sink, out, LzwClear, width)) break;
+            Emit(e, sink, LzwClear, width);
+            EmptyTable(e, nextCode);
             width = LzwMinWidth;
             nextCode = LzwFirstCode;
-            ResetEncoderTable(e);
         } else {
             width++;
         }
         limit = CodeLimit(width);
     }
+done:
     e.Prefix = static_cast<uint16_t>(prefix);
     e.NextCode = static_cast<uint16_t>(nextCode);
     e.CodeWidth = static_cast<uint8_t>(width);
     result = sink;
+}
+
+// Compresses count bytes in runs, handing on each full buffer between runs;
+// false once a write has failed.
+bool CompressBytes(LzwEncoderRecord& e, CodeSink& sink, const uint8_t* in, uint32_t count) {
+    const uint8_t* end = in + count;
+    if (e.Prefix == LzwNoCode) e.Prefix = *in++;
+    while (in != end) {
+        uint32_t run = RunRoom(sink.Fill);
+        if (run > static_cast<uint32_t>(end - in)) run = static_cast<uint32_t>(end - in);
+        CompressRun(e, sink, in, in + run);
+        in += run;
+        if (!FlushIfFull(e, sink)) return false;
+    }
+    return true;
 }
 
 // Sends the pending string and End-of-Information, then zero bits up to the
@@ -191,14 +235,13 @@ void CompressBytes(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, uin
 void CloseStream(LzwEncoderRecord& e, CodeSink& sink) {
     uint32_t nextCode = e.NextCode;
     uint32_t width = e.CodeWidth;
-    bool ok = true;
     if (e.Prefix != LzwNoCode) {
-        ok = Emit(e, sink, e.OutBuffer, e.Prefix, width);
+        Emit(e, sink, e.Prefix, width);
         GrowTable(nextCode, width);
     }
-    if (ok) ok = Emit(e, sink, e.OutBuffer, LzwEnd, width);
+    Emit(e, sink, LzwEnd, width);
     uint32_t partial = sink.Count % 8;
-    if (ok && partial != 0) Emit(e, sink, e.OutBuffer, 0, 8 - partial);
+    if (partial != 0) Emit(e, sink, 0, 8 - partial);
 }
 
 }  // namespace
@@ -210,11 +253,8 @@ void ResetEncoder(LzwEncoderRecord& e, EncodedOutputFn output) {
     e.Prefix = LzwNoCode;
     e.CodeWidth = LzwMinWidth;
     e.NextCode = LzwFirstCode;
-}
-
-void ResetEncoderTable(LzwEncoderRecord& e) {
-    std::memset(e.RootChild, 0xFF, sizeof e.RootChild);
-    std::memset(e.ChildFilter, 0, 256 * sizeof e.ChildFilter[0]);
+    // Once per image: a stream abandoned after a failed write left its codes.
+    std::memset(e.Slots, 0xFF, sizeof e.Slots);
 }
 
 uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, bool finish) {
@@ -225,11 +265,12 @@ uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, boo
     if (StatusCode == StatusOk && count != 0) CompressBytes(e, sink, in, count);
     if (finish && StatusCode == StatusOk) CloseStream(e, sink);
     if (finish) {
+        EmptyTable(e, e.NextCode);
         e.CodeWidth = LzwMinWidth;
         e.Prefix = LzwNoCode;
         e.NextCode = LzwFirstCode;
     }
-    if (StatusCode == StatusOk) Drain(e, sink, e.OutBuffer);
+    if (StatusCode == StatusOk) FlushIfFull(e, sink);
     StoreSink(e, sink);
     uint16_t sent = static_cast<uint16_t>(e.FullWrites * OutBufferSize + e.OutFill);
     if (StatusCode == StatusOk && e.OutFill != 0) {

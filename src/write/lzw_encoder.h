@@ -9,19 +9,17 @@
 #include "tiff/lzw_codes.h"
 
 constexpr uint32_t OutBufferSize = 8192;
-// Bytes leave the accumulator four at a time: up to three land past a full
-// buffer before it is flushed.
-constexpr uint32_t OutBufferSlack = 4;
+// The buffer is flushed between runs of input, not per code: the codes of
+// one run land past a full buffer before it is.
+constexpr uint32_t OutBufferSlack = 256;
 
 // Writes n bytes on; false (with a status set) when they could not go.
 typedef bool (*EncodedOutputFn)(const void* bytes, uint32_t n);
 
-// One code of the string table: the last character of its string and the
-// next code that extends the same parent string.
-struct LzwNode {
-    uint16_t NextSibling;
-    uint8_t Suffix;
-};
+// Slots of the string table's hash: four times the table, so that a string's
+// home slot is seldom taken by another and the search seldom walks on (a
+// walk is a branch the processor cannot foretell).
+constexpr uint32_t LzwSlotCount = 16384;
 
 struct LzwEncoderRecord {
     uint8_t OutBits;      // pending bits, left-aligned, the rest zero
@@ -29,19 +27,14 @@ struct LzwEncoderRecord {
     uint8_t CodeWidth;
     uint16_t NextCode;
     uint16_t Prefix;      // the pending string's code; LzwNoCode: no stream open
-    LzwNode Nodes[LzwTableSize];
-    // The first child of a code from 258 up; its list starts empty when the
-    // code is added.
-    uint16_t FirstChild[LzwTableSize];
-    // The first child of a one-character string whose Suffix / 4 is the
-    // column: these strings gather most children, so they get 64 short
-    // lists. Emptied when the table is cleared.
-    uint16_t RootChild[256][64];
-    // Bit c % 32 of a code's filter: one of its children may have a Suffix
-    // of that value modulo 32 (a clear bit: none has). The filters of codes 0
-    // to 255 are cleared with the table, a longer code's when it is added, so
-    // no filter outlives its code.
-    uint32_t ChildFilter[LzwTableSize];
+    // The string table, open-addressed: a used slot holds a string's key
+    // (its parent code and last character, in the top 20 bits) and its code
+    // (in the low 12); every other slot is all ones. Holds exactly the codes
+    // below NextCode of the open stream, none while no stream is open.
+    uint32_t Slots[LzwSlotCount];
+    // The slot of each code of the table, so that a reset empties the used
+    // slots alone.
+    uint16_t SlotOfCode[LzwTableSize];
     uint8_t OutBuffer[OutBufferSize + OutBufferSlack];
     uint16_t OutFill;
     uint32_t FullWrites;
@@ -50,11 +43,9 @@ struct LzwEncoderRecord {
     EncodedOutputFn Output;
 };
 
-// Closes any code stream: no pending bits, no pending string; later output
-// goes to output.
+// Closes any code stream: no pending bits, no pending string, an empty
+// string table; later output goes to output.
 void ResetEncoder(LzwEncoderRecord& e, EncodedOutputFn output);
-// Empties every child list of the string table.
-void ResetEncoderTable(LzwEncoderRecord& e);
 // Compresses count bytes from in into the open code stream, opening one if
 // needed; finish closes the stream. Returns the bytes this call sent on.
 uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, bool finish);

@@ -197,3 +197,91 @@ TEST_F(LzwEncoderTest, OutputIsByteForByteTheDescribedEncoding) {
         }
     }
 }
+
+namespace {
+
+// Input shapes that load the string table differently: one character or
+// two, long strings, every pair of characters, tables refilled many times.
+std::vector<StreamCase> ShapedInputs() {
+    std::vector<uint8_t> ramp(8192 * 5), slowRamp(8192 * 3), bilevel(8192 * 4), pairs(256 * 256 * 2);
+    for (size_t i = 0; i < ramp.size(); i++) ramp[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < slowRamp.size(); i++) slowRamp[i] = static_cast<uint8_t>(i / 37);
+    std::mt19937 random(11);
+    const uint8_t edges[] = {0x00, 0xFF, 0x0F, 0xF0, 0x3F, 0xFC, 0x80, 0x01};
+    for (size_t i = 0; i < bilevel.size();) {  // runs of white and black with ragged edges
+        size_t run = 1 + random() % 60;
+        uint8_t b = (i / 61) % 2 ? 0xFF : 0x00;
+        for (size_t k = 0; k < run && i < bilevel.size(); k++) bilevel[i++] = b;
+        if (i < bilevel.size()) bilevel[i++] = edges[random() % 8];
+    }
+    for (size_t i = 0; i < 256 * 256; i++) {
+        pairs[2 * i] = static_cast<uint8_t>(i >> 8);
+        pairs[2 * i + 1] = static_cast<uint8_t>(i);
+    }
+    return {
+        {"ramp of every byte value", ramp},
+        {"slow ramp", slowRamp},
+        {"bilevel rows", bilevel},
+        {"every pair of characters", pairs},
+        {"random bytes, many tables", RandomBytes(8192 * 40, 256, 12)},
+        {"two values", RandomBytes(8192 * 6, 2, 13)},
+        {"constant", std::vector<uint8_t>(8192 * 8, 0)},
+    };
+}
+
+}  // namespace
+
+// Each shape in whole strips, in strips of one byte and three, and as pieces
+// of one strip: the stream is byte for byte the reference encoder's, so the
+// table was emptied between strips and refilled alike.
+TEST_F(LzwEncoderTest, ShapedInputsGiveTheReferenceStream) {
+    for (const StreamCase& c : ShapedInputs()) {
+        const struct {
+            const char* Name;
+            std::vector<size_t> Sizes;
+            bool FinishEach;
+        } splits[] = {
+            {"strips", {8192}, true},
+            {"strips of one byte and of three", {1, 3}, true},
+            {"pieces of one strip", {8192, 1, 8191, 4000}, false},
+        };
+        for (const auto& split : splits) {
+            Restart();
+            std::vector<std::vector<uint8_t>> pieces;
+            // Strips of one or three bytes are many: a prefix of the input will do.
+            size_t total = split.Sizes[0] < 8 ? std::min<size_t>(c.Input.size(), 6000) : c.Input.size();
+            for (size_t at = 0, i = 0; at < total; i++) {
+                size_t n = std::min(split.Sizes[i % split.Sizes.size()], total - at);
+                pieces.emplace_back(c.Input.begin() + at, c.Input.begin() + at + n);
+                Compress(c.Input, at, n, split.FinishEach);
+                at += n;
+            }
+            if (!split.FinishEach) LzwCompress(Writer.LzwEncoder, Writer.RawStrip, 0, true);
+            ASSERT_TRUE(ReferenceLzwEncode(pieces, split.FinishEach) == Written()) << c.Name << ", " << split.Name;
+        }
+    }
+}
+
+namespace {
+
+bool FailingOutput(const void*, uint32_t) {
+    StatusCode = StatusShortTransfer;
+    return false;
+}
+
+}  // namespace
+
+// A stream abandoned when its output fails leaves codes in the table; the
+// next image's reset empties it, so that image's stream is the reference's.
+TEST_F(LzwEncoderTest, StreamAfterFailedWriteStartsFromEmptyTable) {
+    std::vector<uint8_t> noise = RandomBytes(8192, 256, 14);
+    ResetEncoder(Writer.LzwEncoder, FailingOutput);
+    Compress(noise, 0, noise.size(), false);  // more than a buffer of codes: the write fails
+    EXPECT_NE(StatusOk, StatusCode);
+    StatusCode = StatusOk;
+    ResetEncoder(Writer.LzwEncoder, WriteOutput);
+    std::vector<uint8_t> gradient = GradientBytes(8192, 15);
+    Compress(gradient, 0, gradient.size(), true);
+    ASSERT_EQ(StatusOk, StatusCode);
+    EXPECT_TRUE(ReferenceLzwEncode({gradient}, true) == Written());
+}
