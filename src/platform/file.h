@@ -48,10 +48,13 @@ struct RowSpans {
 // the rows, each filled before the next; *got receives how many came. Large
 // reads go from the file straight into the rows.
 bool FileReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got);
-// Copies the next n bytes to dst only when they are already in memory, so
-// that the copy cannot come up short; false (nothing copied, the position
-// unchanged) otherwise. No system call.
-bool FileTakeBuffered(FileHandle file, void* dst, uint32_t n);
+// Copies up to n of the next bytes to dst (passes over them when dst is
+// null), as many as are already in memory, so that nothing can come up
+// short; returns how many (0: the position unchanged). No system call.
+uint32_t FileTakeBuffered(FileHandle file, void* dst, uint32_t n);
+// A hint: the caller reads no further than offset end before its next seek,
+// so a read-ahead fetch may stop there. Reading further still works.
+void FileExpectEnd(FileHandle file, uint32_t end);
 // Whether the file is known to end at the current position: the last read
 // came up short because the file ended there. Asks nothing of the system, so
 // it is false where that is not known (the caller treats the read as cut

@@ -9,21 +9,27 @@ namespace {
 constexpr uint32_t BlockSize = 32768;
 
 // Data holds the Fill bytes of the file from offset Start; the logical
-// position is Start + Taken. While Valid is false the OS position is the
-// logical one and nothing is buffered.
+// position is Start + Taken and the OS position Start + Fill. While Valid is
+// false the OS position is the logical one and nothing is buffered. Ended:
+// the last fetch came up short, so the file ends at Start + Fill. Expect: the
+// offset the reader said it reads no further than before it seeks (0: none).
 struct ReadAheadState {
     FileHandle File;
     bool Attached;
     bool Valid;
+    bool Ended;
     uint32_t Start;
     uint32_t Fill;
     uint32_t Taken;
+    uint32_t Expect;
     uint8_t Data[BlockSize];
 };
 
 ReadAheadState Ahead;
 
-// Fetches the next block at the logical position; false when refused.
+// Fetches the next block at the logical position; false when refused. A
+// block ends where the reader said it stops, when that is nearer: the bytes
+// after it would be fetched only to be passed over.
 bool Refill() {
     uint32_t start = 0;
     if (Ahead.Valid) {
@@ -31,9 +37,11 @@ bool Refill() {
     } else if (!OsPosition(Ahead.File, &start)) {
         return false;
     }
+    uint32_t want = Ahead.Expect > start && Ahead.Expect - start < BlockSize ? Ahead.Expect - start : BlockSize;
     uint32_t got = 0;
-    bool ok = OsRead(Ahead.File, Ahead.Data, BlockSize, &got);
+    bool ok = OsRead(Ahead.File, Ahead.Data, want, &got);
     Ahead.Valid = ok;
+    Ahead.Ended = ok && got < want;
     Ahead.Start = start;
     Ahead.Fill = ok ? got : 0;
     Ahead.Taken = 0;
@@ -46,6 +54,7 @@ void ReadAheadAttach(FileHandle file) {
     Ahead.File = file;
     Ahead.Attached = true;
     Ahead.Valid = false;
+    Ahead.Expect = 0;
 }
 
 void ReadAheadDetach(FileHandle file) {
@@ -59,7 +68,7 @@ bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got) {
     *got = 0;
     while (n > 0) {
         if (!Ahead.Valid || Ahead.Taken == Ahead.Fill) {
-            if (Ahead.Valid && Ahead.Fill < BlockSize) return true;  // the end of the file
+            if (Ahead.Valid && Ahead.Ended) return true;  // the end of the file
             if (!Refill()) return false;
             if (Ahead.Fill == 0) return true;
         }
@@ -76,7 +85,7 @@ bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got) {
 namespace {
 
 // Whether the block is used up with the file known to end there.
-bool BlockAtEnd() { return Ahead.Valid && Ahead.Taken == Ahead.Fill && Ahead.Fill < BlockSize; }
+bool BlockAtEnd() { return Ahead.Valid && Ahead.Taken == Ahead.Fill && Ahead.Ended; }
 
 // After a read past the block straight from the file, the OS position is
 // the logical one. A read cut short by the end of the file leaves an empty
@@ -86,6 +95,7 @@ void Bypassed(bool ok, bool cameShort) {
     uint32_t at = 0;
     if (ok && cameShort && OsPosition(Ahead.File, &at)) {
         Ahead.Valid = true;
+        Ahead.Ended = true;
         Ahead.Start = at;
         Ahead.Fill = 0;
         Ahead.Taken = 0;
@@ -192,21 +202,31 @@ bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got) {
     return true;
 }
 
-bool ReadAheadTake(void* dst, uint32_t n) {
-    if (!Ahead.Valid || Ahead.Fill - Ahead.Taken < n) return false;
-    std::memcpy(dst, Ahead.Data + Ahead.Taken, n);
-    Ahead.Taken += n;
-    return true;
+uint32_t ReadAheadTake(void* dst, uint32_t n) {
+    if (!Ahead.Valid) return 0;
+    uint32_t run = Ahead.Fill - Ahead.Taken < n ? Ahead.Fill - Ahead.Taken : n;
+    if (dst != nullptr) std::memcpy(dst, Ahead.Data + Ahead.Taken, run);
+    Ahead.Taken += run;
+    return run;
 }
 
+// A seek past the block leaves an empty one at the new position, so that the
+// next fetch need not ask the system where it is.
 bool ReadAheadSeek(uint32_t offset) {
     if (Ahead.Valid && offset >= Ahead.Start && offset - Ahead.Start <= Ahead.Fill) {
         Ahead.Taken = offset - Ahead.Start;
         return true;
     }
-    Ahead.Valid = false;
-    return OsSeek(Ahead.File, offset);
+    Ahead.Expect = 0;
+    Ahead.Valid = OsSeek(Ahead.File, offset);
+    Ahead.Ended = false;
+    Ahead.Start = offset;
+    Ahead.Fill = 0;
+    Ahead.Taken = 0;
+    return Ahead.Valid;
 }
+
+void ReadAheadExpect(uint32_t end) { Ahead.Expect = end; }
 
 bool ReadAheadPosition(uint32_t* offset) {
     if (!Ahead.Valid) return OsPosition(Ahead.File, offset);

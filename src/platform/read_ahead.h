@@ -19,9 +19,12 @@ bool ReadAheadSeek(uint32_t offset);
 // the rest goes from the file straight into the rows when they are long
 // enough for that to pay.
 bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got);
-// The next n bytes from the block, if it holds them all; else false and
-// nothing moves.
-bool ReadAheadTake(void* dst, uint32_t n);
+// Up to n of the next bytes, as many as the block holds, into dst (passed
+// over when dst is null); returns how many.
+uint32_t ReadAheadTake(void* dst, uint32_t n);
+// The reader reads no further than offset end before it next seeks past the
+// block: a fetch stops there.
+void ReadAheadExpect(uint32_t end);
 bool ReadAheadPosition(uint32_t* offset);
 // Whether the logical position is the end of the file, as the last block
 // fetched showed it (false when that is not known).

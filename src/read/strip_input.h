@@ -37,7 +37,12 @@ void StartAtStrip(uint32_t strip);
 inline void ResetStripInput() { StartAtStrip(0); }
 // Called before each file row is decoded: when the current strip has no rows
 // left, the next strip is opened (status 6 when the image has no such strip).
+// Does nothing once the call has failed.
 void BeginFileRow();
+// Opens strip NextStrip at its first row, which the next BeginFileRow
+// begins: the seek, so that a hint of what follows can be given after it.
+// Status 6 when the image has no such strip, 2 when the seek fails.
+void OpenNextStrip();
 // Empties the current strip: nothing pending, nothing buffered, nothing left
 // to load (LZW End-of-Information).
 void EndStripData();
