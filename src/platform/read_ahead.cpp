@@ -9,8 +9,9 @@ namespace {
 constexpr uint32_t BlockSize = 32768;
 
 // Data holds the Fill bytes of the file from offset Start; the logical
-// position is Start + Taken and the OS position Start + Fill. While Valid is
-// false the OS position is the logical one and nothing is buffered. Ended:
+// position is Start + Taken. Blocks are fetched at their offset, so the OS
+// position means nothing while Valid is true; while Valid is false it is the
+// logical one and nothing is buffered. Ended:
 // the last fetch came up short, so the file ends at Start + Fill. Expect: the
 // offset the reader said it reads no further than before it seeks (0: none).
 struct ReadAheadState {
@@ -39,7 +40,8 @@ bool Refill() {
     }
     uint32_t want = Ahead.Expect > start && Ahead.Expect - start < BlockSize ? Ahead.Expect - start : BlockSize;
     uint32_t got = 0;
-    bool ok = OsRead(Ahead.File, Ahead.Data, want, &got);
+    bool ok = Ahead.Valid ? OsReadAt(Ahead.File, start, Ahead.Data, want, &got)
+                          : OsRead(Ahead.File, Ahead.Data, want, &got);
     Ahead.Valid = ok;
     Ahead.Ended = ok && got < want;
     Ahead.Start = start;
@@ -87,6 +89,9 @@ namespace {
 // Whether the block is used up with the file known to end there.
 bool BlockAtEnd() { return Ahead.Valid && Ahead.Taken == Ahead.Fill && Ahead.Ended; }
 
+// A read past the block straight from the file starts at the OS position.
+bool PlaceOsPosition() { return !Ahead.Valid || OsSeek(Ahead.File, Ahead.Start + Ahead.Taken); }
+
 // After a read past the block straight from the file, the OS position is
 // the logical one. A read cut short by the end of the file leaves an empty
 // block there, so that the end stays known.
@@ -105,7 +110,8 @@ void Bypassed(bool ok, bool cameShort) {
 // Rows long enough that one scattered read of many of them costs less than
 // copying them through the block go straight from the file into their places.
 bool ReadRowsScattered(const RowSpans& rows, uint32_t rest, uint32_t* got) {
-    bool ok = OsReadRows(Ahead.File, rows, rest, got);
+    *got = 0;
+    bool ok = PlaceOsPosition() && OsReadRows(Ahead.File, rows, rest, got);
     Bypassed(ok, *got < rest);
     return ok;
 }
@@ -154,6 +160,10 @@ void PutRowsInPlace(uint8_t* bottom, uint32_t bytes, uint32_t rows, uint32_t cam
 
 bool ReadRowsReversed(const RowSpans& rows, uint32_t rest, uint32_t* got) {
     *got = 0;
+    if (!PlaceOsPosition()) {
+        Bypassed(false, false);
+        return false;
+    }
     uint32_t perPiece = ReversedPieceBytes / rows.Bytes;
     if (perPiece == 0) perPiece = 1;
     for (uint32_t row = 0; *got < rest; row += perPiece) {
@@ -210,20 +220,20 @@ uint32_t ReadAheadTake(void* dst, uint32_t n) {
     return run;
 }
 
-// A seek past the block leaves an empty one at the new position, so that the
-// next fetch need not ask the system where it is.
+// A seek past the block asks nothing of the system: it leaves an empty block
+// at the new position, and the next fetch reads there.
 bool ReadAheadSeek(uint32_t offset) {
     if (Ahead.Valid && offset >= Ahead.Start && offset - Ahead.Start <= Ahead.Fill) {
         Ahead.Taken = offset - Ahead.Start;
         return true;
     }
     Ahead.Expect = 0;
-    Ahead.Valid = OsSeek(Ahead.File, offset);
+    Ahead.Valid = true;
     Ahead.Ended = false;
     Ahead.Start = offset;
     Ahead.Fill = 0;
     Ahead.Taken = 0;
-    return Ahead.Valid;
+    return true;
 }
 
 void ReadAheadExpect(uint32_t end) { Ahead.Expect = end; }
