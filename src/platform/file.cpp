@@ -72,6 +72,8 @@ uint32_t FileTakeBuffered(FileHandle file, void* dst, uint32_t n) {
     return ReadAheadOwns(file) ? ReadAheadTake(dst, n) : 0;
 }
 
+uint32_t FileHeldBytes(FileHandle file) { return ReadAheadOwns(file) ? ReadAheadHeld() : 0; }
+
 void FileExpectEnd(FileHandle file, uint32_t end) {
     if (ReadAheadOwns(file)) ReadAheadExpect(end);
 }

@@ -52,6 +52,8 @@ bool FileReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* g
 // null), as many as are already in memory, so that nothing can come up
 // short; returns how many (0: the position unchanged). No system call.
 uint32_t FileTakeBuffered(FileHandle file, void* dst, uint32_t n);
+// Bytes from the current position on that are already in memory.
+uint32_t FileHeldBytes(FileHandle file);
 // A hint: the caller reads no further than offset end before its next seek,
 // so a read-ahead fetch may stop there. Reading further still works.
 void FileExpectEnd(FileHandle file, uint32_t end);

@@ -236,6 +236,8 @@ bool ReadAheadSeek(uint32_t offset) {
     return true;
 }
 
+uint32_t ReadAheadHeld() { return Ahead.Valid ? Ahead.Fill - Ahead.Taken : 0; }
+
 void ReadAheadExpect(uint32_t end) { Ahead.Expect = end; }
 
 bool ReadAheadPosition(uint32_t* offset) {

@@ -22,6 +22,8 @@ bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got);
 // Up to n of the next bytes, as many as the block holds, into dst (passed
 // over when dst is null); returns how many.
 uint32_t ReadAheadTake(void* dst, uint32_t n);
+// Bytes of the block after the logical position.
+uint32_t ReadAheadHeld();
 // The reader reads no further than offset end before it next seeks past the
 // block: a fetch stops there.
 void ReadAheadExpect(uint32_t end);

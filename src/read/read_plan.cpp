@@ -228,7 +228,7 @@ namespace {
 constexpr uint64_t SeekWorthBytes = 2 * StripBufferSize;
 // How far ahead a fetch hint looks: kept rows, and bytes (no read-ahead
 // fetch is larger).
-constexpr uint32_t HintRows = 64;
+constexpr uint32_t HintRows = 16;
 constexpr uint64_t HintBytes = 32768;
 
 struct FileSpan {
@@ -286,7 +286,8 @@ void SkipDroppedRows(const RowPlan& plan) {
     const uint32_t rowsPerStrip = static_cast<uint32_t>(RowsPerStrip());
     StartAtStripRow(row / rowsPerStrip, row % rowsPerStrip, row);
     // The strip is opened now, not as its first row begins, so that the file
-    // layer learns after the seek how much of what follows is read.
+    // layer learns after the seek how much of what follows is read, when its
+    // next fetch starts there.
     if (r.StripInput.RowsLeft == 0) OpenNextStrip();
-    if (StatusCode == StatusOk) FileExpectEnd(r.InputFile, ReadEndFrom(plan, row));
+    if (StatusCode == StatusOk && FileHeldBytes(r.InputFile) == 0) FileExpectEnd(r.InputFile, ReadEndFrom(plan, row));
 }
