@@ -145,6 +145,33 @@ uint32_t TakeHeldBytes(uint8_t* dst, uint32_t n) {
     return took;
 }
 
+// Up to n of the strip's next bytes read straight into dst, while neither
+// StripBuffer nor the file layer holds any: the bytes, and the end of the
+// strip's bytes where the file ends, that loading pieces would give, without
+// passing through StripBuffer. False on failure (status 2).
+bool ReadBytesInto(uint8_t* dst, uint32_t n, uint32_t* took) {
+    StripInputRecord& in = Reader.StripInput;
+    uint32_t want = in.StripRemaining < n ? in.StripRemaining : n;
+    uint32_t got = 0;
+    *took = 0;
+    if (!FileRead(Reader.InputFile, dst, want, &got)) {
+        Fail(StatusShortTransfer);
+        return false;
+    }
+    FixFillOrder(dst, got);
+    in.StripRemaining -= got;
+    *took = got;
+    if (got < want) {
+        if (!FileAtEnd(Reader.InputFile)) {
+            Fail(StatusShortTransfer);
+            return false;
+        }
+        in.FileEnded = 1;
+        in.StripRemaining = 0;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool TakeRawBytes(uint8_t* dst, uint32_t n) {
@@ -154,6 +181,13 @@ bool TakeRawBytes(uint8_t* dst, uint32_t n) {
             if (dst != nullptr) dst += held;
             n -= held;
             continue;
+        }
+        if (dst != nullptr && in.BufferRemaining == 0 && in.StripRemaining > 0) {
+            uint32_t took = 0;
+            if (!ReadBytesInto(dst, n, &took)) return false;
+            dst += took;
+            n -= took;
+            if (took > 0) continue;
         }
         while (in.BufferRemaining == 0) {
             RefillStripBuffer();
