@@ -126,6 +126,14 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
     ReaderState& r = Reader;
     StripInputRecord& in = r.StripInput;
     while (count > 0) {
+        // Pixels passed over that the file layer holds need no copy.
+        if (out == nullptr) {
+            const uint32_t most = count < (1u << 28) ? count : (1u << 28);
+            if (uint32_t passed = PassHeldBytes(3 * most, 3) / 3) {
+                count -= passed;
+                continue;
+            }
+        }
         while (StatusCode == StatusOk && in.BufferRemaining == 0) RefillStripBuffer();
         if (StatusCode != StatusOk) return false;  // a load that failed says why
         if (in.BufferRemaining < 3) {

@@ -174,6 +174,15 @@ bool ReadBytesInto(uint8_t* dst, uint32_t n, uint32_t* took) {
 
 }  // namespace
 
+uint32_t PassHeldBytes(uint32_t n, uint32_t unit) {
+    const StripInputRecord& in = Reader.StripInput;
+    if (in.BufferRemaining != 0 || unit == 0) return 0;
+    uint32_t held = FileHeldBytes(Reader.InputFile);
+    if (held > in.StripRemaining) held = in.StripRemaining;
+    if (held > n) held = n;
+    return TakeHeldBytes(nullptr, held - held % unit);
+}
+
 bool TakeRawBytes(uint8_t* dst, uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
     while (n > 0) {

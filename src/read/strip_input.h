@@ -73,3 +73,7 @@ uint32_t ReadBits(uint32_t n);
 // The next n bytes into dst (skipped when dst is null), for a stream with no
 // bits pending; the same bytes as n calls of ReadBits (8). False on failure.
 bool TakeRawBytes(uint8_t* dst, uint32_t n);
+// Passes over up to n of the strip's next bytes, a multiple of unit, that the
+// file layer already holds, while StripBuffer holds none: no copy, no system
+// call, and nothing that could fail. Returns how many (0: nothing moved).
+uint32_t PassHeldBytes(uint32_t n, uint32_t unit);
