@@ -252,19 +252,22 @@ FileSpan SpanOfRow(uint32_t row, uint64_t rowBytes) {
 
 // Where the bytes that a reduced read takes from stored row `row` on end,
 // before it next seeks past dropped bytes: through the stored rows that
-// follow with no more than SeekWorthBytes between them, within HintBytes.
+// follow with less than SeekWorthBytes between them. 0 (no end) when those
+// reach past HintRows rows or HintBytes: a whole block is fetched then, as the
+// read goes on through the block's end.
 uint32_t ReadEndFrom(const RowPlan& plan, uint32_t row) {
     const uint32_t length = Reader.Description.ImageLength;
     const uint32_t reduction = static_cast<uint32_t>(plan.Reduction);
     const FileSpan first = SpanOfRow(row, plan.Geometry.FileRowBytes);
     uint64_t end = first.End;
-    for (uint32_t i = 0; i < HintRows && row < length - reduction && reduction < length; i++) {
+    for (uint32_t i = 0; reduction < length && row < length - reduction; i++) {
+        if (i == HintRows) return 0;
         row += reduction;
         FileSpan next = SpanOfRow(row, plan.Geometry.FileRowBytes);
         if (next.Start >= first.Start && next.End <= end) continue;  // read already: the same strip
         if (next.Start < end || next.Start - end >= SeekWorthBytes) break;
         end = next.End;
-        if (end - first.Start >= HintBytes) break;
+        if (end - first.Start >= HintBytes) return 0;
     }
     return end < UINT32_MAX ? static_cast<uint32_t>(end) : UINT32_MAX;
 }
