@@ -1,5 +1,7 @@
 // The strips of an image as byte and bit streams, one strip at a time, loaded
-// through the fixed 3,840-byte StripBuffer with one seek per strip.
+// through the fixed 3,840-byte StripBuffer with one seek per strip. Bytes
+// taken whole (TakeRawBytes) go from the file layer straight to their place
+// while StripBuffer holds none: the same bytes, a copy fewer.
 //
 // Strips own their rows: the rows of strip k are decoded from the bytes of
 // strip k alone, with its decoder started afresh. What a strip holds after
