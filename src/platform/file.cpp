@@ -68,8 +68,14 @@ bool FileReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* g
 
 bool FileAtEnd(FileHandle file) { return ReadAheadOwns(file) && ReadAheadAtEnd(); }
 
-bool FileTakeBuffered(FileHandle file, void* dst, uint32_t n) {
-    return ReadAheadOwns(file) && ReadAheadTake(dst, n);
+uint32_t FileTakeBuffered(FileHandle file, void* dst, uint32_t n) {
+    return ReadAheadOwns(file) ? ReadAheadTake(dst, n) : 0;
+}
+
+uint32_t FileHeldBytes(FileHandle file) { return ReadAheadOwns(file) ? ReadAheadHeld() : 0; }
+
+void FileExpectEnd(FileHandle file, uint32_t end) {
+    if (ReadAheadOwns(file)) ReadAheadExpect(end);
 }
 
 uint32_t FileViewBuffered(FileHandle file, const uint8_t** data, uint32_t n) {

@@ -48,10 +48,15 @@ struct RowSpans {
 // the rows, each filled before the next; *got receives how many came. Large
 // reads go from the file straight into the rows.
 bool FileReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got);
-// Copies the next n bytes to dst only when they are already in memory, so
-// that the copy cannot come up short; false (nothing copied, the position
-// unchanged) otherwise. No system call.
-bool FileTakeBuffered(FileHandle file, void* dst, uint32_t n);
+// Copies up to n of the next bytes to dst (passes over them when dst is
+// null), as many as are already in memory, so that nothing can come up
+// short; returns how many (0: the position unchanged). No system call.
+uint32_t FileTakeBuffered(FileHandle file, void* dst, uint32_t n);
+// Bytes from the current position on that are already in memory.
+uint32_t FileHeldBytes(FileHandle file);
+// A hint: the caller reads no further than offset end before its next seek,
+// so a read-ahead fetch may stop there. Reading further still works.
+void FileExpectEnd(FileHandle file, uint32_t end);
 // The next bytes of file already in memory, at most n of them, at *data
 // (valid until the next call on the file), so that a caller can work on them
 // where they lie; 0 when there are none. FileSkipBuffered then takes the

@@ -14,6 +14,9 @@ CreateOutcome OsCreateNew(const char* name, const TargetInfo& info, FileHandle* 
 // A number that differs between processes and between calls, for new names.
 uint32_t OsNameSeed();
 bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
+// Reads up to n bytes at offset, whatever the current position; where the
+// position is left after it is not defined.
+bool OsReadAt(FileHandle file, uint32_t offset, void* dst, uint32_t n, uint32_t* got);
 // FileReadRows straight from the system: one call for many rows where the
 // system reads into scattered buffers (POSIX), else one call per row.
 bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got);

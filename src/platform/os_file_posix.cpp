@@ -133,6 +133,23 @@ bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     return true;
 }
 
+bool OsReadAt(FileHandle file, uint32_t offset, void* dst, uint32_t n, uint32_t* got) {
+    uint8_t* out = static_cast<uint8_t*>(dst);
+    uint32_t done = 0;
+    while (done < n) {
+        ssize_t r = pread(Descriptor(file), out + done, n - done, static_cast<off_t>(offset) + done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            *got = done;
+            return false;
+        }
+        if (r == 0) break;
+        done += static_cast<uint32_t>(r);
+    }
+    *got = done;
+    return true;
+}
+
 namespace {
 
 // Row pieces per readv: enough that a call moves a large share of a file of

@@ -94,6 +94,22 @@ bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     return ok != 0;
 }
 
+// A read at an offset on a handle opened for synchronous access: it ends
+// with the file pointer after the bytes read. Reading from the end of the
+// file is not a failure: nothing comes.
+bool OsReadAt(FileHandle file, uint32_t offset, void* dst, uint32_t n, uint32_t* got) {
+    OVERLAPPED at{};
+    at.Offset = offset;
+    DWORD done = 0;
+    BOOL ok = ReadFile(Handle(file), dst, n, &done, &at);
+    if (!ok && GetLastError() == ERROR_HANDLE_EOF) {
+        *got = 0;
+        return true;
+    }
+    *got = ok ? done : 0;
+    return ok != 0;
+}
+
 bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got) {
     uint32_t done = 0;
     while (done < n) {

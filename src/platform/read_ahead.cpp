@@ -10,21 +10,28 @@ namespace {
 constexpr uint32_t BlockSize = 32768;
 
 // Data holds the Fill bytes of the file from offset Start; the logical
-// position is Start + Taken. While Valid is false the OS position is the
-// logical one and nothing is buffered.
+// position is Start + Taken. Blocks are fetched at their offset, so the OS
+// position means nothing while Valid is true; while Valid is false it is the
+// logical one and nothing is buffered. Ended:
+// the last fetch came up short, so the file ends at Start + Fill. Expect: the
+// offset the reader said it reads no further than before it seeks (0: none).
 struct ReadAheadState {
     FileHandle File;
     bool Attached;
     bool Valid;
+    bool Ended;
     uint32_t Start;
     uint32_t Fill;
     uint32_t Taken;
+    uint32_t Expect;
     uint8_t Data[BlockSize];
 };
 
 ReadAheadState Ahead;
 
-// Fetches the next block at the logical position; false when refused.
+// Fetches the next block at the logical position; false when refused. A
+// block ends where the reader said it stops, when that is nearer: the bytes
+// after it would be fetched only to be passed over.
 bool Refill() {
     uint32_t start = 0;
     if (Ahead.Valid) {
@@ -32,9 +39,12 @@ bool Refill() {
     } else if (!OsPosition(Ahead.File, &start)) {
         return false;
     }
+    uint32_t want = Ahead.Expect > start && Ahead.Expect - start < BlockSize ? Ahead.Expect - start : BlockSize;
     uint32_t got = 0;
-    bool ok = OsRead(Ahead.File, Ahead.Data, BlockSize, &got);
+    bool ok = Ahead.Valid ? OsReadAt(Ahead.File, start, Ahead.Data, want, &got)
+                          : OsRead(Ahead.File, Ahead.Data, want, &got);
     Ahead.Valid = ok;
+    Ahead.Ended = ok && got < want;
     Ahead.Start = start;
     Ahead.Fill = ok ? got : 0;
     Ahead.Taken = 0;
@@ -47,6 +57,7 @@ void ReadAheadAttach(FileHandle file) {
     Ahead.File = file;
     Ahead.Attached = true;
     Ahead.Valid = false;
+    Ahead.Expect = 0;
 }
 
 void ReadAheadDetach(FileHandle file) {
@@ -60,7 +71,7 @@ bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got) {
     *got = 0;
     while (n > 0) {
         if (!Ahead.Valid || Ahead.Taken == Ahead.Fill) {
-            if (Ahead.Valid && Ahead.Fill < BlockSize) return true;  // the end of the file
+            if (Ahead.Valid && Ahead.Ended) return true;  // the end of the file
             if (!Refill()) return false;
             if (Ahead.Fill == 0) return true;
         }
@@ -77,7 +88,10 @@ bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got) {
 namespace {
 
 // Whether the block is used up with the file known to end there.
-bool BlockAtEnd() { return Ahead.Valid && Ahead.Taken == Ahead.Fill && Ahead.Fill < BlockSize; }
+bool BlockAtEnd() { return Ahead.Valid && Ahead.Taken == Ahead.Fill && Ahead.Ended; }
+
+// A read past the block straight from the file starts at the OS position.
+bool PlaceOsPosition() { return !Ahead.Valid || OsSeek(Ahead.File, Ahead.Start + Ahead.Taken); }
 
 // After a read past the block straight from the file, the OS position is
 // the logical one. A read cut short by the end of the file leaves an empty
@@ -87,6 +101,7 @@ void Bypassed(bool ok, bool cameShort) {
     uint32_t at = 0;
     if (ok && cameShort && OsPosition(Ahead.File, &at)) {
         Ahead.Valid = true;
+        Ahead.Ended = true;
         Ahead.Start = at;
         Ahead.Fill = 0;
         Ahead.Taken = 0;
@@ -96,7 +111,8 @@ void Bypassed(bool ok, bool cameShort) {
 // Rows long enough that one scattered read of many of them costs less than
 // copying them through the block go straight from the file into their places.
 bool ReadRowsScattered(const RowSpans& rows, uint32_t rest, uint32_t* got) {
-    bool ok = OsReadRows(Ahead.File, rows, rest, got);
+    *got = 0;
+    bool ok = PlaceOsPosition() && OsReadRows(Ahead.File, rows, rest, got);
     Bypassed(ok, *got < rest);
     return ok;
 }
@@ -146,6 +162,10 @@ void PutRowsInPlace(uint8_t* bottom, uint32_t bytes, uint32_t rows, uint32_t cam
 
 bool ReadRowsReversed(const RowSpans& rows, uint32_t rest, uint32_t* got) {
     *got = 0;
+    if (!PlaceOsPosition()) {
+        Bypassed(false, false);
+        return false;
+    }
     uint32_t perPiece = ReversedPieceBytes / rows.Bytes;
     if (perPiece == 0) perPiece = 1;
     for (uint32_t row = 0; *got < rest; row += perPiece) {
@@ -194,11 +214,12 @@ bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got) {
     return true;
 }
 
-bool ReadAheadTake(void* dst, uint32_t n) {
-    if (!Ahead.Valid || Ahead.Fill - Ahead.Taken < n) return false;
-    std::memcpy(dst, Ahead.Data + Ahead.Taken, n);
-    Ahead.Taken += n;
-    return true;
+uint32_t ReadAheadTake(void* dst, uint32_t n) {
+    if (!Ahead.Valid) return 0;
+    uint32_t run = Ahead.Fill - Ahead.Taken < n ? Ahead.Fill - Ahead.Taken : n;
+    if (dst != nullptr) std::memcpy(dst, Ahead.Data + Ahead.Taken, run);
+    Ahead.Taken += run;
+    return run;
 }
 
 uint32_t ReadAheadView(const uint8_t** data, uint32_t n) {
@@ -210,14 +231,25 @@ uint32_t ReadAheadView(const uint8_t** data, uint32_t n) {
 
 void ReadAheadSkip(uint32_t k) { Ahead.Taken += k; }
 
+// A seek past the block asks nothing of the system: it leaves an empty block
+// at the new position, and the next fetch reads there.
 bool ReadAheadSeek(uint32_t offset) {
     if (Ahead.Valid && offset >= Ahead.Start && offset - Ahead.Start <= Ahead.Fill) {
         Ahead.Taken = offset - Ahead.Start;
         return true;
     }
-    Ahead.Valid = false;
-    return OsSeek(Ahead.File, offset);
+    Ahead.Expect = 0;
+    Ahead.Valid = true;
+    Ahead.Ended = false;
+    Ahead.Start = offset;
+    Ahead.Fill = 0;
+    Ahead.Taken = 0;
+    return true;
 }
+
+uint32_t ReadAheadHeld() { return Ahead.Valid ? Ahead.Fill - Ahead.Taken : 0; }
+
+void ReadAheadExpect(uint32_t end) { Ahead.Expect = end; }
 
 bool ReadAheadPosition(uint32_t* offset) {
     if (!Ahead.Valid) return OsPosition(Ahead.File, offset);

@@ -19,9 +19,14 @@ bool ReadAheadSeek(uint32_t offset);
 // the rest goes from the file straight into the rows when they are long
 // enough for that to pay.
 bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got);
-// The next n bytes from the block, if it holds them all; else false and
-// nothing moves.
-bool ReadAheadTake(void* dst, uint32_t n);
+// Up to n of the next bytes, as many as the block holds, into dst (passed
+// over when dst is null); returns how many.
+uint32_t ReadAheadTake(void* dst, uint32_t n);
+// Bytes of the block after the logical position.
+uint32_t ReadAheadHeld();
+// The reader reads no further than offset end before it next seeks past the
+// block: a fetch stops there.
+void ReadAheadExpect(uint32_t end);
 // What the block holds from the logical position on, at most n bytes, at
 // *data; and the first k of them taken (k at most what the view showed).
 uint32_t ReadAheadView(const uint8_t** data, uint32_t n);

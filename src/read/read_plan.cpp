@@ -222,6 +222,58 @@ void PlanCall(const ReadRequest& q, RowPlan& plan) {
     r.NextBandRow = r.BottomUpBands ? r.NextBandRow - r.BandRows : r.NextBandRow + plan.OutRows;
 }
 
+namespace {
+
+// Dropped bytes worth a seek rather than reading through them.
+constexpr uint64_t SeekWorthBytes = 2 * StripBufferSize;
+// How far ahead a fetch hint looks: kept rows, and bytes (no read-ahead
+// fetch is larger).
+constexpr uint32_t HintRows = 16;
+constexpr uint64_t HintBytes = 32768;
+
+struct FileSpan {
+    uint64_t Start;
+    uint64_t End;
+};
+
+// The bytes file row `row` is read from: its own (uncompressed), or its
+// whole strip's, as a compressed row needs the strip decoded from its start.
+FileSpan SpanOfRow(uint32_t row, uint64_t rowBytes) {
+    const ImageDescription& d = Reader.Description;
+    const uint32_t strip = row / static_cast<uint32_t>(RowsPerStrip());
+    if (strip >= d.StripCount) return FileSpan{UINT64_MAX, UINT64_MAX};
+    const uint64_t start = d.StripOffsets[strip];
+    const uint64_t end = start + d.StripByteCounts[strip];
+    if (d.Compression != CompressionNone) return FileSpan{start, end};
+    uint64_t at = start + static_cast<uint64_t>(row % static_cast<uint32_t>(RowsPerStrip())) * rowBytes;
+    if (at > end) at = end;
+    return FileSpan{at, at + rowBytes < end ? at + rowBytes : end};
+}
+
+// Where the bytes that a reduced read takes from stored row `row` on end,
+// before it next seeks past dropped bytes: through the stored rows that
+// follow with less than SeekWorthBytes between them. 0 (no end) when those
+// reach past HintRows rows or HintBytes: a whole block is fetched then, as the
+// read goes on through the block's end.
+uint32_t ReadEndFrom(const RowPlan& plan, uint32_t row) {
+    const uint32_t length = Reader.Description.ImageLength;
+    const uint32_t reduction = static_cast<uint32_t>(plan.Reduction);
+    const FileSpan first = SpanOfRow(row, plan.Geometry.FileRowBytes);
+    uint64_t end = first.End;
+    for (uint32_t i = 0; reduction < length && row < length - reduction; i++) {
+        if (i == HintRows) return 0;
+        row += reduction;
+        FileSpan next = SpanOfRow(row, plan.Geometry.FileRowBytes);
+        if (next.Start >= first.Start && next.End <= end) continue;  // read already: the same strip
+        if (next.Start < end || next.Start - end >= SeekWorthBytes) break;
+        end = next.End;
+        if (end - first.Start >= HintBytes) return 0;
+    }
+    return end < UINT32_MAX ? static_cast<uint32_t>(end) : UINT32_MAX;
+}
+
+}  // namespace
+
 // Rows are counted in 32 bits here (an image has fewer than 2^32 of them),
 // so that a 32-bit build divides without a library call.
 void SkipDroppedRows(const RowPlan& plan) {
@@ -232,8 +284,13 @@ void SkipDroppedRows(const RowPlan& plan) {
     const bool inStrip = gap < r.StripInput.RowsLeft;
     // Inside the strip only uncompressed rows can be passed over, by offset,
     // and only a run long enough to be worth a seek.
-    if (inStrip && (d.Compression != CompressionNone || gap * plan.Geometry.FileRowBytes < 2 * StripBufferSize)) return;
+    if (inStrip && (d.Compression != CompressionNone || gap * plan.Geometry.FileRowBytes < SeekWorthBytes)) return;
     const uint32_t row = static_cast<uint32_t>(r.DecodeRow) + gap;
     const uint32_t rowsPerStrip = static_cast<uint32_t>(RowsPerStrip());
     StartAtStripRow(row / rowsPerStrip, row % rowsPerStrip, row);
+    // The strip is opened now, not as its first row begins, so that the file
+    // layer learns after the seek how much of what follows is read, when its
+    // next fetch starts there.
+    if (r.StripInput.RowsLeft == 0) OpenNextStrip();
+    if (StatusCode == StatusOk && FileHeldBytes(r.InputFile) == 0) FileExpectEnd(r.InputFile, ReadEndFrom(plan, row));
 }

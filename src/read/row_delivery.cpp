@@ -126,6 +126,14 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
     ReaderState& r = Reader;
     StripInputRecord& in = r.StripInput;
     while (count > 0) {
+        // Pixels passed over that the file layer holds need no copy.
+        if (out == nullptr) {
+            const uint32_t most = count < (1u << 28) ? count : (1u << 28);
+            if (uint32_t passed = PassHeldBytes(3 * most, 3) / 3) {
+                count -= passed;
+                continue;
+            }
+        }
         while (StatusCode == StatusOk && in.BufferRemaining == 0) RefillStripBuffer();
         if (StatusCode != StatusOk) return false;  // a load that failed says why
         if (in.BufferRemaining < 3) {
@@ -145,13 +153,26 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
             r.OutCursor = out;
             continue;
         }
-        // Every reduction-th pixel, from the one where the counter reaches 1.
+        // Every reduction-th pixel, from the one where the counter reaches 1;
+        // counted first, so that the loop tests one counter and takes four at
+        // a time.
         const uint32_t reduction = static_cast<uint32_t>(plan.Reduction);
-        for (uint32_t i = (reduction + 1 - static_cast<uint32_t>(r.ColumnPhase)) % reduction; i < run; i += reduction) {
-            out[0] = src[3 * i + 2];
-            out[1] = src[3 * i + 1];
-            out[2] = src[3 * i];
-            out += 3;
+        const uint32_t i = (reduction + 1 - static_cast<uint32_t>(r.ColumnPhase)) % reduction;
+        const uint32_t n = i < run ? (run - i - 1) / reduction + 1 : 0;
+        const uint32_t step = 3 * reduction;
+        const uint8_t* p = src + 3 * i;
+        uint32_t j = 0;
+        for (; j + 4 <= n; j += 4, p += 4 * step, out += 12) {
+            for (uint32_t k = 0; k < 4; k++) {
+                out[3 * k] = p[k * step + 2];
+                out[3 * k + 1] = p[k * step + 1];
+                out[3 * k + 2] = p[k * step];
+            }
+        }
+        for (; j < n; j++, p += step, out += 3) {
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
         }
         r.ColumnPhase = AdvanceBy(r.ColumnPhase, run, plan.Reduction);
         r.OutCursor = out;

@@ -91,26 +91,40 @@ void StoreWindowRow(RowPlan& plan) {
     std::memset(out + windowBytes, 0, static_cast<uint32_t>(plan.RowStride) - windowBytes);
 }
 
+// One pixel of Bytes bytes, blue-green-red for RGB.
+template <uint32_t Bytes>
+inline void PickOne(uint8_t* to, const uint8_t* p) {
+    if (Bytes == 3) {
+        to[0] = p[2];
+        to[1] = p[1];
+        to[2] = p[0];
+    } else {
+        for (uint32_t i = 0; i < Bytes; i++) to[i] = p[i];
+    }
+}
+
 // Picks `count` pixels of bytes bytes each, step bytes apart, from a piece of
 // len bytes starting at byte o; returns where the next would start. Offsets
 // stay inside a piece, in 32 bits.
 template <uint32_t Bytes>
 uint32_t PickPixels(const uint8_t* piece, uint32_t len, uint32_t o, uint32_t step, uint8_t*& out, uint64_t& left) {
+    // The pixels this piece gives, counted first, so that the loop tests one
+    // 32-bit counter and takes four at a time.
+    uint32_t n = o < len ? (len - o - 1) / step + 1 : 0;  // step is at least 1
+    if (n > left) n = static_cast<uint32_t>(left);
+    left -= n;
     uint8_t* to = out;
-    uint64_t n = left;
-    for (; o < len && n > 0; o += step, n--, to += Bytes) {
-        const uint8_t* p = piece + o;
-        if (Bytes == 3) {
-            to[0] = p[2];
-            to[1] = p[1];
-            to[2] = p[0];
-        } else {
-            for (uint32_t i = 0; i < Bytes; i++) to[i] = p[i];
-        }
+    const uint8_t* p = piece + o;
+    uint32_t j = 0;
+    for (; j + 4 <= n; j += 4, p += 4 * step, to += 4 * Bytes) {
+        PickOne<Bytes>(to, p);
+        PickOne<Bytes>(to + Bytes, p + step);
+        PickOne<Bytes>(to + 2 * Bytes, p + 2 * step);
+        PickOne<Bytes>(to + 3 * Bytes, p + 3 * step);
     }
+    for (; j < n; j++, p += step, to += Bytes) PickOne<Bytes>(to, p);
     out = to;
-    left = n;
-    return o;
+    return o + n * step;
 }
 
 // Every reduction-th pixel of whole bytes, copied straight from the pieces.

@@ -55,19 +55,22 @@ void StartAtStrip(uint32_t strip) {
     if (decoder != nullptr && decoder->StripBegins != nullptr) decoder->StripBegins(strip);
 }
 
-void BeginFileRow() {
+void OpenNextStrip() {
     StripInputRecord& in = Reader.StripInput;
-    if (in.RowsLeft > 0) {
-        in.RowsLeft--;
-        return;
-    }
     const ImageDescription& d = Reader.Description;
     if (in.NextStrip >= d.StripCount) return Fail(StatusDataExhausted);
     uint32_t k = in.NextStrip;
     StartAtStrip(k + 1);
     if (!FileSeek(Reader.InputFile, d.StripOffsets[k])) return Fail(StatusShortTransfer);
     in.StripRemaining = d.StripByteCounts[k];
-    in.RowsLeft = RowsOfStrip(k) - 1;
+    in.RowsLeft = RowsOfStrip(k);
+}
+
+void BeginFileRow() {
+    StripInputRecord& in = Reader.StripInput;
+    if (in.RowsLeft == 0) OpenNextStrip();
+    if (StatusCode != StatusOk) return;
+    in.RowsLeft--;
 }
 
 void EndStripData() {
@@ -128,29 +131,72 @@ uint32_t ReadBits(uint32_t n) {
 
 namespace {
 
-// The next piece of the current strip straight into dst, when dst wants all
-// of it and the file layer already holds it: the same bytes as loading the
-// piece and copying it on, one copy fewer, and no way to come up short.
-// Returns the bytes taken, 0 when the piece must be loaded.
-uint32_t TakePieceDirect(uint8_t* dst, uint32_t n) {
+// Up to n of the strip's next bytes straight from what the file layer
+// already holds into dst (passed over when dst is null), while StripBuffer
+// holds none: the same bytes as loading pieces and copying them on, a copy
+// fewer, and no way to come up short. Returns the bytes taken, 0 when a
+// piece must be loaded.
+uint32_t TakeHeldBytes(uint8_t* dst, uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
-    if (dst == nullptr || in.BufferRemaining != 0 || in.StripRemaining == 0) return 0;
-    uint32_t piece = in.StripRemaining < StripBufferSize ? in.StripRemaining : StripBufferSize;
-    if (n < piece || !FileTakeBuffered(Reader.InputFile, dst, piece)) return 0;
-    FixFillOrder(dst, piece);
-    in.StripRemaining -= piece;
-    return piece;
+    if (in.BufferRemaining != 0 || in.StripRemaining == 0) return 0;
+    uint32_t took = FileTakeBuffered(Reader.InputFile, dst, in.StripRemaining < n ? in.StripRemaining : n);
+    if (dst != nullptr) FixFillOrder(dst, took);
+    in.StripRemaining -= took;
+    return took;
+}
+
+// Up to n of the strip's next bytes read straight into dst, while neither
+// StripBuffer nor the file layer holds any: the bytes, and the end of the
+// strip's bytes where the file ends, that loading pieces would give, without
+// passing through StripBuffer. False on failure (status 2).
+bool ReadBytesInto(uint8_t* dst, uint32_t n, uint32_t* took) {
+    StripInputRecord& in = Reader.StripInput;
+    uint32_t want = in.StripRemaining < n ? in.StripRemaining : n;
+    uint32_t got = 0;
+    *took = 0;
+    if (!FileRead(Reader.InputFile, dst, want, &got)) {
+        Fail(StatusShortTransfer);
+        return false;
+    }
+    FixFillOrder(dst, got);
+    in.StripRemaining -= got;
+    *took = got;
+    if (got < want) {
+        if (!FileAtEnd(Reader.InputFile)) {
+            Fail(StatusShortTransfer);
+            return false;
+        }
+        in.FileEnded = 1;
+        in.StripRemaining = 0;
+    }
+    return true;
 }
 
 }  // namespace
 
+uint32_t PassHeldBytes(uint32_t n, uint32_t unit) {
+    const StripInputRecord& in = Reader.StripInput;
+    if (in.BufferRemaining != 0 || unit == 0) return 0;
+    uint32_t held = FileHeldBytes(Reader.InputFile);
+    if (held > in.StripRemaining) held = in.StripRemaining;
+    if (held > n) held = n;
+    return TakeHeldBytes(nullptr, held - held % unit);
+}
+
 bool TakeRawBytes(uint8_t* dst, uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
     while (n > 0) {
-        if (uint32_t direct = TakePieceDirect(dst, n)) {
-            dst += direct;
-            n -= direct;
+        if (uint32_t held = TakeHeldBytes(dst, n)) {
+            if (dst != nullptr) dst += held;
+            n -= held;
             continue;
+        }
+        if (dst != nullptr && in.BufferRemaining == 0 && in.StripRemaining > 0) {
+            uint32_t took = 0;
+            if (!ReadBytesInto(dst, n, &took)) return false;
+            dst += took;
+            n -= took;
+            if (took > 0) continue;
         }
         while (in.BufferRemaining == 0) {
             RefillStripBuffer();

@@ -1,5 +1,7 @@
 // The strips of an image as byte and bit streams, one strip at a time, loaded
-// through the fixed 3,840-byte StripBuffer with one seek per strip.
+// through the fixed 3,840-byte StripBuffer with one seek per strip. Bytes
+// taken whole (TakeRawBytes) go from the file layer straight to their place
+// while StripBuffer holds none: the same bytes, a copy fewer.
 //
 // Strips own their rows: the rows of strip k are decoded from the bytes of
 // strip k alone, with its decoder started afresh. What a strip holds after
@@ -37,7 +39,12 @@ void StartAtStrip(uint32_t strip);
 inline void ResetStripInput() { StartAtStrip(0); }
 // Called before each file row is decoded: when the current strip has no rows
 // left, the next strip is opened (status 6 when the image has no such strip).
+// Does nothing once the call has failed.
 void BeginFileRow();
+// Opens strip NextStrip at its first row, which the next BeginFileRow
+// begins: the seek, so that a hint of what follows can be given after it.
+// Status 6 when the image has no such strip, 2 when the seek fails.
+void OpenNextStrip();
 // Empties the current strip: nothing pending, nothing buffered, nothing left
 // to load (LZW End-of-Information).
 void EndStripData();
@@ -68,3 +75,7 @@ uint32_t ReadBits(uint32_t n);
 // The next n bytes into dst (skipped when dst is null), for a stream with no
 // bits pending; the same bytes as n calls of ReadBits (8). False on failure.
 bool TakeRawBytes(uint8_t* dst, uint32_t n);
+// Passes over up to n of the strip's next bytes, a multiple of unit, that the
+// file layer already holds, while StripBuffer holds none: no copy, no system
+// call, and nothing that could fail. Returns how many (0: nothing moved).
+uint32_t PassHeldBytes(uint32_t n, uint32_t unit);

@@ -150,4 +150,132 @@ TEST(ReducedRead, RowsAfterAStripsLastStoredRowAreNotRead) {
     }
 }
 
+// Wide rows, so that a reduced read seeks past dropped rows inside a strip and
+// past whole strips, and sizes what it fetches after each seek to the stored
+// rows that follow: its bitmap must be the whole read's, sub-sampled here,
+// whatever the strips' order in the file.
+struct Layout {
+    uint32_t Bits;
+    uint16_t Compression;
+    uint32_t Width;
+};
+
+const Layout WideKinds[] = {{8, 1, 2601}, {24, 1, 1001}, {1, 1, 20011}, {4, 1, 5003}, {8, CompressionLzw, 2601},
+                            {24, CompressionLzw, 1001}};
+
+// The image with its strips stored in the file in reverse order when asked.
+std::vector<uint8_t> WideFile(const Layout& k, const TestImage& image, const std::vector<std::vector<uint8_t>>& strips,
+                              bool reversed) {
+    if (!reversed) return CompressedTiff(image, k.Compression, strips).Build();
+    TiffBuilder b(image.Order);
+    std::vector<uint32_t> offsets(strips.size()), counts(strips.size());
+    for (size_t i = strips.size(); i-- > 0;) {
+        offsets[i] = b.AddData(strips[i]);
+        counts[i] = static_cast<uint32_t>(strips[i].size());
+    }
+    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {k.Compression});
+    if (image.PixelBits <= 8) {
+        b.Tag(258, TypeShort, {image.PixelBits}).Tag(262, TypeShort, {3}).Tag(277, TypeShort, {1});
+        b.Tag(320, TypeShort, std::vector<uint32_t>(3u << image.PixelBits, 0x8000));
+    } else {
+        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2}).Tag(277, TypeShort, {3});
+    }
+    b.Tag(273, TypeLong, offsets).Tag(278, TypeLong, {image.RowsPerStrip}).Tag(279, TypeLong, counts);
+    return b.Build();
+}
+
+// Every r-th row and column of a whole bottom-up bitmap, as a reduced read
+// lays it out.
+std::vector<uint8_t> SubSampled(const TestImage& image, const std::vector<uint8_t>& whole, uint32_t r) {
+    const uint32_t bits = image.PixelBits;
+    const uint32_t width = (image.Width - 1) / r + 1, length = (image.Length - 1) / r + 1;
+    const size_t wholeStride = BitmapStride(image);
+    const size_t stride = (static_cast<size_t>(bits) * width + 31) / 32 * 4;
+    std::vector<uint8_t> out(stride * length, 0);
+    for (uint32_t i = 0; i < length; i++) {
+        const uint8_t* from = whole.data() + (image.Length - 1 - i * r) * wholeStride;
+        uint8_t* to = out.data() + (length - 1 - i) * stride;
+        for (uint32_t j = 0; j < width; j++) {
+            const size_t c = static_cast<size_t>(j) * r;
+            if (bits >= 8) {
+                for (uint32_t b = 0; b < bits / 8; b++) to[j * (bits / 8) + b] = from[c * (bits / 8) + b];
+                continue;
+            }
+            const uint32_t v = (from[c * bits / 8] >> (8 - bits - c * bits % 8)) & ((1u << bits) - 1);
+            to[j * bits / 8] = static_cast<uint8_t>(to[j * bits / 8] | (v << (8 - bits - j * bits % 8)));
+        }
+    }
+    return out;
+}
+
+TEST(ReducedRead, WideRowsGiveTheWholeReadSubSampled) {
+    for (const Layout& k : WideKinds) {
+        for (uint32_t rps : {1u, 2u, 3u, 9u}) {
+            for (uint32_t length : {37u, 23u}) {
+                for (bool reversed : {false, true}) {
+                    TestImage image;
+                    image.Width = k.Width;
+                    image.Length = length;
+                    image.PixelBits = k.Bits;
+                    image.RowsPerStrip = rps;
+                    image.Seed = rps * 31 + length + k.Bits;
+                    auto rows = RandomRows(image);
+                    std::vector<std::vector<uint8_t>> strips = StripsOfRows(image, rows);
+                    for (auto& strip : strips) strip = Encode(k.Compression, strip);
+                    std::vector<uint8_t> file = WideFile(k, image, strips, reversed);
+                    Outcome whole = ReadFile(file, 1);
+                    ASSERT_EQ(0u, whole.Status);
+                    for (uint32_t r : {2u, 4u, 8u}) {
+                        const std::string name = Name(Kind{k.Bits, k.Compression}, image, r) + ", " +
+                                                 std::to_string(length) + " rows" + (reversed ? ", strips reversed" : "");
+                        Outcome got = ReadFile(file, static_cast<int32_t>(r));
+                        ASSERT_EQ(0u, got.Status) << name;
+                        EXPECT_EQ(SubSampled(image, whole.Bits, r), got.Bits) << name;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A strip cut inside a stored row fails a reduced read as it fails the whole
+// read, whether the read reaches that row by a seek or reading on; cut after
+// its last stored row, it fails only the whole read.
+TEST(ReducedRead, AStripCutInsideAStoredRowFailsAsTheWholeRead) {
+    for (const Layout& k : WideKinds) {
+        if (k.Compression != 1) continue;  // cut compressed strips are covered above
+        TestImage image;
+        image.Width = k.Width;
+        image.Length = 37;
+        image.PixelBits = k.Bits;
+        image.RowsPerStrip = 9;
+        auto rows = RandomRows(image);
+        const uint32_t rowBytes = image.FileRowBytes();
+        for (uint32_t r : {2u, 4u, 8u}) {
+            // Strip 2 holds rows 18 to 26; its first stored row is the first multiple of r there.
+            const uint32_t stored = (18 + r - 1) / r * r;
+            for (bool inStoredRow : {true, false}) {
+                std::vector<std::vector<uint8_t>> strips = StripsOfRows(image, rows);
+                uint32_t lastStored = stored;
+                while (lastStored + r <= 26) lastStored += r;
+                const uint32_t keep = inStoredRow ? (stored - 18) * rowBytes + rowBytes / 2 : (lastStored - 17) * rowBytes;
+                if (!inStoredRow && lastStored == 26) continue;  // no row after the last stored one to cut
+                strips[2].resize(keep);
+                std::vector<uint8_t> file = CompressedTiff(image, k.Compression, strips).Build();
+                const std::string name = Name(Kind{k.Bits, k.Compression}, image, r) +
+                                         (inStoredRow ? ", cut in a stored row" : ", cut after the last stored row");
+                const uint32_t whole = ReadFile(file, 1).Status;
+                EXPECT_NE(0u, whole) << name;
+                Outcome got = ReadFile(file, static_cast<int32_t>(r));
+                if (inStoredRow) {
+                    EXPECT_EQ(whole, got.Status) << name;
+                } else {
+                    ASSERT_EQ(0u, got.Status) << name;
+                    EXPECT_EQ(ExpectedBitmap(image, rows, r), got.Bits) << name;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
