@@ -3,14 +3,14 @@
 // Every code from 258 up extends the string of a parent code by one
 // character. The table maps (parent, character) to that code through
 // LzwSlotCount slots: a string's home slot mixes the two, and a taken slot
-// sends the search on by SearchStep slots. A slot holds a code alone, and
-// KeyOfCode that code's key (its parent times 256 plus its character), so
-// the code a string grows to comes straight from the load of its home slot,
-// and the compare of its key, which only decides the branch, runs beside
-// the next lookup. An empty slot holds the Clear code, whose key matches no
-// string. Entries are never removed while a table lives, so the search ends
-// at the first empty slot. The table holds at most 3,836 strings, under a
-// sixteenth of the slots.
+// sends the search on by SearchStep slots. A slot holds the string's key, the
+// parent in bits 20 to 31 and the character in bits 12 to 19, with the code
+// in bits 0 to 11, so one load and one XOR with the key looked for give the
+// code itself when the slot is the string's (a value below 4,096) and a
+// larger value for any other; an empty slot (all ones) matches no key, for
+// no parent reaches 4,095. Entries are never removed while a table lives,
+// so the search ends at the first empty slot. The table holds at most 3,836
+// strings, under an eighth of the slots.
 //
 // The table is never cleared as a whole: SlotOfCode remembers where each code
 // went, and a reset empties those slots alone, so that a strip of a few bytes
@@ -37,35 +37,34 @@ namespace {
 
 // The next code at which a Clear goes out, so that no code above 4093 is used.
 constexpr uint16_t TableFullCode = 4094;
-constexpr uint16_t EmptySlot = LzwClear;
-// The key of no string: keys are below 2^20.
-constexpr uint32_t NoKey = 0xFFFFFFFF;
+constexpr uint32_t EmptySlot = 0xFFFFFFFF;
 constexpr uint32_t SlotMask = LzwSlotCount - 1;
 // Odd, so the search visits every slot; a quarter of the table, so that the
 // children of neighbouring parents, whose home slots lie close together, do
 // not queue behind one another.
-constexpr uint32_t SearchStep = 16389;
+constexpr uint32_t SearchStep = 8197;
 
-// The character's part of a string's home slot, one load. The home slot is
-// the parent XOR the character's mix, both below 65,536, so it takes one
-// operation between one load and the next and needs no mask; the mix is the
-// top 16 bits of a multiplication by an odd constant, which spreads
-// neighbouring characters over the whole table.
-struct CharacterMixes {
+// The character's parts of a string's key and home slot, one load each. The
+// home slot is the parent XOR the character's mix, both below 32,768, so it
+// takes one operation between one load and the next and needs no mask; the
+// mix is the top 15 bits of a multiplication by an odd constant, which
+// spreads neighbouring characters over the whole table.
+struct CharacterParts {
+    uint32_t Key[256];
     uint32_t Mix[256];
 };
 
-constexpr CharacterMixes MakeCharacterMixes() {
-    CharacterMixes mixes{};
-    for (uint32_t c = 0; c < 256; c++) mixes.Mix[c] = (c * 0x9E3779B1u) >> 16;
-    return mixes;
+constexpr CharacterParts MakeCharacterParts() {
+    CharacterParts parts{};
+    for (uint32_t c = 0; c < 256; c++) {
+        parts.Key[c] = c << 12;
+        parts.Mix[c] = (c * 0x9E3779B1u) >> 17;
+    }
+    return parts;
 }
 
-constexpr CharacterMixes Characters = MakeCharacterMixes();
-static_assert(LzwSlotCount == 65536 && LzwTableSize <= 4096, "home slots are 16 bits, codes 12");
-
-// A string's key: its parent code and last character.
-inline uint32_t StringKey(uint32_t parent, uint32_t c) { return (parent << 8) | c; }
+constexpr CharacterParts Characters = MakeCharacterParts();
+static_assert(LzwSlotCount == 32768 && LzwTableSize <= 4096, "home slots are 15 bits, codes 12");
 
 // The bit accumulator and buffer fill while a call runs, kept in locals and
 // written back to the record once. Bits holds Count pending bits,
@@ -158,14 +157,14 @@ inline uint32_t SearchOn(const LzwEncoderRecord& e, uint32_t key, uintptr_t& slo
     for (;;) {
         slot = (slot + SearchStep) & SlotMask;
         uint32_t held = e.Slots[slot];
-        if (e.KeyOfCode[held] == key) return held;
+        if ((held ^ key) < LzwTableSize) return held ^ key;
         if (held == EmptySlot) return LzwTableSize;
     }
 }
 
 // The hot loop over a run of input whose codes fit in the buffer, so that
 // nothing in it calls out: per byte one load of the string's home slot and
-// one of its code's key; only a slot taken by another string walks on. A miss sends the
+// a compare; only a slot taken by another string walks on. A miss sends the
 // pending string's code and adds the string to the table in the empty slot
 // the search ended at.
 // The table state lives in locals and goes back to the record once.
@@ -181,11 +180,11 @@ void CompressRun(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, const
         for (;;) {  // the pending string grows while the table has it
             if (in == end) goto done;
             uint32_t c = *in++;
-            key = StringKey(prefix, c);
+            key = (prefix << 20) | Characters.Key[c];
             slot = prefix ^ Characters.Mix[c];
             held = e.Slots[slot];
-            if (__builtin_expect(e.KeyOfCode[held] != key, 0)) break;  // strings grow more often than they end
-            prefix = held;
+            if (__builtin_expect((held ^ key) >= LzwTableSize, 0)) break;  // strings grow more often than they end
+            prefix = held ^ key;
         }
         if (held != EmptySlot) {
             uint32_t found = SearchOn(e, key, slot);
@@ -195,8 +194,7 @@ void CompressRun(LzwEncoderRecord& e, CodeSink& result, const uint8_t* in, const
             }
         }
         Emit(e, sink, prefix, width);
-        e.Slots[slot] = static_cast<uint16_t>(nextCode);
-        e.KeyOfCode[nextCode] = key;
+        e.Slots[slot] = key | nextCode;
         e.SlotOfCode[nextCode] = static_cast<uint16_t>(slot);
         prefix = in[-1];
         if (++nextCode != limit) continue;
@@ -256,8 +254,7 @@ void ResetEncoder(LzwEncoderRecord& e, EncodedOutputFn output) {
     e.CodeWidth = LzwMinWidth;
     e.NextCode = LzwFirstCode;
     // Once per image: a stream abandoned after a failed write left its codes.
-    for (uint16_t& slot : e.Slots) slot = EmptySlot;
-    e.KeyOfCode[EmptySlot] = NoKey;
+    std::memset(e.Slots, 0xFF, sizeof e.Slots);
 }
 
 uint16_t LzwCompress(LzwEncoderRecord& e, const uint8_t* in, uint16_t count, bool finish) {

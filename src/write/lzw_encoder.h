@@ -16,11 +16,11 @@ constexpr uint32_t OutBufferSlack = 256;
 // Writes n bytes on; false (with a status set) when they could not go.
 typedef bool (*EncodedOutputFn)(const void* bytes, uint32_t n);
 
-// Slots of the string table's hash: sixteen times the table, so that a
+// Slots of the string table's hash: eight times the table, so that a
 // string's home slot is seldom taken by another and the search seldom walks
 // on (a walk is a branch the processor cannot foretell, dearer than the
 // cache misses of a table past the first-level cache).
-constexpr uint32_t LzwSlotCount = 65536;
+constexpr uint32_t LzwSlotCount = 32768;
 
 struct LzwEncoderRecord {
     uint8_t OutBits;      // pending bits, left-aligned, the rest zero
@@ -28,13 +28,11 @@ struct LzwEncoderRecord {
     uint8_t CodeWidth;
     uint16_t NextCode;
     uint16_t Prefix;      // the pending string's code; LzwNoCode: no stream open
-    // The string table, open-addressed: a used slot holds a string's code,
-    // KeyOfCode that code's key (parent code times 256 plus last character);
-    // every other slot holds LzwClear, whose key is all ones. Holds exactly
-    // the codes below NextCode of the open stream, none while no stream is
-    // open.
-    uint16_t Slots[LzwSlotCount];
-    uint32_t KeyOfCode[LzwTableSize];
+    // The string table, open-addressed: a used slot holds a string's key
+    // (its parent code and last character, in the top 20 bits) and its code
+    // (in the low 12); every other slot is all ones. Holds exactly the codes
+    // below NextCode of the open stream, none while no stream is open.
+    uint32_t Slots[LzwSlotCount];
     // The slot of each code of the table, so that a reset empties the used
     // slots alone.
     uint16_t SlotOfCode[LzwTableSize];
