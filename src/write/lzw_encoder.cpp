@@ -10,7 +10,7 @@
 // larger value for any other; an empty slot (all ones) matches no key, for
 // no parent reaches 4,095. Entries are never removed while a table lives,
 // so the search ends at the first empty slot. The table holds at most 3,836
-// strings, under a quarter of the slots.
+// strings, under an eighth of the slots.
 //
 // The table is never cleared as a whole: SlotOfCode remembers where each code
 // went, and a reset empties those slots alone, so that a strip of a few bytes
@@ -42,12 +42,12 @@ constexpr uint32_t SlotMask = LzwSlotCount - 1;
 // Odd, so the search visits every slot; a quarter of the table, so that the
 // children of neighbouring parents, whose home slots lie close together, do
 // not queue behind one another.
-constexpr uint32_t SearchStep = 4099;
+constexpr uint32_t SearchStep = 8197;
 
 // The character's parts of a string's key and home slot, one load each. The
-// home slot is the parent XOR the character's mix, both below 16,384, so it
+// home slot is the parent XOR the character's mix, both below 32,768, so it
 // takes one operation between one load and the next and needs no mask; the
-// mix is the top 14 bits of a multiplication by an odd constant, which
+// mix is the top 15 bits of a multiplication by an odd constant, which
 // spreads neighbouring characters over the whole table.
 struct CharacterParts {
     uint32_t Key[256];
@@ -58,13 +58,13 @@ constexpr CharacterParts MakeCharacterParts() {
     CharacterParts parts{};
     for (uint32_t c = 0; c < 256; c++) {
         parts.Key[c] = c << 12;
-        parts.Mix[c] = (c * 0x9E3779B1u) >> 18;
+        parts.Mix[c] = (c * 0x9E3779B1u) >> 17;
     }
     return parts;
 }
 
 constexpr CharacterParts Characters = MakeCharacterParts();
-static_assert(LzwSlotCount == 16384 && LzwTableSize <= 4096, "home slots are 14 bits, codes 12");
+static_assert(LzwSlotCount == 32768 && LzwTableSize <= 4096, "home slots are 15 bits, codes 12");
 
 // The bit accumulator and buffer fill while a call runs, kept in locals and
 // written back to the record once. Bits holds Count pending bits,

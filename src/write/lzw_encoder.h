@@ -16,10 +16,11 @@ constexpr uint32_t OutBufferSlack = 256;
 // Writes n bytes on; false (with a status set) when they could not go.
 typedef bool (*EncodedOutputFn)(const void* bytes, uint32_t n);
 
-// Slots of the string table's hash: four times the table, so that a string's
-// home slot is seldom taken by another and the search seldom walks on (a
-// walk is a branch the processor cannot foretell).
-constexpr uint32_t LzwSlotCount = 16384;
+// Slots of the string table's hash: eight times the table, so that a
+// string's home slot is seldom taken by another and the search seldom walks
+// on (a walk is a branch the processor cannot foretell, dearer than the
+// cache misses of a table past the first-level cache).
+constexpr uint32_t LzwSlotCount = 32768;
 
 struct LzwEncoderRecord {
     uint8_t OutBits;      // pending bits, left-aligned, the rest zero
