@@ -116,11 +116,17 @@ uint32_t OsNameSeed() {
     return seed ^ (++calls * 0x9E3779B9u);
 }
 
-bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
+namespace {
+
+// Reads until n bytes came, the file ended or a call failed other than by an
+// interruption: at the current position, or at *offset where one is given.
+bool ReadUntilDone(FileHandle file, const uint32_t* offset, void* dst, uint32_t n, uint32_t* got) {
     uint8_t* out = static_cast<uint8_t*>(dst);
     uint32_t done = 0;
     while (done < n) {
-        ssize_t r = read(Descriptor(file), out + done, n - done);
+        ssize_t r = offset != nullptr
+                        ? pread(Descriptor(file), out + done, n - done, static_cast<off_t>(*offset) + done)
+                        : read(Descriptor(file), out + done, n - done);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             *got = done;
@@ -133,21 +139,12 @@ bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     return true;
 }
 
+}  // namespace
+
+bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) { return ReadUntilDone(file, nullptr, dst, n, got); }
+
 bool OsReadAt(FileHandle file, uint32_t offset, void* dst, uint32_t n, uint32_t* got) {
-    uint8_t* out = static_cast<uint8_t*>(dst);
-    uint32_t done = 0;
-    while (done < n) {
-        ssize_t r = pread(Descriptor(file), out + done, n - done, static_cast<off_t>(offset) + done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            *got = done;
-            return false;
-        }
-        if (r == 0) break;
-        done += static_cast<uint32_t>(r);
-    }
-    *got = done;
-    return true;
+    return ReadUntilDone(file, &offset, dst, n, got);
 }
 
 namespace {
