@@ -56,46 +56,25 @@ std::vector<uint8_t> StoredLzwRgb() {
     return ReadWholeFile(path);
 }
 
-std::vector<uint8_t> PaletteStripsBigEndian() {
-    TestImage image;
-    image.Width = 11;
-    image.Length = 7;
-    image.PixelBits = 4;
-    image.RowsPerStrip = 3;
-    image.Order = ByteOrder::Big;
+// Random rows, uncompressed in strips (palette up to 8 bits, RGB at 24).
+std::vector<uint8_t> UncompressedStrips(uint32_t width, uint32_t length, uint32_t bits, uint32_t rowsPerStrip,
+                                        ByteOrder order = ByteOrder::Little) {
+    TestImage image{width, length, bits, rowsPerStrip, 1, order};
     return UncompressedTiff(image, RandomRows(image)).Build();
 }
 
+std::vector<uint8_t> PaletteStripsBigEndian() { return UncompressedStrips(11, 7, 4, 3, ByteOrder::Big); }
+
 // Uncompressed RGB in strips of three rows: the pixels come three bytes at a
 // time straight out of the strip buffer.
-std::vector<uint8_t> RgbStrips() {
-    TestImage image;
-    image.Width = 9;
-    image.Length = 7;
-    image.PixelBits = 24;
-    image.RowsPerStrip = 3;
-    return UncompressedTiff(image, RandomRows(image)).Build();
-}
+std::vector<uint8_t> RgbStrips() { return UncompressedStrips(9, 7, 24, 3); }
 
 // Files past the read-ahead block, whose rows go from the file straight into
 // the bitmap: rows long enough for one scattered read, and short rows without
 // padding read as one piece and put in order.
-std::vector<uint8_t> PaletteRowsScattered() {
-    TestImage image;
-    image.Width = 2100;
-    image.Length = 20;
-    image.RowsPerStrip = 6;
-    return UncompressedTiff(image, RandomRows(image)).Build();
-}
+std::vector<uint8_t> PaletteRowsScattered() { return UncompressedStrips(2100, 20, 8, 6); }
 
-std::vector<uint8_t> PaletteRowsInOnePiece() {
-    TestImage image;
-    image.Width = 4096;
-    image.Length = 80;
-    image.PixelBits = 1;
-    image.RowsPerStrip = 16;
-    return UncompressedTiff(image, RandomRows(image)).Build();
-}
+std::vector<uint8_t> PaletteRowsInOnePiece() { return UncompressedStrips(4096, 80, 1, 16); }
 
 struct SweepFile {
     const char* Name;
