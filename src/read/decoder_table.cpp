@@ -2,7 +2,7 @@
 
 #include "core/module_state.h"
 #include "read/lzw_decoder.h"
-#include "read/packbits_decoder.h"
+#include "read/packbits_strip_source.h"
 #include "read/reader_state.h"
 #include "read/strip_input.h"
 #include "tiff/tiff_codes.h"
@@ -15,7 +15,7 @@ const DecoderRow Decoders[] = {
     {CompressionNone, StatusOk, ReadBits, TakeRawBytes, &Reader.StripInput.PendingBitCount, nullptr, nullptr, nullptr},
     {CompressionLzw, StatusOk, ReadLzwBits, TakeLzwBytes, &Reader.Lzw.PendingBitCount, StartLzwStrip, NoteLzwState,
      RestoreLzwState},
-    {CompressionPackBits, StatusOk, ReadPackBitsBits, TakePackBitsBytes, &Reader.PackBits.PendingBitCount,
+    {CompressionPackBits, StatusOk, ReadPackBitsBits, TakePackBitsBytes, &Reader.Decoded.PendingBitCount,
      StartPackBitsStrip, NotePackBitsState, RestorePackBitsState},
     {CompressionHuffman, StatusUnsupported, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };

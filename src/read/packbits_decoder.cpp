@@ -1,80 +1,17 @@
 // PackBits: a header byte h is followed by h + 1 literal bytes (h 0 to 127)
 // or by one byte repeated 257 - h times (h 129 to 255); 128 is a no-op. The
 // decoded stream runs on across the rows of a strip, so a run may continue
-// into the next row; a new strip starts a new stream (StartAtStrip), which
-// cuts a run that would pass the strip's rows.
+// into the next row; a new strip starts a new stream, which cuts a run that
+// would pass the strip's rows.
 #include "read/packbits_decoder.h"
 
 #include <cstring>
 
-#include "core/module_state.h"
-#include "platform/file.h"
-#include "read/bit_pieces.h"
-#include "read/reader_state.h"
+#include "vortiff.h"
 
 void ResetPackBitsDecoder(PackBitsDecoderRecord& d) { d = PackBitsDecoderRecord{}; }
 
 namespace {
-
-// Reads run headers until a run with bytes left begins; false on failure.
-inline bool StartRun(PackBitsDecoderRecord& d) {
-    while (d.RunLeft == 0) {
-        // No further headers once the raw stream has failed: a tail of
-        // no-op headers must not keep the loop going.
-        if (StatusCode != StatusOk) return false;
-        uint32_t h = ReadBits(8);
-        if (StatusCode != StatusOk) return false;
-        if (h < 128) {
-            d.RunLeft = static_cast<uint16_t>(h + 1);
-            d.RunByte = LiteralRun;
-        } else if (h > 128) {
-            d.RunLeft = static_cast<uint16_t>(257 - h);
-            d.RunByte = static_cast<uint16_t>(ReadBits(8));
-        }
-    }
-    return StatusCode == StatusOk;
-}
-
-// The next decoded byte; meaningless once a status is set.
-inline uint32_t NextDecodedByte(PackBitsDecoderRecord& d) {
-    if (!StartRun(d)) return 0;
-    d.RunLeft--;
-    return d.RunByte == LiteralRun ? ReadBits(8) : d.RunByte;
-}
-
-}  // namespace
-
-uint32_t ReadPackBitsBits(PackBitsDecoderRecord& d, uint32_t n) {
-    return TakeBitPieces(d.PendingBits, d.PendingBitCount, n, [&d](uint32_t* byte) {
-        *byte = NextDecodedByte(d);
-        return StatusCode == StatusOk;
-    });
-}
-
-namespace {
-
-// A run header read straight from the strip buffer when the header (and the
-// byte of a replicate run) are at hand: the same as StartRun's ReadBits (8).
-// False when it cannot, so that StartRun takes over.
-inline bool StartRunBuffered(PackBitsDecoderRecord& d, StripInputRecord& in) {
-    while (d.RunLeft == 0) {
-        if (in.BufferRemaining < 2 || in.PendingBitCount != 0) return false;
-        const uint8_t* p = Reader.StripBuffer + (StripBufferSize - in.BufferRemaining);
-        uint32_t h = p[0];
-        if (h < 128) {
-            d.RunLeft = static_cast<uint16_t>(h + 1);
-            d.RunByte = LiteralRun;
-            in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 1);
-        } else if (h > 128) {
-            d.RunLeft = static_cast<uint16_t>(257 - h);
-            d.RunByte = p[1];
-            in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 2);
-        } else {
-            in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 1);
-        }
-    }
-    return true;
-}
 
 inline void CopyShort(uint8_t* dst, const uint8_t* src, uint32_t n, uint32_t room, uint32_t readable) {
     if (n <= 16 && room >= 16 && readable >= 16) {
@@ -146,12 +83,6 @@ inline uint32_t ShortRuns(const uint8_t*& p, const uint8_t* end, uint8_t* dst, u
     return done;
 }
 
-}  // namespace
-
-// The raw stream stays byte-aligned under PackBits, so literal runs are
-// copied straight out of the strip buffer.
-namespace {
-
 // The hot loop: runs decoded out of the bytes from `from` to end, with the
 // position and the run state in locals (stores through dst would otherwise
 // force them back to memory on every run) and written back once. Stops where
@@ -167,7 +98,7 @@ uint32_t DecodeSpan(PackBitsDecoderRecord& d, const uint8_t*& from, const uint8_
         if (runLeft == 0) {
             done = ShortRuns(p, end, dst, done, n);
             if (done == n) break;
-            if (end - p < 2) break;
+            if (p == end) break;
             uint32_t h = p[0];
             if (h < 128) {
                 runLeft = h + 1;
@@ -175,6 +106,12 @@ uint32_t DecodeSpan(PackBitsDecoderRecord& d, const uint8_t*& from, const uint8_
                 p += 1;
             } else if (h > 128) {
                 runLeft = 257 - h;
+                if (end - p < 2) {
+                    // The run's byte is in the next span.
+                    runByte = RunByteDue;
+                    p += 1;
+                    break;
+                }
                 runByte = p[1];
                 p += 2;
             } else {
@@ -202,93 +139,19 @@ uint32_t DecodeSpan(PackBitsDecoderRecord& d, const uint8_t*& from, const uint8_
     return done;
 }
 
-// Runs out of the bytes already in StripBuffer.
-uint32_t DecodeBuffered(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t* dst, uint32_t n) {
-    const uint8_t* end = Reader.StripBuffer + StripBufferSize;
-    const uint8_t* p = end - in.BufferRemaining;
-    uint32_t done = DecodeSpan(d, p, end, dst, n);
-    in.BufferRemaining = static_cast<uint16_t>(end - p);
-    return done;
-}
-
-// Runs out of the strip's next bytes where the file layer already holds them,
-// once StripBuffer is used up: the same bytes as loading them into
-// StripBuffer first, with one copy fewer. Only for requests of ViewLeast
-// bytes or more: short rows, of which one loaded piece serves many, would
-// each ask for a view of their own, at more cost than the copy. Not with
-// FillOrder 2, whose bytes are reversed as they are loaded.
-constexpr uint32_t ViewLeast = 1024;
-
-uint32_t DecodeInPlace(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t* dst, uint32_t n) {
-    if (n < ViewLeast || in.BufferRemaining != 0 || in.StripRemaining == 0 || Reader.Description.FillOrder == 2) {
-        return 0;
-    }
-    const uint8_t* p = nullptr;
-    uint32_t want = in.StripRemaining < UINT32_MAX ? static_cast<uint32_t>(in.StripRemaining) : UINT32_MAX;
-    uint32_t have = FileViewBuffered(Reader.InputFile, &p, want);
-    if (have == 0) return 0;
-    const uint8_t* const start = p;
-    uint32_t done = DecodeSpan(d, p, start + have, dst, n);
-    uint32_t used = static_cast<uint32_t>(p - start);
-    FileSkipBuffered(Reader.InputFile, used);
-    in.StripRemaining -= used;
-    return done;
-}
-
 }  // namespace
 
-bool TakePackBitsBytes(PackBitsDecoderRecord& d, uint8_t* dst, uint32_t n) {
-    StripInputRecord& in = Reader.StripInput;
-    while (n > 0) {
-        if (dst != nullptr && in.PendingBitCount == 0) {
-            uint32_t done = DecodeBuffered(d, in, dst, n);
-            dst += done;
-            n -= done;
-            if (n == 0) break;
-            done = DecodeInPlace(d, in, dst, n);
-            dst += done;
-            n -= done;
-            if (n == 0) break;
-            if (done > 0) continue;
-        }
-        // Across the end of the buffered bytes: one run (or its part) the slow way.
-        if (!StartRunBuffered(d, in) && !StartRun(d)) return false;
-        uint32_t run = d.RunLeft < n ? d.RunLeft : n;
-        if (d.RunByte != LiteralRun) {
-            if (dst != nullptr) FillShort(dst, static_cast<uint8_t>(d.RunByte), run, n);
-        } else if (run <= in.BufferRemaining && in.PendingBitCount == 0) {
-            if (dst != nullptr) {
-                CopyShort(dst, Reader.StripBuffer + (StripBufferSize - in.BufferRemaining), run, n, in.BufferRemaining);
-            }
-            in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - run);
-        } else if (!TakeRawBytes(dst, run)) {
-            return false;
-        }
-        if (dst != nullptr) dst += run;
-        d.RunLeft = static_cast<uint16_t>(d.RunLeft - run);
-        n -= run;
+CodecStep DecodePackBits(PackBitsDecoderRecord& d, ByteSpan in, OutSpan out) {
+    const uint8_t* p = in.Data;
+    const uint8_t* const end = in.Data + in.Size;
+    const uint32_t n = out.Size < UINT32_MAX ? static_cast<uint32_t>(out.Size) : UINT32_MAX;
+    CodecStep step{0, 0, StatusOk, 0};
+    if (n == 0) return step;
+    if (d.RunByte == RunByteDue) {
+        if (p == end) return step;
+        d.RunByte = *p++;
     }
-    return true;
-}
-
-uint32_t ReadPackBitsBits(uint32_t n) { return ReadPackBitsBits(Reader.PackBits, n); }
-
-bool TakePackBitsBytes(uint8_t* dst, uint32_t n) { return TakePackBitsBytes(Reader.PackBits, dst, n); }
-
-void StartPackBitsStrip(uint32_t) { ResetPackBitsDecoder(Reader.PackBits); }
-
-bool NotePackBitsState(DecoderCheckpoint& note) {
-    const PackBitsDecoderRecord& d = Reader.PackBits;
-    if (Reader.StripInput.PendingBitCount != 0 || d.PendingBitCount != 0) return false;
-    note.Position = StripBytePosition();
-    note.State[0] = d.RunLeft;
-    note.State[1] = d.RunByte;
-    return true;
-}
-
-bool RestorePackBitsState(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
-    OpenStripAt(strip, static_cast<uint32_t>(note.Position), rowsAbove);
-    Reader.PackBits.RunLeft = note.State[0];
-    Reader.PackBits.RunByte = note.State[1];
-    return true;
+    step.Produced = DecodeSpan(d, p, end, out.Data, n);
+    step.Consumed = static_cast<size_t>(p - in.Data);
+    return step;
 }

@@ -1,32 +1,26 @@
-// PackBits (compression 32773) as a bit source over the raw strip stream.
-// Every function takes the decoder's record; the row functions at the end
-// (those of the decoder table) work on the reader's own, Reader.PackBits.
+// PackBits (compression 32773) as a raw decoder: a function over its record,
+// the strip's next bytes and room for decoded bytes (tiff/byte_span.h). It
+// keeps the run under way in its record, so a stream may be handed over in
+// spans cut anywhere; the strip input's row for it is
+// read/packbits_strip_source.h.
 #pragma once
 #include <cstdint>
 
-#include "read/decoder_note.h"
+#include "tiff/byte_span.h"
 
 struct PackBitsDecoderRecord {
-    uint8_t PendingBits;      // untaken bits of the current decoded byte, at the top
-    uint8_t PendingBitCount;  // 0 to 7
-    uint16_t RunLeft;         // decoded bytes still to come from the current run; 0: read a header
-    uint16_t RunByte;         // the byte of a replicate run, or LiteralRun
+    uint16_t RunLeft;  // decoded bytes still to come from the current run; 0: read a header
+    uint16_t RunByte;  // the byte of a replicate run, LiteralRun, or RunByteDue
 };
 
 constexpr uint16_t LiteralRun = 0xFFFF;
+// A replicate run whose header ended the last span: its byte comes first.
+constexpr uint16_t RunByteDue = 0xFFFE;
 
 void ResetPackBitsDecoder(PackBitsDecoderRecord& d);
-// The next n bits (1 to 32) of the decoded stream, first bit highest.
-uint32_t ReadPackBitsBits(PackBitsDecoderRecord& d, uint32_t n);
-// The next n decoded bytes into dst (skipped when dst is null), with no bits
-// pending; the same bytes as n calls of ReadPackBitsBits (8).
-bool TakePackBitsBytes(PackBitsDecoderRecord& d, uint8_t* dst, uint32_t n);
-
-// The decoder table's row, on Reader.PackBits.
-uint32_t ReadPackBitsBits(uint32_t n);
-bool TakePackBitsBytes(uint8_t* dst, uint32_t n);
-void StartPackBitsStrip(uint32_t strip);
-// A note holds the next raw byte of the strip (Position) and the run under
-// way (State[0] its bytes left, State[1] its byte).
-bool NotePackBitsState(DecoderCheckpoint& note);
-bool RestorePackBitsState(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove);
+// Decodes from in into out until out is full or in is used up (every byte of
+// in consumed, the last header's state kept). Headers are read only while
+// out has room, so a full out leaves the next run's header unread. Bytes of
+// out past Produced may be overwritten. PackBits has no damaged streams and
+// no end of its own: Status is always StatusOk and Ended 0.
+CodecStep DecodePackBits(PackBitsDecoderRecord& d, ByteSpan in, OutSpan out);

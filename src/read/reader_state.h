@@ -50,6 +50,7 @@ struct ReaderState {
     const DecoderRow* Decoder;
     uint8_t StripBuffer[StripBufferSize];
     StripInputRecord StripInput;
+    DecodedBitsRecord Decoded;
     PackBitsDecoderRecord PackBits;
     LzwDecoderRecord Lzw;
 };

@@ -52,6 +52,7 @@ bool SeekStripOffset(uint64_t at) { return at <= UINT32_MAX && FileSeek(Reader.I
 void StartAtStrip(uint32_t strip) {
     Reader.StripInput = StripInputRecord{};
     Reader.StripInput.NextStrip = strip;
+    Reader.Decoded = DecodedBitsRecord{};
     // The chosen decoder starts afresh with the strip.
     const DecoderRow* decoder = Reader.Decoder;
     if (decoder != nullptr && decoder->StripBegins != nullptr) decoder->StripBegins(strip);

@@ -27,6 +27,14 @@ struct StripInputRecord {
     uint8_t FileEnded;   // the file ended inside the current strip
 };
 
+// The bits of a decoded byte that the bit stream has taken part of: the
+// stream of the strip's decoder (read/strip_decoding.h), where PendingBits
+// above is that of the raw stream. Emptied as every strip starts.
+struct DecodedBitsRecord {
+    uint8_t PendingBits;      // at the top
+    uint8_t PendingBitCount;  // 0 to 7
+};
+
 // Rows of strip k: RowsPerStrip, the last strip what is left of the image
 // (at least 1).
 uint32_t RowsOfStrip(uint32_t k);

@@ -12,6 +12,8 @@
 #include "core/module_state.h"
 #include "loaded_stream.h"
 #include "packbits_encoder.h"
+#include "raw_decode.h"
+#include "read/packbits_decoder.h"
 #include "read/reader_state.h"
 #include "store_lzw_reference.h"
 #include "write/lzw_encoder.h"
@@ -108,27 +110,22 @@ TEST(CodecRecords, LzwDecoderWithARecordOfItsOwn) {
     }
 }
 
-// PackBits with its own record, in bits and in bytes, over the strip input.
+// PackBits with its own record, over spans cut every which way: the same
+// bytes, and the module's record left alone.
 TEST(CodecRecords, PackBitsDecoderWithARecordOfItsOwn) {
     std::vector<uint8_t> data;
     for (int i = 0; i < 3000; i++) data.push_back(static_cast<uint8_t>(i % 90 < 50 ? i / 90 : i * 37));
     const std::vector<uint8_t> encoded = PackBitsEncode(data);
-    ASSERT_LE(encoded.size(), StripBufferSize);  // one buffer load, no strips
-    for (bool bytes : {false, true}) {
-        LoadStream(encoded);
-        const std::vector<uint8_t> module = Snapshot(Reader.PackBits);
+    const std::vector<uint8_t> module = Snapshot(Reader.PackBits);
+    const size_t pieces[][2] = {{1, 1}, {1, 3000}, {2, 7}, {3000, 1}, {129, 64}, {8192, 8192}};
+    for (const auto& piece : pieces) {
         PackBitsDecoderRecord d{};
         ResetPackBitsDecoder(d);
-        std::vector<uint8_t> out(data.size());
-        if (bytes) {
-            EXPECT_TRUE(TakePackBitsBytes(d, out.data(), static_cast<uint32_t>(out.size())));
-        } else {
-            for (uint8_t& b : out) b = static_cast<uint8_t>(ReadPackBitsBits(d, 8));
-        }
-        EXPECT_EQ(StatusOk, StatusCode);
-        EXPECT_TRUE(out == data) << (bytes ? "bytes" : "bits");
-        EXPECT_TRUE(Snapshot(Reader.PackBits) == module);
+        RawDecodeResult r = DecodeInPieces(d, DecodePackBits, encoded, piece[0], piece[1], data.size());
+        EXPECT_EQ(0, r.Status);
+        EXPECT_TRUE(r.Out == data) << "spans of " << piece[0] << " in, " << piece[1] << " out";
     }
+    EXPECT_TRUE(Snapshot(Reader.PackBits) == module);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "core/module_state.h"
 #include "loaded_stream.h"
 #include "packbits_encoder.h"
+#include "raw_decode.h"
+#include "read/packbits_decoder.h"
+#include "read/packbits_strip_source.h"
 #include "read/reader_state.h"
 
 namespace {
@@ -38,6 +41,32 @@ TEST(PackBitsBitSource, NoHeaderIsReadOnceAStatusIsSet) {
     EXPECT_EQ(6, Reader.StripInput.BufferRemaining);
     EXPECT_EQ(0, Reader.PackBits.RunLeft);
     StatusCode = StatusOk;
+}
+
+// The raw decoder keeps a run's state across spans cut anywhere, a header
+// whose byte is in the next span included, and reads no header while its
+// output is full.
+TEST(PackBitsRawDecoder, SpansCutAnywhereGiveTheSameBytes) {
+    const std::vector<uint8_t> stream = {0xFE, 'x', 128, 2, 'a', 'b', 'c', 128, 0x81, 'y', 0, 'z'};
+    std::vector<uint8_t> want = {'x', 'x', 'x', 'a', 'b', 'c'};
+    want.insert(want.end(), 128, 'y');
+    want.push_back('z');
+    for (size_t in = 1; in <= stream.size(); in++) {
+        for (size_t out : {size_t{1}, size_t{2}, size_t{5}, size_t{200}}) {
+            PackBitsDecoderRecord d{};
+            RawDecodeResult r = DecodeInPieces(d, DecodePackBits, stream, in, out, 1000);
+            EXPECT_TRUE(r.Out == want) << in << " in, " << out << " out";
+            EXPECT_EQ(stream.size(), r.Consumed);
+        }
+    }
+    PackBitsDecoderRecord d{};
+    uint8_t two[2];
+    CodecStep s = DecodePackBits(d, ByteSpan{stream.data(), stream.size()}, OutSpan{two, 2});
+    EXPECT_EQ(2u, s.Produced);
+    EXPECT_EQ(2u, s.Consumed);  // the header and its byte; the run's third byte waits in the record
+    s = DecodePackBits(d, ByteSpan{stream.data() + 2, stream.size() - 2}, OutSpan{two, 1});
+    EXPECT_EQ(1u, s.Produced);
+    EXPECT_EQ(0u, s.Consumed);  // the no-op header after the run is not read yet
 }
 
 }  // namespace
