@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-#include "case_checks.h"
-#include "core/module_state.h"
+#include <memory>
+
 #include "fuzz_input.h"
-#include "platform/file.h"
-#include "read/reader_state.h"
-#include "read/row_plan.h"
+#include "read/bit_pieces.h"
+#include "read/lzw_decoder.h"
+#include "read/packbits_decoder.h"
 #include "reference_decoders.h"
-#include "scratch_file.h"
-#include "tiff/tiff_codes.h"
+#include "tiff/byte_span.h"
 
 namespace {
 
@@ -76,15 +75,6 @@ private:
     bool bytes_;
 };
 
-uint16_t CompressionOf(DecoderKind kind) {
-    if (kind == DecoderKind::Lzw) return CompressionLzw;
-    return kind == DecoderKind::PackBits ? CompressionPackBits : CompressionNone;
-}
-
-BitSourceFn SourceOf(DecoderKind kind) { return FindDecoder(CompressionOf(kind))->Bits; }
-
-ByteSourceFn ByteSourceOf(DecoderKind kind) { return FindDecoder(CompressionOf(kind))->Bytes; }
-
 ModelOutput Model(DecoderKind kind, const ModelStrip& strip) {
     if (kind == DecoderKind::Lzw) return ModelLzw(strip);
     return kind == DecoderKind::PackBits ? ModelPackBits(strip) : ModelRaw(strip);
@@ -96,79 +86,114 @@ uint32_t ModelBits(const std::vector<uint8_t>& bytes, uint64_t at, uint32_t n) {
     return v;
 }
 
-std::string Stopped(const ModelOutput& want, uint64_t have, uint64_t at, uint64_t n) {
-    if (StatusCode != want.Status) {
-        return "status " + std::to_string(StatusCode) + ", the model stops with " + std::to_string(want.Status);
+// Input spans of 1 to 256 bytes, their sizes cycling through the cuts, so
+// that codes, headers and runs are cut at every place.
+class Spans {
+public:
+    Spans(const DecoderOptions& o, const std::vector<uint8_t>& bytes) : o_(o), bytes_(bytes) {}
+    ByteSpan Next() const {
+        size_t n = std::min<size_t>(1 + o_.Cuts[turn_ % 8] + (o_.PastEnd & 1) * 255u, bytes_.size() - at_);
+        return ByteSpan{bytes_.data() + at_, n};
     }
-    if (have - at >= n) return "stopped with " + std::to_string(have - at) + " bits still decodable";
+    void Take(size_t n) {
+        at_ += n;
+        turn_++;
+    }
+    bool Empty() const { return at_ == bytes_.size(); }
+
+private:
+    const DecoderOptions& o_;
+    const std::vector<uint8_t>& bytes_;
+    size_t at_ = 0;
+    uint32_t turn_ = 0;
+};
+
+// The bytes of a request: a bit request of n bits asks for its bytes.
+size_t RequestBytes(const Request& q) { return q.Bits > 0 ? (q.Bits + 7) / 8 : q.Bytes; }
+
+// One strip's bytes through a raw decoder, span by span, compared with the
+// model as it goes. The strip's bytes running out (the model's 2 or 6) and
+// the stream's own end are both where the decoder stops with no status.
+template <typename Record, typename Step>
+std::string CompareRaw(Record& d, Step step, const std::vector<uint8_t>& in, const ModelOutput& want,
+                       Requests& requests, const DecoderOptions& o) {
+    Spans spans(o, in);
+    std::vector<uint8_t> room;
+    size_t at = 0;
+    while (8ull * at < LargestOutputBits) {
+        const size_t wantBytes = RequestBytes(requests.Next(true));
+        room.assign(wantBytes, 0);
+        const ByteSpan span = spans.Next();
+        CodecStep s = step(d, span, OutSpan{room.data(), room.size()});
+        if (s.Consumed > span.Size) return "consumed more than its span";
+        if (s.Produced > room.size()) return "produced more than its room";
+        if (at + s.Produced > want.Bytes.size()) return "delivered bytes beyond where the model stops";
+        if (!std::equal(room.begin(), room.begin() + static_cast<ptrdiff_t>(s.Produced),
+                        want.Bytes.begin() + static_cast<ptrdiff_t>(at))) {
+            return "bytes differ from decoded byte " + std::to_string(at);
+        }
+        at += s.Produced;
+        spans.Take(s.Consumed);
+        if (s.Status != 0) {
+            if (s.Status != want.Status) return "status " + std::to_string(s.Status) + ", the model stops with " + std::to_string(want.Status);
+            return at == want.Bytes.size() ? "" : "stopped before the model";
+        }
+        if (s.Ended || (s.Produced < room.size() && spans.Empty())) {
+            if (want.Status == 7) return "stopped where the model finds a damaged code";
+            return at == want.Bytes.size() ? "" : "stopped with bytes still decodable";
+        }
+        if (s.Produced < room.size() && s.Consumed < span.Size) return "stopped short with input left";
+    }
     return "";
 }
 
-// Reads one strip's stream through the library and compares it with the
-// model as it goes.
-std::string Compare(const DecoderOptions& o, const ModelOutput& want, Requests& requests) {
-    BitSourceFn bitSource = SourceOf(o.Kind);
-    ByteSourceFn byteSource = ByteSourceOf(o.Kind);
-    uint64_t have = want.Bytes.size() * 8ull;
+// The plain stream's bits through the bit pieces that every bit source uses.
+std::string CompareBits(const std::vector<uint8_t>& in, const ModelOutput& want, Requests& requests) {
+    uint8_t pending = 0;
+    uint8_t count = 0;
+    size_t next = 0;
     uint64_t at = 0;
-    std::vector<uint8_t> run;
+    const uint64_t have = 8ull * want.Bytes.size();
     while (at < LargestOutputBits) {
         Request q = requests.Next(at % 8 == 0);
-        if (q.Bits > 0) {
-            uint32_t got = bitSource(q.Bits);
-            if (StatusCode != StatusOk) return Stopped(want, have, at, q.Bits);
-            if (at + q.Bits > have) return "delivered bits beyond where the model stops";
-            if (got != ModelBits(want.Bytes, at, q.Bits)) return "bits differ at decoded bit " + std::to_string(at);
-            at += q.Bits;
-            continue;
-        }
-        run.assign(q.Bytes, 0);
-        bool ok = byteSource(q.Skip ? nullptr : run.data(), q.Bytes);
-        if (ok != (StatusCode == StatusOk)) return "a byte run's answer disagrees with the status";
-        if (!ok) return Stopped(want, have, at, 8ull * q.Bytes);
-        if (at + 8ull * q.Bytes > have) return "delivered bytes beyond where the model stops";
-        if (!q.Skip && !std::equal(run.begin(), run.end(), want.Bytes.begin() + static_cast<ptrdiff_t>(at / 8))) {
-            return "bytes differ from decoded byte " + std::to_string(at / 8);
-        }
-        at += 8ull * q.Bytes;
+        const uint32_t n = q.Bits > 0 ? q.Bits : 8;
+        bool ok = true;
+        uint32_t got = TakeBitPieces(pending, count, n, [&](uint32_t* byte) {
+            if (next == in.size()) return ok = false;
+            *byte = in[next++];
+            return true;
+        });
+        if (!ok) return at + n > have ? "" : "stopped with bits still decodable";
+        if (at + n > have) return "delivered bits beyond where the model stops";
+        if (got != ModelBits(want.Bytes, at, n)) return "bits differ at decoded bit " + std::to_string(at);
+        at += n;
     }
     return "";
 }
 
-// Strips of one row each, opened in turn as row delivery opens them: each
-// must decode as its model does from a fresh start, whatever the strip
-// before it left behind.
-std::string RunOnFile(const DecoderOptions& o, const std::string& path, const std::vector<uint8_t>& data) {
+// Strips decoded in turn, each from a fresh start of the same record: each
+// must decode as its model does, whatever the strip before it left behind.
+std::string RunRaw(const DecoderOptions& o, const std::vector<uint8_t>& data) {
     StripTable table = CutStrips(o, static_cast<uint32_t>(data.size()));
-    if (!FileOpenRead(path.c_str(), &Reader.InputFile)) return "";
-    ImageDescription& d = Reader.Description;
-    d.StripCount = o.StripCount;
-    d.StripOffsets = table.Offsets;
-    d.StripByteCounts = table.Counts;
-    d.RowsPerStrip = 1;
-    d.ImageLength = o.StripCount;
-    Reader.Decoder = FindDecoder(CompressionOf(o.Kind));
-    ResetStripInput();
     Requests requests(o.Widths);
-    std::string verdict;
-    for (uint32_t i = 0; i < o.StripCount && verdict.empty(); i++) {
-        StatusCode = StatusOk;
-        BeginFileRow();
-        if (StatusCode != StatusOk) {
-            verdict = "strip " + std::to_string(i) + " did not open";
-            break;
+    auto lzw = std::make_unique<LzwDecoderRecord>();
+    PackBitsDecoderRecord packBits{};
+    for (uint32_t i = 0; i < o.StripCount; i++) {
+        ModelStrip strip = LoadModelStrip(data, static_cast<uint32_t>(table.Offsets[i]), static_cast<uint32_t>(table.Counts[i]));
+        ModelOutput want = Model(o.Kind, strip);
+        std::string verdict;
+        if (o.Kind == DecoderKind::Lzw) {
+            ResetLzwDecoder(*lzw);
+            verdict = CompareRaw(*lzw, DecodeLzw, strip.Bytes, want, requests, o);
+        } else if (o.Kind == DecoderKind::PackBits) {
+            ResetPackBitsDecoder(packBits);
+            verdict = CompareRaw(packBits, DecodePackBits, strip.Bytes, want, requests, o);
+        } else {
+            verdict = CompareBits(strip.Bytes, want, requests);
         }
-        ModelOutput want = Model(o.Kind, LoadModelStrip(data, table.Offsets[i], table.Counts[i]));
-        verdict = Compare(o, want, requests);
-        if (!verdict.empty()) verdict = "strip " + std::to_string(i) + ": " + verdict;
+        if (!verdict.empty()) return "strip " + std::to_string(i) + ": " + verdict;
     }
-    FileClose(Reader.InputFile);
-    // The tables are the case's own: the reader must never release them.
-    d.StripOffsets = nullptr;
-    d.StripByteCounts = nullptr;
-    d.StripCount = 0;
-    StatusCode = StatusOk;
-    return verdict.empty() ? LeftOpen("after decoding") : verdict;
+    return "";
 }
 
 }  // namespace
@@ -187,10 +212,5 @@ std::vector<uint8_t> EncodeDecoderCase(const DecoderOptions& o, const std::vecto
 std::string RunDecoderCase(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
     DecoderOptions options = DecodeOptions(input.Block(DecoderOptionBytes));
-    std::vector<uint8_t> strips = input.Rest();
-    std::string path = ScratchPath("strips.bin");
-    if (!WriteScratch(path, strips)) return "";
-    std::string verdict = RunOnFile(options, path, strips);
-    RemoveScratch(path);
-    return verdict;
+    return RunRaw(options, input.Rest());
 }

@@ -1,7 +1,7 @@
 #include "read/decoder_table.h"
 
 #include "core/module_state.h"
-#include "read/lzw_decoder.h"
+#include "read/lzw_strip_source.h"
 #include "read/packbits_strip_source.h"
 #include "read/reader_state.h"
 #include "read/strip_input.h"
@@ -13,7 +13,7 @@ namespace {
 // strips opened at a row's offset instead of notes.
 const DecoderRow Decoders[] = {
     {CompressionNone, StatusOk, ReadBits, TakeRawBytes, &Reader.StripInput.PendingBitCount, nullptr, nullptr, nullptr},
-    {CompressionLzw, StatusOk, ReadLzwBits, TakeLzwBytes, &Reader.Lzw.PendingBitCount, StartLzwStrip, NoteLzwState,
+    {CompressionLzw, StatusOk, ReadLzwBits, TakeLzwBytes, &Reader.Decoded.PendingBitCount, StartLzwStrip, NoteLzwState,
      RestoreLzwState},
     {CompressionPackBits, StatusOk, ReadPackBitsBits, TakePackBitsBytes, &Reader.Decoded.PendingBitCount,
      StartPackBitsStrip, NotePackBitsState, RestorePackBitsState},

@@ -18,6 +18,9 @@
 // earlier file left behind never reach the output, and every entry below
 // NextCode has sound chunks and lengths.
 //
+// The decoder is raw: its input is the spans it is handed and its state its
+// record, so it knows nothing of strips or files.
+//
 // Speed: the hot loop takes codes in groups of eight of one width, whose
 // places are fixed but for one shift, and writes each string straight to the
 // output, most with one 4-byte store; the stack is needed only near the end
@@ -26,10 +29,8 @@
 
 #include <cstring>
 
-#include "core/module_state.h"
-#include "read/bit_pieces.h"
-#include "read/reader_state.h"
 #include "tiff/big_endian.h"
+#include "vortiff.h"
 
 namespace {
 
@@ -80,17 +81,16 @@ void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t su
     PutEntry(d, code, prefix & 0xFFF, suffix);
 }
 
-void ResetLzwDecoder(LzwDecoderRecord& d, uint32_t strip) {
+void ResetLzwDecoder(LzwDecoderRecord& d) {
     if (!d.LiteralsSet) SetLiterals(d);
-    d.PendingBits = 0;
-    d.PendingBitCount = 0;
+    d.InBits = 0;
+    d.InBitCount = 0;
     d.StackCount = 0;
     d.CodeWidth = 9;
     d.PreviousCode = LzwNoCode;
     d.NextCode = LzwFirstCode;
-    // The next code is the first of the strip that StripInput opens.
+    d.CodeBit = 0;
     d.ClearBit = 0;
-    d.ClearStrip = strip;
 }
 
 namespace {
@@ -120,15 +120,13 @@ inline uint32_t WriteChunks(const LzwEntry* table, uint8_t* out, LzwEntry e) {
 
 // Puts the string of entry e, then `extra` characters more, at the top of
 // the empty stack, the string's characters from its first; returns its first
-// character, or sets status 7 when the stack cannot hold it.
-inline uint8_t GatherString(LzwDecoderRecord& d, LzwEntry e, uint32_t extra) {
+// character in *head; false when the stack cannot hold it.
+inline bool GatherString(LzwDecoderRecord& d, LzwEntry e, uint32_t extra, uint8_t* head) {
     const uint32_t length = LzwLm1(e) + 1 + extra;
-    if (length > LzwStackTop) {
-        Fail(StatusBadCodeStream);
-        return 0;
-    }
+    if (length > LzwStackTop) return false;
     d.StackCount = static_cast<uint16_t>(length);
-    return static_cast<uint8_t>(WriteChunks(d.Table, d.Stack + (LzwStackTop + 1 - length), e));
+    *head = static_cast<uint8_t>(WriteChunks(d.Table, d.Stack + (LzwStackTop + 1 - length), e));
+    return true;
 }
 
 }  // namespace
@@ -145,41 +143,41 @@ inline void GrowTable(LzwDecoderRecord& d, uint8_t head) {
 
 }  // namespace
 
-void HandleLzwCode(LzwDecoderRecord& d, uint16_t code) {
+LzwCodeOutcome HandleLzwCode(LzwDecoderRecord& d, uint16_t code) {
     if (code == LzwClear) {
         d.NextCode = LzwFirstCode;
         d.PreviousCode = LzwNoCode;
         d.CodeWidth = 9;
-        d.ClearBit = StripBitPosition();
-        d.ClearStrip = Reader.StripInput.NextStrip;
-        return;
+        d.ClearBit = d.CodeBit;
+        return LzwCodeOutcome::Handled;
     }
     if (code == LzwEnd) {
-        // The strip's code stream ends here; what follows it is not data.
-        ResetLzwDecoder(d, Reader.StripInput.NextStrip);
-        EndStripData();
-        return;
+        // The code stream ends here; what follows it is not data.
+        ResetLzwDecoder(d);
+        return LzwCodeOutcome::Ended;
     }
     // A code with no string in the current table, or one that would add an
     // entry to a full table.
     bool first = d.PreviousCode == LzwNoCode;
     if (code > d.NextCode || (first && code >= LzwFirstCode) || (!first && d.NextCode >= LzwTableSize)) {
-        Fail(StatusBadCodeStream);
-        return;
+        return LzwCodeOutcome::Damaged;
     }
     if (first) {
         d.Stack[LzwStackTop] = static_cast<uint8_t>(code);
         d.StackCount = 1;
         d.PreviousCode = code;
-        return;
+        return LzwCodeOutcome::Handled;
     }
     // Code NextCode is the previous string and its own first character.
     const bool repeat = code == d.NextCode;
-    uint8_t head = GatherString(d, d.Table[repeat ? d.PreviousCode : code], repeat ? 1 : 0);
-    if (StatusCode != StatusOk) return;
+    uint8_t head = 0;
+    if (!GatherString(d, d.Table[repeat ? d.PreviousCode : code], repeat ? 1 : 0, &head)) {
+        return LzwCodeOutcome::Damaged;
+    }
     if (repeat) d.Stack[LzwStackTop] = head;
     GrowTable(d, head);
     d.PreviousCode = code;
+    return LzwCodeOutcome::Handled;
 }
 
 bool ReplayLzwCode(LzwDecoderRecord& d, uint16_t code, uint8_t* first) {
@@ -202,61 +200,6 @@ bool ReplayLzwCode(LzwDecoderRecord& d, uint16_t code, uint8_t* first) {
 
 namespace {
 
-// ReadBits for one code, taken straight from the strip buffer while two
-// bytes are at hand (a code of 9 to 12 bits never needs more than two).
-inline uint32_t ReadCode(uint32_t width) {
-    StripInputRecord& in = Reader.StripInput;
-    if (in.BufferRemaining < 2) return ReadBits(width);
-    const uint8_t* p = Reader.StripBuffer + (StripBufferSize - in.BufferRemaining);
-    uint32_t count = in.PendingBitCount;
-    uint32_t high = count > 0 ? static_cast<uint32_t>(in.PendingBits) >> (8 - count) : 0;
-    uint32_t need = width - count;
-    uint32_t code;
-    uint32_t last;
-    if (need <= 8) {
-        code = (high << need) | (static_cast<uint32_t>(p[0]) >> (8 - need));
-        last = p[0];
-        in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 1);
-    } else {
-        need -= 8;
-        code = (high << (need + 8)) | (static_cast<uint32_t>(p[0]) << need) | (static_cast<uint32_t>(p[1]) >> (8 - need));
-        last = p[1];
-        in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 2);
-    }
-    in.PendingBits = static_cast<uint8_t>(last << need);
-    in.PendingBitCount = static_cast<uint8_t>(8 - need);
-    return code;
-}
-
-// Handles codes until the stack holds characters; false on failure.
-inline bool FillStack(LzwDecoderRecord& d) {
-    while (d.StackCount == 0) {
-        uint32_t code = ReadCode(d.CodeWidth);
-        if (StatusCode != StatusOk) return false;
-        HandleLzwCode(d, static_cast<uint16_t>(code));
-        if (StatusCode != StatusOk) return false;
-    }
-    return true;
-}
-
-inline uint32_t NextDecodedByte(LzwDecoderRecord& d) {
-    if (!FillStack(d)) return 0;
-    uint8_t byte = d.Stack[LzwStackTop + 1 - d.StackCount];
-    d.StackCount--;
-    return byte;
-}
-
-}  // namespace
-
-uint32_t ReadLzwBits(LzwDecoderRecord& d, uint32_t n) {
-    return TakeBitPieces(d.PendingBits, d.PendingBitCount, n, [&d](uint32_t* byte) {
-        *byte = NextDecodedByte(d);
-        return StatusCode == StatusOk;
-    });
-}
-
-namespace {
-
 // Copies up to n characters from the stack to dst; returns how many.
 inline uint32_t DeliverStack(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     uint32_t run = d.StackCount < n ? d.StackCount : n;
@@ -271,20 +214,9 @@ inline uint32_t DeliverStack(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
     return run;
 }
 
-// Where the hot loop may start: the bit position of the next code in
-// StripBuffer, or -1 when the pending bits are not those of the byte before
-// the next one (so the position cannot be told from the buffer alone).
-int32_t StartBit(const StripInputRecord& in) {
-    uint32_t at = StripBufferSize - in.BufferRemaining;
-    uint32_t count = in.PendingBitCount;
-    if (count == 0) return static_cast<int32_t>(8 * at);
-    if (at == 0 || static_cast<uint8_t>(Reader.StripBuffer[at - 1] << (8 - count)) != in.PendingBits) return -1;
-    return static_cast<int32_t>(8 * at - count);
-}
-
 // The state of the hot loop, held in locals and written back once.
 struct HotLoop {
-    uint32_t Bit;     // of the next code in StripBuffer
+    uint32_t Bit;     // of the next code in the span
     uint32_t Next;    // the table's next code
     uint32_t Prev;    // the code before
     LzwEntry Last;    // the entry of Prev
@@ -386,17 +318,15 @@ template <uint32_t W>
 
 // Groups of eight codes of W bits while a whole group fits: the width stays
 // W for all eight (the table does not reach widenAt), their bytes are in
-// the buffer, and the output has 4 bytes for each. Every code of a group
+// the span (to inLast, 14 bytes before its end), and the output has 4 bytes for each. Every code of a group
 // starts at the same bit of its byte as the group's first, so the codes'
 // places are constants but for that one shift.
 template <uint32_t W>
-[[gnu::noinline]] void RunGroups(HotLoop& state, LzwEntry* table, const uint8_t* buffer, const uint8_t* end,
-                                 uint32_t widenAt) {
+[[gnu::noinline]] void RunGroups(HotLoop& state, LzwEntry* table, const uint8_t* buffer, const uint8_t* inLast,
+                                 const uint8_t* end, uint32_t widenAt) {
     HotLoop h = state;  // in registers for the loop
     const uint8_t* in = buffer + h.Bit / 8;
     const uint32_t o = h.Bit % 8;
-    // A group reads at most 14 bytes from its first.
-    const uint8_t* const inLast = buffer + StripBufferSize - 14;
     uint32_t done = 0;
     while (h.Next + 8 <= widenAt && in <= inLast && end - h.Out >= 32) {
         done = Group<W>(h, table, in, o, end);
@@ -411,34 +341,35 @@ template <uint32_t W>
 }
 
 // The hot loop, for a table after its first code and before its last entry:
-// decodes codes into dst while 4 input bytes are buffered. Groups of eight
+// decodes codes into dst while 4 bytes of the span (of size bytes, at least
+// HotLeast) are at hand from the next code's. Groups of eight
 // codes run where they can; around them, code by code, the inner loop takes
 // the common codes, strings of the table that fit in dst; the outer one the
 // width changes, code NextCode (the previous string and its own first
 // character) and a string that does not fit in dst, which goes to the stack
 // and ends the loop. It leaves to HandleLzwCode every code it does not
 // finish: Clear, End, a code outside the table, the table about to be full.
-// Returns the number of bytes stored.
-[[gnu::noinline]] uint32_t DecodeBuffered(LzwDecoderRecord& d, uint8_t* dst, uint32_t n, uint32_t bit) {
-    StripInputRecord& in = Reader.StripInput;
-    const uint8_t* const buffer = Reader.StripBuffer;
+// Returns the number of bytes stored, *bit past the codes taken.
+[[gnu::noinline]] uint32_t DecodeBuffered(LzwDecoderRecord& d, const uint8_t* buffer, uint32_t size, uint8_t* dst,
+                                          uint32_t n, uint32_t* bit) {
     LzwEntry* const table = d.Table;
     // A code starts at most 7 bits into a byte and has 12 bits: 4 bytes from
-    // its first byte hold it.
-    const uint32_t lastBit = 8 * (StripBufferSize - 4);
+    // its first byte hold it. A group reads at most 14 bytes from its first.
+    const uint32_t lastBit = 8 * (size - 4);
+    const uint8_t* const inLast = buffer + size - 14;
     uint32_t width = d.CodeWidth;
     uint32_t widenAt = (1u << width) - 1;
     uint8_t* const end = dst + n;
-    HotLoop h{bit, d.NextCode, d.PreviousCode, table[d.PreviousCode], dst};
+    HotLoop h{*bit, d.NextCode, d.PreviousCode, table[d.PreviousCode], dst};
     for (;;) {
         // Groups need room for eight short strings; the end of a row is
         // taken code by code.
         if (end - h.Out >= 32) {
             switch (width) {
-                case 9: RunGroups<9>(h, table, buffer, end, widenAt); break;
-                case 10: RunGroups<10>(h, table, buffer, end, widenAt); break;
-                case 11: RunGroups<11>(h, table, buffer, end, widenAt); break;
-                default: RunGroups<12>(h, table, buffer, end, widenAt); break;
+                case 9: RunGroups<9>(h, table, buffer, inLast, end, widenAt); break;
+                case 10: RunGroups<10>(h, table, buffer, inLast, end, widenAt); break;
+                case 11: RunGroups<11>(h, table, buffer, inLast, end, widenAt); break;
+                default: RunGroups<12>(h, table, buffer, inLast, end, widenAt); break;
             }
         }
         uint32_t code = 0;
@@ -498,96 +429,84 @@ template <uint32_t W>
     }
     // The width rule for the last entry, as HandleLzwCode applies it.
     width += h.Next == widenAt && width < LzwMaxWidth ? 1 : 0;
-    uint32_t at = h.Bit / 8;
-    uint32_t count = h.Bit % 8 != 0 ? 8 - h.Bit % 8 : 0;
-    in.BufferRemaining = static_cast<uint16_t>(StripBufferSize - at - (count != 0 ? 1 : 0));
-    in.PendingBits = count != 0 ? static_cast<uint8_t>(buffer[at] << (8 - count)) : 0;
-    in.PendingBitCount = static_cast<uint8_t>(count);
+    *bit = h.Bit;
     d.CodeWidth = static_cast<uint8_t>(width);
     d.NextCode = static_cast<uint16_t>(h.Next);
     d.PreviousCode = static_cast<uint16_t>(h.Prev);
     return static_cast<uint32_t>(h.Out - dst);
 }
 
-// Decoded bytes into dst, by the hot loop where it can run and code by code
-// where it cannot (input running low, the stack holding a string).
-bool TakeInto(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
-    while (n > 0) {
-        bool hot = d.StackCount == 0 && d.PreviousCode != LzwNoCode;
-        int32_t bit = hot ? StartBit(Reader.StripInput) : -1;
-        if (bit >= 0) {
-            uint32_t done = DecodeBuffered(d, dst, n, static_cast<uint32_t>(bit));
-            dst += done;
-            n -= done;
-            if (done > 0 || d.StackCount > 0) continue;
+// The next code from the record's bits and the span's bytes from at; false,
+// with every byte left absorbed into the record, when they do not hold it.
+inline bool TakeCode(LzwDecoderRecord& d, const uint8_t* data, uint32_t size, uint32_t& at, uint32_t& code) {
+    const uint32_t width = d.CodeWidth;
+    uint32_t bits = d.InBits;
+    uint32_t count = d.InBitCount;
+    while (count < width) {
+        if (at == size) {
+            d.InBits = bits;
+            d.InBitCount = static_cast<uint8_t>(count);
+            return false;
         }
-        if (!FillStack(d)) return false;
-        uint32_t run = DeliverStack(d, dst, n);
-        dst += run;
-        n -= run;
+        bits = (bits << 8) | data[at++];
+        count += 8;
     }
+    count -= width;
+    code = bits >> count;
+    d.InBits = bits & ((1u << count) - 1);
+    d.InBitCount = static_cast<uint8_t>(count);
+    d.CodeBit += width;
     return true;
 }
 
-// Only the reader's own record comes this way, so that the hot loop is built
-// for its fixed address: the record, the strip input and its buffer are then
-// reached from one base (about 1 % fewer instructions than for any record).
-bool TakeBytes(LzwDecoderRecord& d, uint8_t* dst, uint32_t n) {
-    if (dst != nullptr) return TakeInto(d, dst, n);
-    uint8_t sink[1024];
-    while (n > 0) {
-        uint32_t step = n < sizeof sink ? n : static_cast<uint32_t>(sizeof sink);
-        if (!TakeInto(d, sink, step)) return false;
-        n -= step;
-    }
-    return true;
-}
+// The hot loop wants a span it can read 14 bytes ahead in.
+constexpr uint32_t HotLeast = 16;
+// Spans are taken in windows whose bit places fit 32 bits.
+constexpr size_t WindowBytes = size_t{1} << 28;
 
 }  // namespace
 
-uint32_t ReadLzwBits(uint32_t n) { return ReadLzwBits(Reader.Lzw, n); }
-
-bool TakeLzwBytes(uint8_t* dst, uint32_t n) { return TakeBytes(Reader.Lzw, dst, n); }
-
-void StartLzwStrip(uint32_t strip) { ResetLzwDecoder(Reader.Lzw, strip); }
-
-bool NoteLzwState(DecoderCheckpoint& note) {
-    const LzwDecoderRecord& d = Reader.Lzw;
-    if (d.PreviousCode == LzwNoCode || d.PendingBitCount != 0 || d.ClearStrip != Reader.StripInput.NextStrip) {
-        return false;
-    }
-    note.Position = d.ClearBit;
-    note.State[0] = d.NextCode;
-    note.State[1] = d.StackCount;
-    return true;
-}
-
-// The table rebuilt from the codes after the last Clear, then the string
-// under way expanded. False when the codes do not lead there (the file
-// changed, or an unclean table).
-bool RestoreLzwState(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
-    LzwDecoderRecord& d = Reader.Lzw;
-    const uint16_t nextCode = note.State[0];
-    const uint16_t stackCount = note.State[1];
-    OpenStripAt(strip, static_cast<uint32_t>(note.Position / 8), rowsAbove);
-    if (note.Position % 8 != 0) ReadBits(static_cast<uint32_t>(note.Position % 8));
-    d.ClearBit = note.Position;
-    d.ClearStrip = strip + 1;
-    uint8_t first[4096];
-    for (;;) {
-        if (StatusCode != StatusOk) return true;  // a failing read decides the call
-        bool last = d.PreviousCode == LzwNoCode ? nextCode == LzwFirstCode : d.NextCode + 1u == nextCode;
-        if (d.NextCode >= nextCode && d.PreviousCode != LzwNoCode) return false;
-        uint32_t code = ReadBits(d.CodeWidth);
-        if (StatusCode != StatusOk) return true;
-        if (!last) {
-            if (!ReplayLzwCode(d, static_cast<uint16_t>(code), first)) return false;
+CodecStep DecodeLzw(LzwDecoderRecord& d, ByteSpan in, OutSpan out) {
+    const uint8_t* const data = in.Data;
+    const uint32_t size = in.Size < WindowBytes ? static_cast<uint32_t>(in.Size) : static_cast<uint32_t>(WindowBytes);
+    const uint32_t n = out.Size < UINT32_MAX ? static_cast<uint32_t>(out.Size) : UINT32_MAX;
+    uint8_t* const dst = out.Data;
+    uint32_t at = 0;
+    uint32_t done = 0;
+    CodecStep step{0, 0, StatusOk, 0};
+    while (done < n) {
+        if (d.StackCount > 0) {
+            done += DeliverStack(d, dst + done, n - done);
             continue;
         }
-        HandleLzwCode(d, static_cast<uint16_t>(code));
-        if (StatusCode != StatusOk) return true;
-        if (d.StackCount < stackCount || d.NextCode != nextCode) return false;
-        d.StackCount = stackCount;
-        return true;
+        // The hot loop starts where the next code's bits all lie in the span:
+        // none pending, or those pending the last bits of the byte before.
+        if (d.PreviousCode != LzwNoCode && size >= HotLeast && d.InBitCount < 8 && (d.InBitCount == 0 || at > 0)) {
+            const uint32_t from = 8 * at - d.InBitCount;
+            uint32_t bit = from;
+            const uint32_t got = DecodeBuffered(d, data, size, dst + done, n - done, &bit);
+            d.CodeBit += bit - from;
+            at = bit / 8;
+            const uint32_t part = bit % 8;
+            d.InBits = part != 0 ? data[at] & (0xFFu >> part) : 0;
+            d.InBitCount = static_cast<uint8_t>(part != 0 ? 8 - part : 0);
+            at += part != 0 ? 1 : 0;
+            done += got;
+            if (got > 0 || d.StackCount > 0) continue;
+        }
+        uint32_t code = 0;
+        if (!TakeCode(d, data, size, at, code)) break;
+        const LzwCodeOutcome outcome = HandleLzwCode(d, static_cast<uint16_t>(code));
+        if (outcome == LzwCodeOutcome::Damaged) {
+            step.Status = StatusBadCodeStream;
+            break;
+        }
+        if (outcome == LzwCodeOutcome::Ended) {
+            step.Ended = 1;
+            break;
+        }
     }
+    step.Consumed = at;
+    step.Produced = done;
+    return step;
 }

@@ -1,10 +1,12 @@
-// LZW (compression 5) as a bit source over the raw strip stream. Every
-// function takes the decoder's record; the row functions at the end (those of
-// the decoder table) work on the reader's own, Reader.Lzw.
+// LZW (compression 5) as a raw decoder: a function over its record, the
+// strip's next bytes and room for decoded bytes (tiff/byte_span.h). All its
+// state, the bits of a code that a span's end cut, is in the record, so a
+// stream may be handed over in spans cut anywhere and several records may
+// decode at once; the strip input's row for it is read/lzw_strip_source.h.
 #pragma once
 #include <cstdint>
 
-#include "read/decoder_note.h"
+#include "tiff/byte_span.h"
 #include "tiff/lzw_codes.h"
 
 constexpr uint32_t LzwStackTop = 3840;
@@ -39,45 +41,44 @@ constexpr LzwEntry LzwShortEntry = static_cast<LzwEntry>(LzwShortHigh) << 32;
 inline uint8_t LzwSuffix(LzwEntry e) { return static_cast<uint8_t>(LzwChunk(e) >> (8 * (LzwLm1(e) & 3u))); }
 
 struct LzwDecoderRecord {
-    uint8_t PendingBits;      // untaken bits of the current decoded byte, at the top
-    uint8_t PendingBitCount;  // 0 to 7
+    uint32_t InBits;          // input bits taken but in no code yet: the low InBitCount bits
+    uint8_t InBitCount;       // 0 to 19
     uint16_t StackCount;      // characters on Stack not yet delivered; the next is Stack[3841 - StackCount]
     uint8_t CodeWidth;        // 9 to 12
     uint16_t PreviousCode;    // LzwNoCode after a reset or Clear
     uint16_t NextCode;        // 258 to 4096; the entries below it are the current table
-    uint8_t LiteralsSet;      // entries 0 to 257 are filled in (once per load)
-    // Bit offset in the current strip of the code after the last Clear (0 at
-    // the strip's start): where a replay of the current table begins.
+    uint8_t LiteralsSet;      // entries 0 to 257 are filled in (once per record)
+    // Bits of the stream that codes took since the reset (where the next
+    // code starts), and the same at the code after the last Clear (0 at the
+    // start): where a replay of the current table begins.
+    uint64_t CodeBit;
     uint64_t ClearBit;
-    uint32_t ClearStrip;  // the strip ClearBit is in, as StripInput's NextStrip reads while it is open
     uint8_t Stack[LzwStackTop + 4];  // 3 bytes past the top for the last chunk's store
     LzwEntry Table[4096];     // 0 to 255 the characters, 258 to 4095 the strings
+};
+
+enum class LzwCodeOutcome : uint8_t {
+    Handled,
+    Ended,    // End-of-Information: the record is reset, the stream has no more
+    Damaged,  // a code with no string, or a string the stack cannot hold (status 7)
 };
 
 // Entry code := the string of prefix followed by suffix, chunks included.
 void AddLzwEntry(LzwDecoderRecord& d, uint32_t code, uint32_t prefix, uint8_t suffix);
 // Fresh decoder: an empty table, nothing on the stack or pending; the next
-// code is the first of the strip before strip (as the strip input counts).
-void ResetLzwDecoder(LzwDecoderRecord& d, uint32_t strip);
-void HandleLzwCode(LzwDecoderRecord& d, uint16_t code);
+// code is the stream's first.
+void ResetLzwDecoder(LzwDecoderRecord& d);
+// One code that the caller took from the stream (CodeBit already past it);
+// its string goes on the stack.
+LzwCodeOutcome HandleLzwCode(LzwDecoderRecord& d, uint16_t code);
 // One code of a replay after a Clear: the table grows exactly as
 // HandleLzwCode grows it, but no string is gathered; first[c] keeps the
-// first character of each entry's string. False, with no status, for a code
-// a replay of a clean table never meets (the state is then unusable).
+// first character of each entry's string. False for a code a replay of a
+// clean table never meets (the state is then unusable).
 bool ReplayLzwCode(LzwDecoderRecord& d, uint16_t code, uint8_t* first);
-// The next n bits (1 to 32) of the decoded stream, first bit highest.
-uint32_t ReadLzwBits(LzwDecoderRecord& d, uint32_t n);
-
-// The decoder table's row, on Reader.Lzw.
-uint32_t ReadLzwBits(uint32_t n);
-// The next n decoded bytes into dst (skipped when dst is null), with no bits
-// pending; the same bytes as n calls of ReadLzwBits (8).
-bool TakeLzwBytes(uint8_t* dst, uint32_t n);
-void StartLzwStrip(uint32_t strip);
-// A note holds the bit position of the code after the last Clear (Position),
-// the table's next code (State[0]) and the characters of the current string
-// still to come (State[1]); the table is rebuilt from the codes after that
-// Clear without expanding their strings, and only the string under way at
-// the noted row is expanded.
-bool NoteLzwState(DecoderCheckpoint& note);
-bool RestoreLzwState(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove);
+// Decodes from in into out until out is full, in is used up (every byte of
+// it consumed, a code's first bits kept), the stream's End-of-Information
+// (Ended; what follows it is not read) or a damaged code (Status 7). Codes
+// are read only while out has room. Bytes of out past Produced may be
+// overwritten.
+CodecStep DecodeLzw(LzwDecoderRecord& d, ByteSpan in, OutSpan out);

@@ -13,6 +13,7 @@
 #include "loaded_stream.h"
 #include "packbits_encoder.h"
 #include "raw_decode.h"
+#include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "read/reader_state.h"
 #include "store_lzw_reference.h"
@@ -80,8 +81,7 @@ TEST(CodecRecords, LzwEncoderWithARecordOfItsOwn) {
     }
 }
 
-// The decoder's own record, fed that stream code by code (each code as wide
-// as the record says), gives the input back.
+// The decoder's own record, fed that stream in spans, gives the input back.
 TEST(CodecRecords, LzwDecoderWithARecordOfItsOwn) {
     for (const CodecCase& c : Cases()) {
         StatusCode = StatusOk;
@@ -92,20 +92,11 @@ TEST(CodecRecords, LzwDecoderWithARecordOfItsOwn) {
         const std::vector<uint8_t> stream = Sent;
         const std::vector<uint8_t> module = Snapshot(Reader.Lzw);
         auto d = std::make_unique<LzwDecoderRecord>();
-        ResetLzwDecoder(*d, 0);
-        std::vector<uint8_t> out;
-        size_t bit = 0;
-        while (bit + d->CodeWidth <= 8 * stream.size() && StatusCode == StatusOk) {
-            uint32_t code = BitsAt(stream, bit, d->CodeWidth);
-            bit += d->CodeWidth;
-            if (code == LzwEnd) break;  // its strip ending is the strip input's business
-            HandleLzwCode(*d, static_cast<uint16_t>(code));
-            const uint8_t* s = d->Stack + (LzwStackTop + 1 - d->StackCount);
-            out.insert(out.end(), s, s + d->StackCount);
-            d->StackCount = 0;
-        }
-        EXPECT_EQ(StatusOk, StatusCode) << c.Name;
-        EXPECT_TRUE(out == c.Input) << c.Name;
+        ResetLzwDecoder(*d);
+        RawDecodeResult r = DecodeInPieces(*d, DecodeLzw, stream, c.Piece, c.Piece, c.Input.size() + 1);
+        EXPECT_EQ(0, r.Status) << c.Name;
+        EXPECT_TRUE(r.Ended) << c.Name;
+        EXPECT_TRUE(r.Out == c.Input) << c.Name;
         EXPECT_TRUE(Snapshot(Reader.Lzw) == module) << c.Name;
     }
 }

@@ -14,7 +14,7 @@ inline void LoadStream(const std::vector<uint8_t>& bytes) {
     ResetStripInput();
     // Whichever decoder a test reads the stream through starts afresh.
     ResetPackBitsDecoder(Reader.PackBits);
-    ResetLzwDecoder(Reader.Lzw, Reader.StripInput.NextStrip);
+    ResetLzwDecoder(Reader.Lzw);
     std::memcpy(Reader.StripBuffer + (StripBufferSize - bytes.size()), bytes.data(), bytes.size());
     Reader.StripInput.BufferRemaining = static_cast<uint16_t>(bytes.size());
 }

@@ -1,7 +1,8 @@
 // The LZW decoder's own state, code by code: where the width grows (never
 // past 12 bits), what a Clear, an End-of-Information and a code with no
-// string do to the table and the strip input, the stack limits; and ReadLzwBits handing out the
-// decoded stream in pieces of any width.
+// string do to the table, the stack limits; the raw decoder over spans cut
+// anywhere; and the strip input's ReadLzwBits handing out the decoded stream
+// in pieces of any width.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +11,12 @@
 
 #include "core/module_state.h"
 #include "loaded_stream.h"
+#include <memory>
+
 #include "lzw_stream_builder.h"
+#include "raw_decode.h"
+#include "read/lzw_decoder.h"
+#include "read/lzw_strip_source.h"
 #include "read/reader_state.h"
 
 namespace {
@@ -19,18 +25,26 @@ class LzwDecoder : public testing::Test {
 protected:
     void SetUp() override {
         StatusCode = StatusOk;
-        ResetLzwDecoder(Reader.Lzw, Reader.StripInput.NextStrip);
+        ResetLzwDecoder(d);
     }
     void TearDown() override { StatusCode = StatusOk; }
 
+    // Handles a code; a damaged one sets status 7, as the strip input would.
+    LzwCodeOutcome Feed(uint32_t code) {
+        LzwCodeOutcome outcome = HandleLzwCode(d, static_cast<uint16_t>(code));
+        if (outcome == LzwCodeOutcome::Damaged) Fail(StatusBadCodeStream);
+        return outcome;
+    }
     // Handles a code and takes its string off the stack, as delivery would.
     std::string Handle(uint32_t code) {
-        LzwDecoderRecord& d = Reader.Lzw;
-        HandleLzwCode(Reader.Lzw, static_cast<uint16_t>(code));
+        Feed(code);
         std::string s(reinterpret_cast<const char*>(d.Stack) + (LzwStackTop + 1 - d.StackCount), d.StackCount);
         d.StackCount = 0;
         return s;
     }
+
+    std::unique_ptr<LzwDecoderRecord> record = std::make_unique<LzwDecoderRecord>();
+    LzwDecoderRecord& d = *record;
 };
 
 TEST_F(LzwDecoder, WidthGrowsOneEntryEarlyAndStopsAt12Bits) {
@@ -39,19 +53,19 @@ TEST_F(LzwDecoder, WidthGrowsOneEntryEarlyAndStopsAt12Bits) {
     } steps[] = {{510, 9}, {511, 10}, {1022, 10}, {1023, 11}, {2046, 11}, {2047, 12}, {4094, 12}, {4095, 12}};
     Handle('A');
     for (const Step& s : steps) {
-        while (Reader.Lzw.NextCode < s.NextCode) Handle('A' + Reader.Lzw.NextCode % 7);
+        while (d.NextCode < s.NextCode) Handle('A' + d.NextCode % 7);
         ASSERT_EQ(StatusOk, StatusCode);
-        EXPECT_EQ(s.Width, Reader.Lzw.CodeWidth) << "at NextCode " << s.NextCode;
+        EXPECT_EQ(s.Width, d.CodeWidth) << "at NextCode " << s.NextCode;
     }
     // Entry 4,095 is the table's last: the width stays 12 for the Clear that follows.
     Handle('B');
     ASSERT_EQ(StatusOk, StatusCode);
-    EXPECT_EQ(4096, Reader.Lzw.NextCode);
-    EXPECT_EQ(12, Reader.Lzw.CodeWidth);
-    EXPECT_EQ('B', LzwSuffix(Reader.Lzw.Table[4095]));
+    EXPECT_EQ(4096, d.NextCode);
+    EXPECT_EQ(12, d.CodeWidth);
+    EXPECT_EQ('B', LzwSuffix(d.Table[4095]));
     Handle(LzwClearCode);
     EXPECT_EQ(StatusOk, StatusCode);
-    EXPECT_EQ(9, Reader.Lzw.CodeWidth);
+    EXPECT_EQ(9, d.CodeWidth);
 }
 
 // Codes that the full table has no room for, or that have no string yet.
@@ -73,10 +87,10 @@ TEST_F(LzwDecoder, CodesWithoutAStringAreStatus7) {
         for (uint32_t code : c.Before) Handle(code);
         if (c.Before.empty() && std::string(c.Name).find("full") != std::string::npos) {
             Handle('A');
-            while (Reader.Lzw.NextCode < 4096 && StatusCode == StatusOk) Handle('A');
+            while (d.NextCode < 4096 && StatusCode == StatusOk) Handle('A');
         }
         ASSERT_EQ(StatusOk, StatusCode) << c.Name;
-        HandleLzwCode(Reader.Lzw, static_cast<uint16_t>(c.Code));
+        Feed(c.Code);
         EXPECT_EQ(StatusBadCodeStream, StatusCode) << c.Name;
     }
 }
@@ -84,13 +98,12 @@ TEST_F(LzwDecoder, CodesWithoutAStringAreStatus7) {
 TEST_F(LzwDecoder, ClearRestartsTableAndOldEntriesStayUnreachable) {
     for (uint32_t code : {'A', 'B', 'C'}) Handle(code);
     Handle(LzwClearCode);
-    LzwDecoderRecord& d = Reader.Lzw;
     EXPECT_EQ(258, d.NextCode);
     EXPECT_EQ(9, d.CodeWidth);
     EXPECT_EQ(LzwNoCode, d.PreviousCode);
     EXPECT_EQ("X", Handle('X'));
     // 259 was "BC" in the table before the Clear; now it is not yet defined.
-    HandleLzwCode(Reader.Lzw, 259);
+    Feed(259);
     EXPECT_EQ(StatusBadCodeStream, StatusCode);
 }
 
@@ -101,26 +114,43 @@ TEST_F(LzwDecoder, CodeEqualToNextCodeIsThePreviousStringAndItsFirstCharacter) {
     EXPECT_EQ(StatusOk, StatusCode);
 }
 
-TEST_F(LzwDecoder, EndOfInformationEndsTheStripsData) {
-    StripInputRecord& in = Reader.StripInput;
-    in.BufferRemaining = 5;
-    in.NextStrip = 2;
-    in.StripRemaining = 100;
-    in.PendingBits = 0xE0;
-    in.PendingBitCount = 3;
+TEST_F(LzwDecoder, EndOfInformationEndsTheStreamAndResetsTheTable) {
     Handle('A');
     Handle('B');
-    Handle(LzwEndCode);
-    EXPECT_EQ(0, in.BufferRemaining);
-    EXPECT_EQ(0u, in.StripRemaining);
-    EXPECT_EQ(0, in.PendingBitCount);
-    EXPECT_EQ(0, in.PendingBits);
-    EXPECT_EQ(2u, in.NextStrip);
-    EXPECT_EQ(258, Reader.Lzw.NextCode);
-    EXPECT_EQ(LzwNoCode, Reader.Lzw.PreviousCode);
-    // More of the strip's stream is more than the strip holds.
-    RefillStripBuffer();
-    EXPECT_EQ(StatusDataExhausted, StatusCode);
+    EXPECT_EQ(LzwCodeOutcome::Ended, Feed(LzwEndCode));
+    EXPECT_EQ(StatusOk, StatusCode);
+    EXPECT_EQ(258, d.NextCode);
+    EXPECT_EQ(9, d.CodeWidth);
+    EXPECT_EQ(LzwNoCode, d.PreviousCode);
+    EXPECT_EQ(0u, d.CodeBit);
+}
+
+// Spans cut anywhere, and room for any number of bytes a step, give the
+// stream's bytes; the step that meets End-of-Information says so and takes
+// nothing after it; a damaged code is status 7 with the bytes before it.
+TEST(LzwRawDecoder, SpansCutAnywhereGiveTheSameBytes) {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 5000; i++) data.push_back(static_cast<uint8_t>(i % 300 < 200 ? i / 300 : i * 37 % 11));
+    std::vector<uint8_t> stream = LzwEncode(data);
+    const size_t codeBytes = stream.size();
+    stream.insert(stream.end(), {0xAB, 0xCD});  // after End: not data
+    auto d = std::make_unique<LzwDecoderRecord>();
+    const size_t pieces[][2] = {{1, 1}, {1, 5000}, {3, 7}, {17, 3}, {5000, 1}, {40, 4096}, {100000, 100000}};
+    for (const auto& piece : pieces) {
+        ResetLzwDecoder(*d);
+        RawDecodeResult r = DecodeInPieces(*d, DecodeLzw, stream, piece[0], piece[1], data.size() + 1);
+        EXPECT_TRUE(r.Out == data) << piece[0] << " in, " << piece[1] << " out";
+        EXPECT_TRUE(r.Ended) << piece[0] << " in, " << piece[1] << " out";
+        EXPECT_EQ(0, r.Status);
+        EXPECT_EQ(codeBytes, r.Consumed) << piece[0] << " in, " << piece[1] << " out";
+    }
+    // 'A', then code 300, which has no string yet.
+    const std::vector<uint8_t> damaged = {static_cast<uint8_t>('A' >> 1), static_cast<uint8_t>('A' << 7 | 300 >> 2),
+                                          static_cast<uint8_t>(300 << 6), 0};
+    ResetLzwDecoder(*d);
+    RawDecodeResult r = DecodeInPieces(*d, DecodeLzw, damaged, 1, 100, 100);
+    EXPECT_EQ(std::vector<uint8_t>{'A'}, r.Out);
+    EXPECT_EQ(StatusBadCodeStream, r.Status);
 }
 
 // A string of 3,838 characters, the longest a table can build, fits. Strings
@@ -145,11 +175,10 @@ TEST_F(LzwDecoder, StackHoldsLongestStringAndRefusesLongerOnes) {
     };
     for (const TooLong& c : cases) {
         SetUp();
-        LzwDecoderRecord& d = Reader.Lzw;
         d.Table[258] = LzwPack('x', 258, c.Lm1);
         d.NextCode = 259;
         d.PreviousCode = 258;
-        HandleLzwCode(Reader.Lzw, c.Code);
+        Feed(c.Code);
         EXPECT_EQ(StatusBadCodeStream, StatusCode) << c.Name;
         EXPECT_LE(d.StackCount, LzwStackTop) << c.Name;
     }
