@@ -1,6 +1,9 @@
-// The decoders, one row per compression: what row delivery reads a strip
-// through, and how band reads note and restore a decoder's state. Adding a
-// compression is a decoder of its own and one row in decoder_table.cpp.
+// Every compression's outcome, one row each: the decoder row delivery reads
+// a strip through and how band reads note and restore its state, or the
+// status of a file that uses it. Adding a compression is a raw decoder of
+// its own (read/packbits_decoder.h has the shape), its glue over the strip
+// input (read/strip_decoding.h; read/packbits_strip_source.cpp is one) and
+// one row in decoder_table.cpp.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +17,9 @@ struct DecoderRow {
     // 0: decoded by the functions below; else the status of a file that uses
     // it (a compression the reader knows but does not deliver).
     uint8_t Refused;
+    // 1: refused while the description is checked, before the sizes are
+    // planned (the fax compressions); 0: when the call is planned.
+    uint8_t RefusedEarly;
     // The next n bits (1 to 32) of the decoded strip, first bit highest.
     BitSourceFn Bits;
     // The same stream in whole bytes, usable while *Pending is 0.
@@ -31,5 +37,6 @@ struct DecoderRow {
     bool (*Restore)(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove);
 };
 
-// The row of a compression, or null for one the reader does not know.
+// The row of a compression; for one the reader does not know, a row that
+// refuses it (status 5) when the call is planned.
 const DecoderRow* FindDecoder(uint16_t compression);

@@ -13,9 +13,7 @@ namespace {
 // is more than any buffer can take.
 bool PlanWholeImage(RowPlan& plan, int32_t reduction) {
     const ImageDescription& d = Reader.Description;
-    uint32_t bits = 0;
-    for (uint8_t b : d.BitsPerSample) bits += b;
-    plan.PixelBits = static_cast<uint8_t>(bits);
+    plan.PixelBits = d.DeliveredBits;
     plan.SkipLeft = 0;
     plan.SkipRight = 0;
     uint32_t r = static_cast<uint32_t>(reduction);
@@ -183,11 +181,9 @@ void PlanQuery(const ReadRequest& q, const RowPlan& plan) {
     *q.BufferSize = static_cast<int32_t>(plan.RequiredSize);
 }
 
-// A compression the reader does not know is status 5; one it knows but does
-// not deliver has a status of its own.
+// A compression the reader does not deliver fails with its row's status.
 void ChooseBitSource(RowPlan& plan) {
     const DecoderRow* decoder = Reader.Decoder;
-    if (decoder == nullptr) return Fail(StatusMalformed);
     if (decoder->Refused != StatusOk) return Fail(decoder->Refused);
     plan.BitSource = decoder->Bits;
     plan.ByteSource = decoder->Bytes;

@@ -2,6 +2,8 @@
 
 #include "core/module_state.h"
 #include "platform/memory.h"
+#include "read/decoder_table.h"
+#include "read/pixel_kinds.h"
 #include "read/reader_state.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
@@ -19,57 +21,9 @@ void ApplyDefaults(ImageDescription& d) {
     if (d.ResolutionUnit == 0) d.ResolutionUnit = ResolutionInch;
 }
 
-// Bilevel images become 1-bit palette images with a two-colour map.
-void MakeBilevelMap(ImageDescription& d, bool whiteIsZero) {
-    d.ColorMap = static_cast<uint8_t*>(MemAlloc(6));
-    if (d.ColorMap == nullptr) {
-        Fail(StatusNoMemory);
-        return;
-    }
-    d.ColorMapSize = 6;
-    uint8_t first = whiteIsZero ? 255 : 0;
-    for (int i = 0; i < 6; i++) d.ColorMap[i] = (i % 2 == 0) ? first : static_cast<uint8_t>(255 - first);
-    d.Photometric = PhotometricPalette;
-}
-
-bool BitsAre(const ImageDescription& d, uint8_t bits, uint32_t samples) {
-    if (d.SamplesPerPixel != samples) return false;
-    for (uint32_t i = 0; i < samples; i++) {
-        if (d.BitsPerSample[i] != bits) return false;
-    }
-    return true;
-}
-
-void CheckPhotometric(ImageDescription& d) {
-    switch (d.Photometric) {
-        case PhotometricWhiteIsZero:
-        case PhotometricBlackIsZero:
-            if (d.ColorMapSize != 0) return Fail(StatusMalformed);
-            if (!BitsAre(d, 1, 1)) return Fail(StatusUnsupported);
-            return MakeBilevelMap(d, d.Photometric == PhotometricWhiteIsZero);
-        case PhotometricRgb:
-            if (d.ColorMapSize != 0) return Fail(StatusMalformed);
-            if (!BitsAre(d, 8, 3)) return Fail(StatusUnsupported);
-            return;
-        case PhotometricPalette: {
-            if (d.SamplesPerPixel != 1) return Fail(StatusUnsupported);
-            uint8_t bits = d.BitsPerSample[0];
-            if (bits != 1 && bits != 4 && bits != 8) return Fail(StatusUnsupported);
-            if (d.ColorMapSize != 3u * (1u << bits)) return Fail(StatusMalformed);
-            return;
-        }
-        case PhotometricMask: return Fail(StatusUnsupported);
-        case PhotometricSeparated:
-            if (d.ColorMapSize != 0) return Fail(StatusMalformed);
-            if (!BitsAre(d, 8, 4)) return Fail(StatusUnsupported);
-            return;
-        default: return Fail(StatusMalformed);
-    }
-}
-
 void CheckCompression(const ImageDescription& d) {
-    if (d.Compression == CompressionGroup3) Fail(StatusGroup3Fax);
-    if (d.Compression == CompressionGroup4) Fail(StatusGroup4Fax);
+    const DecoderRow* decoder = FindDecoder(d.Compression);
+    if (decoder->RefusedEarly) Fail(decoder->Refused);
 }
 
 void CheckResolutionUnit(ImageDescription& d) {
@@ -97,7 +51,7 @@ void DeriveStripByteCount(ImageDescription& d) {
 void ValidateDescription(int32_t reduction) {
     ImageDescription& d = Reader.Description;
     ApplyDefaults(d);
-    CheckPhotometric(d);
+    CheckPixelKind(d);
     if (StatusCode != StatusOk) return;
     const DotRangePair& ink = d.DotRange[0];
     if (ink.Low >= ink.High && ink.High > 255) return Fail(StatusMalformed);

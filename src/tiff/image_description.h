@@ -36,4 +36,6 @@ struct ImageDescription {
     uint64_t* StripOffsets;
     Rational XResolution;
     Rational YResolution;
+    // Bits of a delivered pixel, from the reader's table of pixel kinds.
+    uint8_t DeliveredBits;
 };
