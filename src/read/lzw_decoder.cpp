@@ -85,6 +85,7 @@ void ResetLzwDecoder(LzwDecoderRecord& d) {
     if (!d.LiteralsSet) SetLiterals(d);
     d.InBits = 0;
     d.InBitCount = 0;
+    d.SkipBits = 0;
     d.StackCount = 0;
     d.CodeWidth = 9;
     d.PreviousCode = LzwNoCode;
@@ -328,12 +329,20 @@ template <uint32_t W>
     const uint8_t* in = buffer + h.Bit / 8;
     const uint32_t o = h.Bit % 8;
     uint32_t done = 0;
-    while (h.Next + 8 <= widenAt && in <= inLast && end - h.Out >= 32) {
+    // The groups that the width and the input allow, counted once.
+    uint32_t groups = 0;
+    if (in <= inLast && h.Next + 8 <= widenAt) {
+        const uint32_t byInput = static_cast<uint32_t>(inLast - in) / W + 1;
+        const uint32_t byWidth = (widenAt - h.Next) / 8;
+        groups = byInput < byWidth ? byInput : byWidth;
+    }
+    while (groups > 0 && end - h.Out >= 32) {
         done = Group<W>(h, table, in, o, end);
         if (done < 8) break;
         in += W;
         h.Next += 8;
         done = 0;
+        groups--;
     }
     h.Next += done;
     h.Bit = 8 * static_cast<uint32_t>(in - buffer) + o + done * W;
@@ -459,6 +468,23 @@ inline bool TakeCode(LzwDecoderRecord& d, const uint8_t* data, uint32_t size, ui
     return true;
 }
 
+// A code of the table whose string fits in the n bytes at out (with 3 to
+// spare), written there as HandleLzwCode and the stack would deliver it;
+// false, with nothing done, for any other. The first code of a span (whose
+// bits began in the span before) mostly comes this way.
+inline bool TakeCommonCode(LzwDecoderRecord& d, uint32_t code, uint8_t* out, uint32_t n, uint32_t* done) {
+    if (d.PreviousCode == LzwNoCode || code >= d.NextCode || code - LzwClear < 2u || d.NextCode >= LzwTableSize) {
+        return false;
+    }
+    const LzwEntry e = d.Table[code];
+    const uint32_t lm1 = LzwLm1(e);
+    if (lm1 >= LzwStackTop || lm1 + 4 > n) return false;
+    GrowTable(d, static_cast<uint8_t>(WriteChunks(d.Table, out, e)));
+    d.PreviousCode = static_cast<uint16_t>(code);
+    *done += lm1 + 1;
+    return true;
+}
+
 // The hot loop wants a span it can read 14 bytes ahead in.
 constexpr uint32_t HotLeast = 16;
 // Spans are taken in windows whose bit places fit 32 bits.
@@ -474,6 +500,13 @@ CodecStep DecodeLzw(LzwDecoderRecord& d, ByteSpan in, OutSpan out) {
     uint32_t at = 0;
     uint32_t done = 0;
     CodecStep step{0, 0, StatusOk, 0};
+    if (d.SkipBits != 0 && size > 0 && n > 0) {
+        // The byte a full output cut, handed over again: its bits not yet taken.
+        d.InBits = data[0] & (0xFFu >> d.SkipBits);
+        d.InBitCount = static_cast<uint8_t>(8 - d.SkipBits);
+        d.SkipBits = 0;
+        at = 1;
+    }
     while (done < n) {
         if (d.StackCount > 0) {
             done += DeliverStack(d, dst + done, n - done);
@@ -496,6 +529,7 @@ CodecStep DecodeLzw(LzwDecoderRecord& d, ByteSpan in, OutSpan out) {
         }
         uint32_t code = 0;
         if (!TakeCode(d, data, size, at, code)) break;
+        if (TakeCommonCode(d, code, dst + done, n - done, &done)) continue;
         const LzwCodeOutcome outcome = HandleLzwCode(d, static_cast<uint16_t>(code));
         if (outcome == LzwCodeOutcome::Damaged) {
             step.Status = StatusBadCodeStream;
@@ -505,6 +539,13 @@ CodecStep DecodeLzw(LzwDecoderRecord& d, ByteSpan in, OutSpan out) {
             step.Ended = 1;
             break;
         }
+    }
+    if (done == n && d.InBitCount > 0 && d.InBitCount < 8 && at > 0) {
+        // Left to the next span, which then starts the hot loop at once.
+        d.SkipBits = static_cast<uint8_t>(8 - d.InBitCount);
+        d.InBits = 0;
+        d.InBitCount = 0;
+        at--;
     }
     step.Consumed = at;
     step.Produced = done;

@@ -43,6 +43,9 @@ inline uint8_t LzwSuffix(LzwEntry e) { return static_cast<uint8_t>(LzwChunk(e) >
 struct LzwDecoderRecord {
     uint32_t InBits;          // input bits taken but in no code yet: the low InBitCount bits
     uint8_t InBitCount;       // 0 to 19
+    // Bits already taken of the first byte of the next span (1 to 7), whose
+    // byte a full output cut and left unconsumed; 0: none.
+    uint8_t SkipBits;
     uint16_t StackCount;      // characters on Stack not yet delivered; the next is Stack[3841 - StackCount]
     uint8_t CodeWidth;        // 9 to 12
     uint16_t PreviousCode;    // LzwNoCode after a reset or Clear
@@ -77,8 +80,11 @@ LzwCodeOutcome HandleLzwCode(LzwDecoderRecord& d, uint16_t code);
 // clean table never meets (the state is then unusable).
 bool ReplayLzwCode(LzwDecoderRecord& d, uint16_t code, uint8_t* first);
 // Decodes from in into out until out is full, in is used up (every byte of
-// it consumed, a code's first bits kept), the stream's End-of-Information
-// (Ended; what follows it is not read) or a damaged code (Status 7). Codes
-// are read only while out has room. Bytes of out past Produced may be
-// overwritten.
+// it consumed, a code's first bits kept in the record), the stream's
+// End-of-Information (Ended; what follows it is not read) or a damaged code
+// (Status 7). Codes are read only while out has room. When out fills with a
+// byte part-taken, Consumed leaves that byte out and the record notes its
+// bits taken: the next span begins with it, as any caller hands over the
+// bytes not consumed, and the fast loop starts there without a slow code.
+// Bytes of out past Produced may be overwritten.
 CodecStep DecodeLzw(LzwDecoderRecord& d, ByteSpan in, OutSpan out);

@@ -33,6 +33,7 @@ void HandOverRawBits(LzwDecoderRecord& d) {
     d.CodeBit = StripBitPosition();
     d.InBits = count != 0 ? static_cast<uint32_t>(in.PendingBits) >> (8 - count) : 0;
     d.InBitCount = static_cast<uint8_t>(count);
+    d.SkipBits = 0;
     in.PendingBits = 0;
     in.PendingBitCount = 0;
 }
