@@ -2,11 +2,10 @@
 
 #include "core/module_state.h"
 #include "platform/memory.h"
+#include "read/chunk_map.h"
 #include "read/reader_state.h"
 
 namespace {
-
-int64_t RowsPerStrip() { return Reader.Description.RowsPerStrip; }
 
 // The note that a band starting at row uses, or -1 when row starts none;
 // `exact` asks for the note of that row itself (noting), else the nearest
@@ -38,7 +37,7 @@ bool TakeNote(DecoderCheckpoint& note) {
 void PlanCheckpoints(int64_t firstBandRow, int64_t bandRows) {
     CheckpointTable& t = Reader.Checkpoints;
     const DecoderRow* decoder = Reader.Decoder;
-    if (decoder == nullptr || decoder->Note == nullptr || RowsPerStrip() <= bandRows) return;
+    if (decoder == nullptr || decoder->Note == nullptr || RowsPerChunk() <= bandRows) return;
     int64_t bands = firstBandRow / bandRows + 1;
     int64_t every = (bands + CheckpointBudget - 1) / CheckpointBudget;
     uint32_t count = static_cast<uint32_t>((bands + every - 1) / every);
@@ -60,10 +59,11 @@ void ReleaseCheckpoints() {
 void NoteRowStart() {
     if (Reader.Checkpoints.Notes == nullptr) return;
     int64_t row = Reader.DecodeRow;
-    if (row % RowsPerStrip() == 0) return;  // a strip's first row needs no note
+    const ChunkPlace at = ChunkOfRow(static_cast<uint32_t>(row));
+    if (at.RowInChunk == 0) return;  // a chunk's first row needs no note
     int64_t note = NoteIndex(row, true);
     if (note < 0 || Reader.Checkpoints.Notes[note].Row == row) return;
-    if (Reader.StripInput.NextStrip != static_cast<uint64_t>(row / RowsPerStrip()) + 1) return;
+    if (Reader.StripInput.NextStrip != static_cast<uint64_t>(at.Chunk) + 1) return;
     DecoderCheckpoint taken{row, 0, {0, 0, 0, 0}};
     if (TakeNote(taken)) Reader.Checkpoints.Notes[note] = taken;
 }
@@ -74,10 +74,10 @@ bool StartAtCheckpoint(int64_t row) {
     if (note < 0) return false;
     const DecoderCheckpoint& n = Reader.Checkpoints.Notes[note];
     int64_t noted = NoteRow(note);
-    if (n.Row != noted || noted / RowsPerStrip() != row / RowsPerStrip() || noted % RowsPerStrip() == 0) return false;
-    uint32_t strip = static_cast<uint32_t>(row / RowsPerStrip());
-    uint32_t rowsAbove = static_cast<uint32_t>(noted % RowsPerStrip());
-    if (!Reader.Decoder->Restore(n, strip, rowsAbove)) {
+    if (n.Row != noted || noted < 0) return false;
+    const ChunkPlace from = ChunkOfRow(static_cast<uint32_t>(noted));
+    if (from.Chunk != ChunkOfRow(static_cast<uint32_t>(row)).Chunk || from.RowInChunk == 0) return false;
+    if (!Reader.Decoder->Restore(n, from.Chunk, from.RowInChunk)) {
         ResetStripInput();
         return false;
     }

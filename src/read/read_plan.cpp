@@ -2,6 +2,7 @@
 
 #include "core/module_state.h"
 #include "platform/file.h"
+#include "read/chunk_map.h"
 #include "read/reader_state.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
@@ -33,8 +34,6 @@ void ResolveRowsPerStrip() {
     }
     if (d.RowsPerStrip > d.ImageLength) d.RowsPerStrip = d.ImageLength;
 }
-
-int64_t RowsPerStrip() { return Reader.Description.RowsPerStrip; }
 
 // An uncompressed row inside a strip is found by its offset: the strip is
 // opened there, so a band that starts deep in one large strip costs nothing
@@ -69,7 +68,8 @@ void StartAtStripRow(uint32_t strip, int64_t above, int64_t row) {
 }
 
 void StartAtRow(int64_t row) {
-    StartAtStripRow(static_cast<uint32_t>(row / RowsPerStrip()), row % RowsPerStrip(), row);
+    const ChunkPlace at = ChunkOfRow(static_cast<uint32_t>(row));
+    StartAtStripRow(at.Chunk, at.RowInChunk, row);
 }
 
 void StartProgress(int64_t total) { Reader.Progress = ProgressCounters{total, 0}; }
@@ -113,7 +113,7 @@ void PlanBottomUp(const ReadRequest& q, RowPlan& plan) {
     if (*q.BufferSize < plan.RequiredSize) {
         if (!OpenBandRead(q, plan)) return;
         // Bands of whole strips, so that every band but the first starts a strip.
-        if (RowsPerStrip() < r.BandRows) r.BandRows -= r.BandRows % RowsPerStrip();
+        if (RowsPerChunk() < r.BandRows) r.BandRows -= r.BandRows % RowsPerChunk();
         int64_t rest = plan.OutRows % r.BandRows;
         if (rest == 0) rest = r.BandRows;
         r.NextBandRow = plan.OutRows - rest;
@@ -236,12 +236,12 @@ struct FileSpan {
 // whole strip's, as a compressed row needs the strip decoded from its start.
 FileSpan SpanOfRow(uint32_t row, uint64_t rowBytes) {
     const ImageDescription& d = Reader.Description;
-    const uint32_t strip = row / static_cast<uint32_t>(RowsPerStrip());
-    if (strip >= d.StripCount) return FileSpan{UINT64_MAX, UINT64_MAX};
-    const uint64_t start = d.StripOffsets[strip];
-    const uint64_t end = start + d.StripByteCounts[strip];
+    const ChunkPlace place = ChunkOfRow(row);
+    if (place.Chunk >= ChunkCount()) return FileSpan{UINT64_MAX, UINT64_MAX};
+    const uint64_t start = ChunkOffset(place.Chunk);
+    const uint64_t end = start + ChunkByteCount(place.Chunk);
     if (d.Compression != CompressionNone) return FileSpan{start, end};
-    uint64_t at = start + static_cast<uint64_t>(row % static_cast<uint32_t>(RowsPerStrip())) * rowBytes;
+    uint64_t at = start + static_cast<uint64_t>(place.RowInChunk) * rowBytes;
     if (at > end) at = end;
     return FileSpan{at, at + rowBytes < end ? at + rowBytes : end};
 }
@@ -282,8 +282,8 @@ void SkipDroppedRows(const RowPlan& plan) {
     // and only a run long enough to be worth a seek.
     if (inStrip && (d.Compression != CompressionNone || gap * plan.Geometry.FileRowBytes < SeekWorthBytes)) return;
     const uint32_t row = static_cast<uint32_t>(r.DecodeRow) + gap;
-    const uint32_t rowsPerStrip = static_cast<uint32_t>(RowsPerStrip());
-    StartAtStripRow(row / rowsPerStrip, row % rowsPerStrip, row);
+    const ChunkPlace at = ChunkOfRow(row);
+    StartAtStripRow(at.Chunk, at.RowInChunk, row);
     // The strip is opened now, not as its first row begins, so that the file
     // layer learns after the seek how much of what follows is read, when its
     // next fetch starts there.

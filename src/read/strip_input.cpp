@@ -5,16 +5,9 @@
 #include "core/module_state.h"
 #include "platform/file.h"
 #include "read/bit_pieces.h"
+#include "read/chunk_map.h"
 #include "read/fill_order.h"
 #include "read/reader_state.h"
-
-uint32_t RowsOfStrip(uint32_t k) {
-    const ImageDescription& d = Reader.Description;
-    uint64_t first = static_cast<uint64_t>(k) * d.RowsPerStrip;
-    uint64_t left = first < d.ImageLength ? d.ImageLength - first : 0;
-    uint64_t rows = d.RowsPerStrip != 0 && d.RowsPerStrip < left ? d.RowsPerStrip : left;
-    return rows > 0 ? static_cast<uint32_t>(rows) : 1;
-}
 
 namespace {
 
@@ -66,7 +59,7 @@ void OpenNextStrip() {
     StartAtStrip(k + 1);
     if (!SeekStripOffset(d.StripOffsets[k])) return Fail(StatusShortTransfer);
     in.StripRemaining = d.StripByteCounts[k];
-    in.RowsLeft = RowsOfStrip(k);
+    in.RowsLeft = RowsOfChunk(k);
 }
 
 void BeginFileRow() {
@@ -108,7 +101,7 @@ void OpenStripAt(uint32_t strip, uint32_t skip, uint32_t rowsAbove) {
     if (!SeekStripOffset(d.StripOffsets[strip] + skip)) Fail(StatusShortTransfer);
     in.StripRemaining = d.StripByteCounts[strip] - skip;
     // The next row begins this one's rows: it takes one of them.
-    in.RowsLeft = RowsOfStrip(strip) - rowsAbove;
+    in.RowsLeft = RowsOfChunk(strip) - rowsAbove;
 }
 
 namespace {

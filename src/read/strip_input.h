@@ -35,9 +35,6 @@ struct DecodedBitsRecord {
     uint8_t PendingBitCount;  // 0 to 7
 };
 
-// Rows of strip k: RowsPerStrip, the last strip what is left of the image
-// (at least 1).
-uint32_t RowsOfStrip(uint32_t k);
 // Seeks the input file to a strip table's offset; false when the file layer
 // cannot reach it.
 bool SeekStripOffset(uint64_t at);

@@ -3,6 +3,7 @@
 // byte stream would stand after the same rows.
 #include "core/module_state.h"
 #include "platform/file.h"
+#include "read/chunk_map.h"
 #include "read/fill_order.h"
 #include "read/reader_state.h"
 #include "read/strip_input.h"
@@ -49,7 +50,7 @@ RowRun PlanRowRun(uint32_t strip, uint64_t start, uint64_t avail, uint32_t rowsL
             WholeRows(end, d.StripByteCounts[next], rowBytes) == 0) {
             return run;
         }
-        run = RowRun{next, RowsOfStrip(next), d.StripByteCounts[next], run.Rows};
+        run = RowRun{next, RowsOfChunk(next), d.StripByteCounts[next], run.Rows};
         start = end;
     }
 }
@@ -67,7 +68,7 @@ uint32_t TakeRowRun(uint8_t* first, uintptr_t step, uint32_t rowBytes, uint32_t 
     const uint32_t strip = opens ? in.NextStrip : in.NextStrip - 1;
     const uint64_t avail = opens ? d.StripByteCounts[strip] : in.StripRemaining;
     const uint64_t start = d.StripOffsets[strip] + d.StripByteCounts[strip] - avail;
-    RowRun run = PlanRowRun(strip, start, avail, opens ? RowsOfStrip(strip) : in.RowsLeft, rowBytes, rows);
+    RowRun run = PlanRowRun(strip, start, avail, opens ? RowsOfChunk(strip) : in.RowsLeft, rowBytes, rows);
     if (run.Rows == 0) return 0;
     if (opens && !SeekStripOffset(start)) {
         Fail(StatusShortTransfer);
