@@ -4,11 +4,11 @@
 
 #include "core/module_state.h"
 #include "core/progress.h"
+#include "pixels/red_blue_swap.h"
 #include "read/read_plan.h"
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
 #include "read/sub_sampling.h"
-#include "tiff/red_blue_swap.h"
 #include "tiff/tiff_codes.h"
 
 void PutBits(uint32_t n, uint32_t value) {

@@ -4,9 +4,9 @@
 
 #include "core/module_state.h"
 #include "core/progress.h"
+#include "pixels/red_blue_swap.h"
 #include "read/reader_state.h"
 #include "read/sub_sampling.h"
-#include "tiff/red_blue_swap.h"
 #include "tiff/tiff_codes.h"
 
 namespace {

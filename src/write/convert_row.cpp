@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "core/module_state.h"
+#include "pixels/red_blue_swap.h"
 #include "tiff/tiff_codes.h"
 #include "write/strip_output.h"
-#include "tiff/red_blue_swap.h"
 #include "write/writer_state.h"
 
 namespace {

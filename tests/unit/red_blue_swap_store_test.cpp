@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "pixels/red_blue_swap.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
 #include "vortiff.h"
-#include "tiff/red_blue_swap.h"
 
 namespace {
 

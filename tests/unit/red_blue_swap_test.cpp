@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tiff/red_blue_swap.h"
+#include "pixels/red_blue_swap.h"
 
 namespace {
 

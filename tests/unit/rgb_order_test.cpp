@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tiff/rgb_order.h"
+#include "pixels/rgb_order.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The BITMAPINFOHEADER and colour table that a read writes at Header.
+// The BITMAPINFOHEADER and colour table that a read writes at the host's Header
+// (the writer's write/bitmap_header.h parses the one a store is given).
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "tiff/red_blue_swap.h"
+#include "pixels/red_blue_swap.h"
 
-#include "tiff/rgb_order.h"
+#include "pixels/rgb_order.h"
 
 #include "platform/cpu_features.h"
 

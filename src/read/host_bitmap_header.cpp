@@ -1,4 +1,4 @@
-#include "read/bitmap_header.h"
+#include "read/host_bitmap_header.h"
 
 #include "read/reader_state.h"
 #include "tiff/little_endian.h"
