@@ -106,7 +106,7 @@ std::string ParseWindow(const std::string& text, uint32_t corners[4]) {
         const bool last = i == 3;
         if (last != (comma == std::string::npos)) return "--window needs X0,Y0,X1,Y1, not \"" + text + "\"";
         int64_t number = 0;
-        std::string error = ParseNumber("--window", rest.substr(0, comma), 0, 65535, &number);
+        std::string error = ParseNumber("--window", rest.substr(0, comma), 0, UINT32_MAX, &number);
         if (!error.empty()) return error;
         corners[i] = static_cast<uint32_t>(number);
         rest = last ? "" : rest.substr(comma + 1);

@@ -31,5 +31,5 @@ std::string ParseNumber(const std::string& option, const std::string& text, int6
 // A byte count with an optional K, M or G suffix (powers of 1024).
 std::string ParseByteCount(const std::string& option, const std::string& text, int64_t* value);
 
-// "X0,Y0,X1,Y1": the inclusive corners of a rectangle, each 0 to 65535.
+// "X0,Y0,X1,Y1": the inclusive corners of a rectangle, each 0 to 2^32 - 1.
 std::string ParseWindow(const std::string& text, uint32_t corners[4]);

@@ -143,10 +143,12 @@ class TiffToBmp(ToolCase):
         reduced = Image.new("RGB", ((width + 2) // 3, (height + 2) // 3))
         reduced.putdata([image.getpixel((x, y)) for y in range(0, height, 3) for x in range(0, width, 3)])
         self.assertEqual(bmp_rgb(self.path("reduced.bmp")), (reduced.size, reduced.tobytes()))
-        # The window runs past the right edge: it is clipped to the image.
-        self.assertSucceeds("read", "rgb.tif", "window.bmp", "--window", "5,7,500,20")
+        # The window runs past the right edge: it is clipped to the image;
+        # corners take the library's 32-bit coordinates.
         window = image.crop((5, 7, width, 21))
-        self.assertEqual(bmp_rgb(self.path("window.bmp")), (window.size, window.tobytes()))
+        for right in ("500", "4294967295"):
+            self.assertSucceeds("read", "rgb.tif", "window.bmp", "--window", "5,7," + right + ",20")
+            self.assertEqual(bmp_rgb(self.path("window.bmp")), (window.size, window.tobytes()), right)
 
     def test_resolution_reaches_the_bmp(self):
         files.save_pillow_tiff(self.path("dpi.tif"), "RGB", dpi=300)
