@@ -8,6 +8,7 @@
 #include "read/read_plan.h"
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
+#include "read/row_source.h"
 #include "read/sub_sampling.h"
 #include "tiff/tiff_codes.h"
 
