@@ -118,9 +118,6 @@ void ExplainLayout(const TiffTags& tags, std::vector<std::string>* out) {
         out->push_back("Orientation " + std::to_string(tags.Orientation) + (name ? std::string(" (") + name + ")" : "") +
                        " is not read; only 1 (rows from the top, columns from the left) is");
     }
-    if (tags.StripCount > 16383) {
-        out->push_back("the image has " + std::to_string(tags.StripCount) + " strips; at most 16383 are read");
-    }
     if (!tags.Tiled && tags.StripCount == 0) out->push_back("the file gives no strips (StripOffsets)");
     if (tags.StripCount > 1 && tags.RowsPerStrip == kTagNotGiven) {
         out->push_back("the file has " + std::to_string(tags.StripCount) + " strips but does not say their height (RowsPerStrip)");

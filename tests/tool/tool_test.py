@@ -411,6 +411,20 @@ class Refusals(ToolCase):
                     self.assertNotRegex(done.stderr + done.stdout, r"\bstores?\b|callback|bitmap header")
                     self.assertFalse(os.path.exists(self.path("out.bmp")))
 
+    def test_a_damaged_file_of_many_strips_is_not_blamed_on_their_count(self):
+        # 17,000 LZW strips of one row, which the reader takes; the last one
+        # damaged, which it refuses (status 7), for that reason alone.
+        files.picture("P", 3, 17000).save(self.path("tall.tif"), "TIFF")
+        strips = files.tiffcp(self.path("tall.tif"), self.path("strips.tif"), "-c", "lzw", "-r", "1")
+        self.assertSucceeds("read", "strips.tif", "tall.bmp")
+        with Image.open(strips) as image:
+            offset, count = image.tag_v2[273][-1], image.tag_v2[279][-1]
+        with open(strips, "r+b") as f:
+            f.seek(offset)
+            f.write(b"\xff" * count)
+        done = self.assertFailsClearly("strips.tif", "read", "strips.tif", "out.bmp")
+        self.assertNotIn("strips", done.stderr.replace("strips.tif", ""))
+
     def test_store_that_cannot_create_its_file_gives_the_systems_reason(self):
         files.picture("RGB").save(self.path("good.bmp"))
         os.mkdir(self.path("folder.tif"))
