@@ -53,12 +53,11 @@ void StartAtStrip(uint32_t strip) {
 
 void OpenNextStrip() {
     StripInputRecord& in = Reader.StripInput;
-    const ImageDescription& d = Reader.Description;
-    if (in.NextStrip >= d.StripCount) return Fail(StatusDataExhausted);
+    if (in.NextStrip >= ChunkCount()) return Fail(StatusDataExhausted);
     uint32_t k = in.NextStrip;
     StartAtStrip(k + 1);
-    if (!SeekStripOffset(d.StripOffsets[k])) return Fail(StatusShortTransfer);
-    in.StripRemaining = d.StripByteCounts[k];
+    if (!SeekStripOffset(ChunkOffset(k))) return Fail(StatusShortTransfer);
+    in.StripRemaining = ChunkByteCount(k);
     in.RowsLeft = RowsOfChunk(k);
 }
 
@@ -87,19 +86,18 @@ void RefillStripBuffer() {
 uint64_t StripBytePosition() {
     const StripInputRecord& in = Reader.StripInput;
     const ImageDescription& d = Reader.Description;
-    if (in.NextStrip == 0 || in.NextStrip > d.StripCount || d.StripByteCounts == nullptr) return 0;
-    return d.StripByteCounts[in.NextStrip - 1] - in.StripRemaining -
+    if (in.NextStrip == 0 || in.NextStrip > ChunkCount() || d.StripByteCounts == nullptr) return 0;
+    return ChunkByteCount(in.NextStrip - 1) - in.StripRemaining -
            in.BufferRemaining;
 }
 
 uint64_t StripBitPosition() { return 8 * StripBytePosition() - Reader.StripInput.PendingBitCount; }
 
 void OpenStripAt(uint32_t strip, uint32_t skip, uint32_t rowsAbove) {
-    const ImageDescription& d = Reader.Description;
     StripInputRecord& in = Reader.StripInput;
     StartAtStrip(strip + 1);
-    if (!SeekStripOffset(d.StripOffsets[strip] + skip)) Fail(StatusShortTransfer);
-    in.StripRemaining = d.StripByteCounts[strip] - skip;
+    if (!SeekStripOffset(ChunkOffset(strip) + skip)) Fail(StatusShortTransfer);
+    in.StripRemaining = ChunkByteCount(strip) - skip;
     // The next row begins this one's rows: it takes one of them.
     in.RowsLeft = RowsOfChunk(strip) - rowsAbove;
 }

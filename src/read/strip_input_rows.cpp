@@ -34,7 +34,6 @@ uint64_t WholeRows(uint64_t start, uint64_t avail, uint32_t rowBytes) {
 // that begin where the one before ends.
 RowRun PlanRowRun(uint32_t strip, uint64_t start, uint64_t avail, uint32_t rowsLeft, uint32_t rowBytes,
                   uint32_t rows) {
-    const ImageDescription& d = Reader.Description;
     RowRun run{strip, rowsLeft, avail, 0};
     for (;;) {
         uint64_t n = WholeRows(start, run.BytesLeft, rowBytes);
@@ -46,11 +45,11 @@ RowRun PlanRowRun(uint32_t strip, uint64_t start, uint64_t avail, uint32_t rowsL
         if (run.RowsLeft > 0 || run.Rows == rows) return run;
         uint64_t end = start + n * rowBytes;
         uint32_t next = run.Strip + 1;
-        if (next >= d.StripCount || d.StripOffsets[next] != end ||
-            WholeRows(end, d.StripByteCounts[next], rowBytes) == 0) {
+        if (next >= ChunkCount() || ChunkOffset(next) != end ||
+            WholeRows(end, ChunkByteCount(next), rowBytes) == 0) {
             return run;
         }
-        run = RowRun{next, RowsOfChunk(next), d.StripByteCounts[next], run.Rows};
+        run = RowRun{next, RowsOfChunk(next), ChunkByteCount(next), run.Rows};
         start = end;
     }
 }
@@ -64,10 +63,10 @@ uint32_t TakeRowRun(uint8_t* first, uintptr_t step, uint32_t rowBytes, uint32_t 
     if (rows > RunByteLimit / rowBytes) rows = RunByteLimit / rowBytes > 0 ? RunByteLimit / rowBytes : 1;
     // The next row opens strip NextStrip, or goes on in the strip before it.
     const bool opens = in.RowsLeft == 0;
-    if (opens && in.NextStrip >= d.StripCount) return 0;
+    if (opens && in.NextStrip >= ChunkCount()) return 0;
     const uint32_t strip = opens ? in.NextStrip : in.NextStrip - 1;
-    const uint64_t avail = opens ? d.StripByteCounts[strip] : in.StripRemaining;
-    const uint64_t start = d.StripOffsets[strip] + d.StripByteCounts[strip] - avail;
+    const uint64_t avail = opens ? ChunkByteCount(strip) : in.StripRemaining;
+    const uint64_t start = ChunkOffset(strip) + ChunkByteCount(strip) - avail;
     RowRun run = PlanRowRun(strip, start, avail, opens ? RowsOfChunk(strip) : in.RowsLeft, rowBytes, rows);
     if (run.Rows == 0) return 0;
     if (opens && !SeekStripOffset(start)) {
