@@ -3,11 +3,10 @@ tiffcp (`-c lzw:2`, horizontal differencing) and tifffile. Each must read,
 whole, reduced, through windows (also ones that start right of column 0)
 and in bands, to the pixels that Pillow decodes; a read followed by a store
 must give a file that Pillow decodes to the same pixels; to_pil() and
-from_pil() must agree with Pillow. Writes its files into the folder given
+from_pil() must agree with Pillow. The files come from ../peer_files.py. Writes its files into the folder given
 as the only argument. VORTIFF_LIBRARY names the library to load."""
 import os
 import shutil
-import subprocess
 import sys
 
 import numpy
@@ -15,84 +14,10 @@ from PIL import Image
 
 import vortiff
 
-WIDTH, HEIGHT = 45, 31
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from peer_files import HEIGHT, peer_files, pillow_pixels, refused_differencing_file  # noqa: E402
+
 WINDOWS = [(0, 0, 44, 30), (7, 2, 38, 29), (1, 0, 1, 30), (44, 30, 60, 40), (20, 5, 100, 12)]
-
-
-def picture(mode):
-    y, x = numpy.mgrid[0:HEIGHT, 0:WIDTH]
-    planes = [(x * 5 + y * 3 + c * 70 + (x > 30) * 90 + (x * y) % 7) % 256 for c in range(4)]
-    if mode == "1":
-        return Image.fromarray(((x + y) % 3 == 0) | (x > 30)).convert("1")
-    if mode == "P":
-        image = Image.fromarray(planes[0].astype(numpy.uint8), "L").convert("P")
-        image.putpalette([(i * 7) % 256 for i in range(768)])
-        return image
-    bands = len(mode)
-    return Image.fromarray(numpy.stack(planes[:bands], axis=2).astype(numpy.uint8), mode)
-
-
-def pillow_file(folder, name, mode, **options):
-    path = os.path.join(folder, name)
-    picture(mode).save(path, "TIFF", **options)
-    return path
-
-
-def tiffcp_file(folder, name, mode, *options):
-    source = pillow_file(folder, "source-" + name, mode)
-    path = os.path.join(folder, name)
-    subprocess.run(["tiffcp"] + list(options) + [source, path], check=True)
-    return path
-
-
-def tifffile_file(folder, name, mode, **options):
-    import tifffile
-    path = os.path.join(folder, name)
-    data = numpy.asarray(picture(mode))
-    if mode == "P":
-        table = numpy.asarray(picture(mode).getpalette()[:768], dtype=numpy.uint16).reshape(256, 3).T * 257
-        tifffile.imwrite(path, data, photometric="palette", colormap=table, **options)
-    else:
-        tifffile.imwrite(path, data, photometric={"RGB": "rgb", "CMYK": "separated"}[mode], **options)
-    return path
-
-
-def peer_files(folder):
-    """(name, path, differenced) of every peer file that the library reads."""
-    files = [
-        ("pillow RGB LZW with predictor", pillow_file(folder, "p-rgb-lzw2.tif", "RGB", compression="tiff_lzw",
-                                                      tiffinfo={317: 2}), True),
-        ("pillow P LZW with predictor", pillow_file(folder, "p-p-lzw2.tif", "P", compression="tiff_lzw",
-                                                    tiffinfo={317: 2}), True),
-        ("pillow CMYK LZW with predictor", pillow_file(folder, "p-cmyk-lzw2.tif", "CMYK", compression="tiff_lzw",
-                                                       tiffinfo={317: 2}), True),
-        ("pillow RGB", pillow_file(folder, "p-rgb.tif", "RGB"), False),
-        ("pillow 1-bit LZW", pillow_file(folder, "p-1-lzw.tif", "1", compression="tiff_lzw"), False),
-        ("tiffcp RGB lzw:2", tiffcp_file(folder, "c-rgb-lzw2.tif", "RGB", "-c", "lzw:2"), True),
-        ("tiffcp P lzw:2, big-endian, 4 rows a strip",
-         tiffcp_file(folder, "c-p-lzw2.tif", "P", "-c", "lzw:2", "-B", "-r", "4"), True),
-        ("tiffcp CMYK lzw:2", tiffcp_file(folder, "c-cmyk-lzw2.tif", "CMYK", "-c", "lzw:2", "-r", "7"), True),
-    ]
-    try:
-        import tifffile  # noqa: F401
-    except ImportError:
-        print("python binding: tifffile is not installed, its files are left out")
-        return files
-    # tifffile needs imagecodecs for LZW (and so for its predictor); its
-    # uncompressed files still bring their own layout and byte order.
-    files += [
-        ("tifffile RGB, big-endian, 4 rows a strip",
-         tifffile_file(folder, "t-rgb.tif", "RGB", byteorder=">", rowsperstrip=4), False),
-        ("tifffile CMYK", tifffile_file(folder, "t-cmyk.tif", "CMYK"), False),
-        ("tifffile palette", tifffile_file(folder, "t-p.tif", "P", rowsperstrip=5), False),
-    ]
-    return files
-
-
-def pillow_pixels(path):
-    with Image.open(path) as image:
-        image.load()
-        return numpy.asarray(image if image.mode == "CMYK" else image.convert("RGB"))
 
 
 def colours(bitmap):
@@ -161,8 +86,7 @@ def check_without_numpy(name, path):
 
 def check_refused_differencing(folder):
     """Differencing of 1-bit samples cannot be undone: refused, never passed on."""
-    path = pillow_file(folder, "p-1-lzw2.tif", "1", compression="tiff_lzw")
-    subprocess.run(["tiffset", "-s", "317", "2", path], check=True)
+    path = refused_differencing_file(folder)
     for call in (lambda: vortiff.read(path), lambda: vortiff.read(path, reduction=2),
                  lambda: list(vortiff.bands(path, 8))):
         try:
