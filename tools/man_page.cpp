@@ -40,15 +40,6 @@ void PrintBlock(const char* text) {
     std::fputs(".fi\n", stdout);
 }
 
-// The help text without its first line ("Usage: ...") and the blank after it.
-const char* AfterUsage(const char* text) {
-    const char* p = text;
-    for (int lines = 0; lines < 2 && *p != '\0'; ++p) {
-        if (*p == '\n') ++lines;
-    }
-    return p;
-}
-
 // "vortiff read IN.tif OUT.bmp [OPTIONS]": a help text's usage line.
 std::string UsageOf(const char* text) {
     std::string line;
@@ -87,7 +78,8 @@ int PrintManPage(const char* version) {
     for (size_t i = 1; i < count; ++i) std::printf("%s\n", TroffLine(UsageOf(entries[i].Text)).c_str());
     std::fputs("vortiff \\-\\-help | \\-\\-version\n.fi\n", stdout);
     std::fputs(".SH DESCRIPTION\n", stdout);
-    PrintBlock(AfterUsage(entries[0].Text));
+    // Every help text whole, so that the page holds all that --help says.
+    PrintBlock(entries[0].Text);
     std::fputs(".SH COMMANDS\n", stdout);
     for (size_t i = 1; i < count; ++i) {
         std::printf(".SS %s\n", entries[i].Command);
