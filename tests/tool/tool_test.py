@@ -535,9 +535,10 @@ class ChangedInput(ToolCase):
         self.assertEqual(bmp_rgb(self.path("out.bmp")), expected_rgb(self.path("in.tif")))
 
 
-@unittest.skipIf(UNDER_WINE or shutil.which("man") is None, "the man page is made and read natively")
 class ManPage(ToolCase):
     def test_man_page_has_its_sections_and_fits_80_columns(self):
+        if UNDER_WINE or shutil.which("man") is None:
+            self.skipTest("the man page is made and read natively")
         page = self.assertSucceeds("--man-page").stdout
         for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "EXIT STATUS", "EXAMPLES"):
             self.assertRegex(page, r"(?m)^\.SH \"?%s\"?$" % section)
