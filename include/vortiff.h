@@ -97,11 +97,14 @@ typedef struct VortiffBitmapInfoHeader {
                                  at biSize bytes; the longer headers' further fields are not used), other
                                  sizes are StatusMalformed */
     int32_t biWidth;          /* pixels per row */
-    int32_t biHeight;         /* rows; positive: bottom-up */
+    int32_t biHeight;         /* rows; positive: bottom-up. ReadTIFF writes it positive; StoreTIFF also takes
+                                 a negative one, a top-down bitmap (its first row in memory is the image's
+                                 top row), in one call and in every part, and stores the image it shows */
     uint16_t biPlanes;        /* 1 */
     uint16_t biBitCount;      /* 1, 4, 8, 24 or 32 */
     uint32_t biCompression;   /* 0 */
-    uint32_t biSizeImage;     /* 0 */
+    uint32_t biSizeImage;     /* ReadTIFF writes 0; StoreTIFF takes 0 or the true size (bytes per padded row
+                                 times the row count), any other value is StatusMalformed */
     int32_t biXPelsPerMeter;  /* horizontal resolution, 0 if unknown: see below */
     int32_t biYPelsPerMeter;  /* vertical resolution, 0 if unknown. ReadTIFF converts the file's unsigned
                                  fraction exactly in integers (per inch: rounded, halves to even; per

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bmp_file.h"
+#include "host_os.h"
 #include "pixel_rows.h"
 #include "tiff_query.h"
 
@@ -26,6 +27,13 @@ bool WriteHeaders(BmpOutput* output, const VortiffBitmapInfoHeader& info, const 
 
 std::string OpenBmpOutput(BmpOutput* output, const std::string& path) {
     output->Path = path;
+    if (path == "-") {
+        SetStdoutBinary();
+        output->ToStdout = true;
+        output->File = stdout;
+        output->Path = "standard output";
+        return "";
+    }
     const std::string error = OpenSafeOutput(path, &output->Safe);
     output->File = output->Safe.File;
     return error;
@@ -53,11 +61,17 @@ bool WriteBand(BmpOutput* output, const uint8_t* header, const uint8_t* bits) {
 }
 
 bool FinishBmpOutput(BmpOutput* output) {
+    if (output->ToStdout) return std::fflush(stdout) == 0 && !std::ferror(stdout);
     output->File = nullptr;
     return CommitSafeOutput(&output->Safe);
 }
 
 void AbandonBmpOutput(BmpOutput* output) {
+    // What went to standard output is gone; the reader sees it end short.
+    if (output->ToStdout) {
+        std::fflush(stdout);
+        return;
+    }
     output->File = nullptr;
     DiscardSafeOutput(&output->Safe);
 }

@@ -17,11 +17,13 @@ struct BmpOutput {
     bool InksToRgb = false;     // four inks become 24-bit RGB
     bool UndoPredictor = false; // horizontal differencing is undone per row
     bool HeadersWritten = false;
+    bool ToStdout = false;      // written straight to standard output: nothing to replace or remove
     std::vector<uint8_t> Row;   // one converted row
 };
 
 // Creates the file (a new one beside path, which replaces path only when
-// finished); returns "" or why it could not be created.
+// finished), or takes standard output for "-"; returns "" or why it could
+// not be created.
 std::string OpenBmpOutput(BmpOutput* output, const std::string& path);
 
 // Writes one band that the library delivered (header buffer with its colour

@@ -39,6 +39,29 @@ std::string LayoutJson(const TiffTags& tags) {
            ",\"images\":" + std::to_string(tags.ImageCount);
 }
 
+std::string TagNumberJson(uint32_t value) { return value == kTagNotGiven ? "null" : std::to_string(value); }
+
+// A refused file's size and depth as its directory states them.
+std::string TagSizeJson(const TiffTags& tags) {
+    if (!tags.DirectoryRead) return "";
+    std::string bits = "[";
+    for (size_t i = 0; i < tags.BitsPerSample.size(); ++i) {
+        bits += (i > 0 ? "," : "") + std::to_string(tags.BitsPerSample[i]);
+    }
+    return ",\"width\":" + TagNumberJson(tags.Width) + ",\"height\":" + TagNumberJson(tags.Height) +
+           ",\"bits_per_sample\":" + bits + "]" + ",\"samples_per_pixel\":" + std::to_string(SampleCount(tags));
+}
+
+std::string TagNumberText(uint32_t value) { return value == kTagNotGiven ? "not given" : std::to_string(value); }
+
+void PrintTagSize(const TiffTags& tags) {
+    std::string bits;
+    for (uint32_t b : tags.BitsPerSample) bits += (bits.empty() ? "" : ",") + std::to_string(b);
+    std::printf("  width: %s, height: %s\n", TagNumberText(tags.Width).c_str(), TagNumberText(tags.Height).c_str());
+    std::printf("  bits per sample: %s, samples per pixel: %u\n", bits.empty() ? "not given" : bits.c_str(),
+                static_cast<unsigned>(SampleCount(tags)));
+}
+
 void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& tags) {
     const StatusText text = DescribeStatus(facts.Status);
     std::string out = "{\"file\":" + JsonString(file) + ",\"status\":" + std::to_string(facts.Status) +
@@ -46,7 +69,7 @@ void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& 
     if (!SizeKnown(facts)) {
         out += ",\"meaning\":" + JsonString(text.Meaning) +
                ",\"reason\":" + JsonString(ReadFailureReason(file, facts.Status));
-        out += LayoutJson(tags);
+        out += TagSizeJson(tags) + LayoutJson(tags);
     } else {
         const VortiffBitmapInfoHeader& info = facts.Info;
         out += ",\"width\":" + std::to_string(info.biWidth) + ",\"height\":" + std::to_string(info.biHeight) +
@@ -134,6 +157,7 @@ int RunInfo(const std::vector<std::string>& args) {
             if (!json && tags.DirectoryRead) {
                 // What the tags show still helps to pick a converter.
                 std::printf("%s: not read; its tags give\n", file.c_str());
+                PrintTagSize(tags);
                 PrintLayout(tags);
             }
         } else if (!json) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "band_check.h"
 #include "bmp_file.h"
 #include "bmp_output.h"
 #include "commands.h"
@@ -25,7 +26,17 @@ struct ReadPlan {
     uint32_t Mode = ModeBottomUp;
     int32_t BufferSize = 0;
     int32_t TotalRows = 0;  // 0: take the first call's height (a window)
+    BandExpectation Expected;  // what the query said the bands hold
 };
+
+void ExpectBands(const TiffFacts& facts, int64_t width, int64_t rows, ReadPlan* plan) {
+    BandExpectation& e = plan->Expected;
+    e.Width = static_cast<int32_t>(width);
+    e.Rows = static_cast<int32_t>(rows);
+    e.BitCount = facts.Info.biBitCount;
+    e.Separated = facts.Extra.Separated;
+    e.Predictor = facts.Extra.Predictor;
+}
 
 int64_t ClippedSpan(uint32_t first, uint32_t last, int32_t size) {
     const int64_t end = std::min<int64_t>(last, static_cast<int64_t>(size) - 1);
@@ -59,6 +70,7 @@ std::string PlanWindow(const ReadRequest& request, const TiffFacts& facts, ReadP
     }
     SetTIFFWindow(request.Window[0], request.Window[1], request.Window[2], request.Window[3]);
     plan->Mode = ModeWindow;
+    ExpectBands(facts, width, rows, plan);
     plan->BufferSize = static_cast<int32_t>(std::max<int64_t>(bytes, 4));
     plan->TotalRows = 0;
     return "";
@@ -69,6 +81,7 @@ std::string PlanWhole(const ReadRequest& request, const TiffFacts& facts, ReadPl
     const VortiffBitmapInfoHeader& info = facts.Info;
     plan->Mode = ModeBottomUp;
     plan->TotalRows = info.biHeight;
+    ExpectBands(facts, info.biWidth, info.biHeight, plan);
     const std::string tooLarge = CheckBmpLimit(request, facts, info.biWidth, info.biHeight);
     if (!tooLarge.empty()) return tooLarge;
     const bool fitsOneBuffer = facts.Status == StatusOk;
@@ -99,7 +112,7 @@ std::string PlanRead(const ReadRequest& request, const TiffFacts& facts, ReadPla
 
 // Runs the calls of the plan, writing each band as it comes. Returns the
 // exit code.
-int ConvertBands(const ReadRequest& request, const ReadPlan& plan, BmpOutput* output) {
+int ConvertBands(const ReadRequest& request, ReadPlan& plan, BmpOutput* output) {
     std::vector<uint8_t> header(kHostHeaderBytes, 0);
     std::vector<uint8_t> bits(static_cast<size_t>(plan.BufferSize), 0);
     TIFFExtraInfo extra = {};
@@ -111,6 +124,13 @@ int ConvertBands(const ReadRequest& request, const ReadPlan& plan, BmpOutput* ou
         if (status != StatusOk && status != StatusMoreToCome) {
             AbandonBmpOutput(output);
             return ReportInputStatus(request.In, status);
+        }
+        std::string changed = CheckBand(&plan.Expected, InfoHeaderOf(header.data()), extra);
+        if (changed.empty() && status == StatusOk) changed = CheckAllRows(plan.Expected);
+        if (!changed.empty()) {
+            if (status == StatusMoreToCome) ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+            AbandonBmpOutput(output);
+            return ReportFailure(request.In, changed);
         }
         if (output->TotalRows == 0) output->TotalRows = InfoHeaderOf(header.data()).biHeight;
         if (!WriteBand(output, header.data(), bits.data())) {
@@ -131,7 +151,11 @@ int RunRead(const std::vector<std::string>& args) {
     std::string error = ParseReadRequest(args, &request, &help);
     if (help) return PrintHelp("read");
     if (!error.empty()) return ReportUsage("read", error);
-    if (const int refused = RefuseOutputOverInput(request.In, request.Out)) return refused;
+    if (!request.ToStdout) {
+        if (const int refused = RefuseOutputOverInput(request.In, request.Out)) return refused;
+    }
+    error = CheckOutputName(request);
+    if (!error.empty()) return ReportUsage("read", error);
 
     const TiffFacts facts = QueryTiff(request.In, request.Reduction);
     if (!SizeKnown(facts)) return ReportInputStatus(request.In, facts.Status);

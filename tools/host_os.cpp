@@ -1,6 +1,7 @@
 #include "host_os.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -39,5 +40,11 @@ bool SeekFile(std::FILE* file, uint64_t offset) {
     return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
 #else
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+void SetStdoutBinary() {
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);
 #endif
 }

@@ -10,5 +10,8 @@ bool StderrIsTerminal();
 // window can be resized mid-run); 80 when it cannot be told.
 int StderrColumns();
 
+// Standard output as bytes (Windows would otherwise turn each 10 into 13 10).
+void SetStdoutBinary();
+
 // Seek to an absolute byte offset; files may exceed 2 GiB even where long is 32 bits.
 bool SeekFile(std::FILE* file, uint64_t offset);

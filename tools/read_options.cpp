@@ -5,9 +5,23 @@
 namespace {
 
 const std::vector<OptionRule> kReadOptions = {
-    {"--reduce", true}, {"--window", true}, {"--max-memory", true}, {"--raw", false}, {"--quiet", false}};
+    {"--reduce", true}, {"--window", true}, {"--max-memory", true}, {"--raw", false}, {"--quiet", false},
+    {"--force-bmp", false}};
 
 }  // namespace
+
+std::string CheckOutputName(const ReadRequest& request) {
+    if (request.ToStdout || request.ForceBmp || HasBmpSuffix(request.Out)) return "";
+    return "the output is a BMP file, but \"" + request.Out +
+           "\" does not end in .bmp (name it so, write \"-\" for standard output, or give --force-bmp)";
+}
+
+bool HasBmpSuffix(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".bmp";
+}
 
 std::string ParseReadRequest(const std::vector<std::string>& args, ReadRequest* request, bool* help) {
     ParsedArguments parsed;
@@ -19,6 +33,8 @@ std::string ParseReadRequest(const std::vector<std::string>& args, ReadRequest* 
     request->Out = parsed.Files[1];
     request->Raw = HasOption(parsed, "--raw");
     request->Quiet = HasOption(parsed, "--quiet");
+    request->ToStdout = request->Out == "-";
+    request->ForceBmp = HasOption(parsed, "--force-bmp");
     if (HasOption(parsed, "--reduce")) {
         int64_t reduction = 1;
         error = ParseNumber("--reduce", parsed.Values["--reduce"], 1, 1000, &reduction);

@@ -16,7 +16,16 @@ struct ReadRequest {
     int64_t MaxMemory = kDefaultMaxMemory;
     bool Raw = false;
     bool Quiet = false;
+    bool ToStdout = false;  // OUT is "-"
+    bool ForceBmp = false;  // OUT may have any name
 };
+
+// Whether a name ends in ".bmp", in any case.
+bool HasBmpSuffix(const std::string& name);
+
+// "" or a usage error: OUT must end in .bmp unless --force-bmp is given, so
+// that a BMP never lands under another format's name; "-" is standard output.
+std::string CheckOutputName(const ReadRequest& request);
 
 // Returns "" or a usage error; *help is set for --help.
 std::string ParseReadRequest(const std::vector<std::string>& args, ReadRequest* request, bool* help);

@@ -7,11 +7,20 @@
 //     foreach (Bitmap band in Vortiff.ReadBands("huge.tif", 1 << 20)) { ... }
 //     Vortiff.Store("copy.tif", part, lzw: true);
 //
+// The bitmaps hold the image's pixels: files with horizontal differencing
+// (Predictor 2, as LZW files from most writers carry it) are undone here for
+// whole reads, windows, reductions and bands; the C interface hands such
+// samples on as stored. Only 8-bit samples are undone; differencing of 1- or
+// 4-bit samples is refused (StatusUnsupported).
+//
 // Every failure throws VortiffException, which carries the library's status
 // by name and number. The library keeps module-wide state: one call at a time
 // in a process, never from inside a progress callback. On Windows the DLL is
-// Vortiff.dll (32-bit x86 for 32-bit processes); on Linux, map "Vortiff" to
-// libvortiff.so (for Mono a <dllmap> in the application's .config file).
+// Vortiff.dll (32-bit x86 for 32-bit processes) and file names go out in the
+// process's ANSI code page, strictly: a name the code page cannot hold throws
+// VortiffNameException instead of opening a look-alike. Built as the assembly
+// VortiffBinding.dll, the binding ships VortiffBinding.dll.config beside it,
+// whose <dllmap> lets Mono find libvortiff.so.1 on Linux and macOS.
 using System;
 using System.Collections.Generic;
 using System.Runtime.ExceptionServices;
@@ -126,13 +135,15 @@ namespace VortiffBinding
         // Header receives the 40-byte header and the colour table (1,064 bytes
         // at most); a null Header is a close request.
         [DllImport(Library, EntryPoint = "ReadTIFF", CallingConvention = CallingConvention.StdCall,
-                   CharSet = CharSet.Ansi, ExactSpelling = true)]
+                   CharSet = CharSet.Ansi, BestFitMapping = false, ThrowOnUnmappableChar = true,
+                   ExactSpelling = true)]
         public static extern uint ReadTIFF(string fileName, uint mode, int reduction, ref int bufferSize,
                                            ref ExtraInfo extraInfo, [In, Out] byte[] header,
                                            [In, Out] byte[] bits, ProgressCallback progress);
 
         [DllImport(Library, EntryPoint = "StoreTIFF", CallingConvention = CallingConvention.StdCall,
-                   CharSet = CharSet.Ansi, ExactSpelling = true)]
+                   CharSet = CharSet.Ansi, BestFitMapping = false, ThrowOnUnmappableChar = true,
+                   ExactSpelling = true)]
         public static extern uint StoreTIFF(string fileName, uint mode, ExtraInfo extraInfo, byte[] header,
                                             byte[] bits, ProgressCallback progress);
 
@@ -157,6 +168,15 @@ namespace VortiffBinding
         static string NameOf(Status status)
         {
             return Enum.IsDefined(typeof(Status), status) ? status.ToString() : "status " + (uint)status;
+        }
+    }
+
+    /// <summary>A file name that cannot go to the library as it is: not opened (StatusOpenFailed).</summary>
+    public class VortiffNameException : VortiffException
+    {
+        public VortiffNameException(string what, Exception cause = null) : base(Status.StatusOpenFailed, what)
+        {
+            if (cause != null) Data["cause"] = cause.Message;
         }
     }
 
@@ -214,32 +234,64 @@ namespace VortiffBinding
         /// <summary>The image's header and extra info, and the bytes of rows a read at this reduction needs.</summary>
         public static Bitmap Query(string path, out int bufferSize, int reduction = 1)
         {
-            var header = new byte[HeaderBufferSize];
-            var bitmap = new Bitmap();
-            bufferSize = 0;
-            uint status = NativeMethods.ReadTIFF(path, (uint)ReadMode.ModeQuery, reduction, ref bufferSize,
-                                                 ref bitmap.Extra, header, null, null);
-            Check(status, "query " + path, null);
-            bitmap.Header = FromBytes<BitmapInfoHeader>(header, 0);
+            Bitmap bitmap;
+            Check(QueryStatus(path, reduction, out bitmap, out bufferSize), "query " + path, null);
             return bitmap;
         }
 
-        /// <summary>The whole image sub-sampled by reduction (1 to 1,000), or only the window, clipped to the image.</summary>
+        static uint QueryStatus(string path, int reduction, out Bitmap bitmap, out int bufferSize)
+        {
+            var header = new byte[HeaderBufferSize];
+            bitmap = new Bitmap();
+            int size = 0;
+            CheckName(path);
+            uint status;
+            try
+            {
+                status = NativeMethods.ReadTIFF(path, (uint)ReadMode.ModeQuery, reduction, ref size, ref bitmap.Extra,
+                                                header, null, null);
+            }
+            catch (ArgumentException e)
+            {
+                throw Unmappable(path, e);
+            }
+            bitmap.Header = FromBytes<BitmapInfoHeader>(header, 0);
+            bufferSize = size;
+            return status;
+        }
+
+        /// <summary>
+        /// The whole image sub-sampled by reduction (1 to 1,000), or only the window, clipped to the image;
+        /// horizontal differencing undone.
+        /// </summary>
         public static Bitmap Read(string path, int reduction = 1, Window? window = null, Func<float, bool> progress = null)
         {
             int size;
-            Query(path, out size, reduction);
+            Bitmap info;
+            uint queried = QueryStatus(path, reduction, out info, out size);
+            if (queried == (uint)Status.StatusPredictorReduced && !window.HasValue)
+                return ReadReducedUndone(path, reduction, progress);
+            Check(queried, "query " + path, null);
+            CheckUndoable(info, path);
             ReadMode mode = ReadMode.ModeTopDown;
+            int cropLeft = 0;
             if (window.HasValue)
             {
                 Window w = window.Value;
-                NativeMethods.SetTIFFWindow((uint)w.FirstColumn, (uint)w.FirstRow, (uint)w.LastColumn, (uint)w.LastRow);
+                // Differencing runs from column 0: such a window is read from there and cropped.
+                if (info.Extra.Predictor == 2 && w.FirstColumn > 0 && w.FirstColumn <= w.LastColumn &&
+                    w.FirstColumn < info.Header.biWidth && w.FirstRow >= 0 && w.FirstRow <= w.LastRow &&
+                    w.FirstRow < info.Header.biHeight)
+                    cropLeft = w.FirstColumn;
+                NativeMethods.SetTIFFWindow((uint)(w.FirstColumn - cropLeft), (uint)w.FirstRow, (uint)w.LastColumn,
+                                            (uint)w.LastRow);
                 mode = ReadMode.ModeWindow; // a clipped window never needs more than the whole image
             }
             var call = new ReadCall(size, progress);
             uint status = call.Run(path, mode, reduction);
             Check(status, "read " + path, call.Progress);
-            return call.Result();
+            Bitmap result = Undone(call.Result());
+            return cropLeft > 0 ? CropLeft(result, cropLeft) : result;
         }
 
         /// <summary>
@@ -249,6 +301,7 @@ namespace VortiffBinding
         public static IEnumerable<Bitmap> ReadBands(string path, int bufferSize, bool bottomUp = true,
                                                     Func<float, bool> progress = null)
         {
+            CheckName(path);
             var call = new ReadCall(bufferSize, progress);
             uint status = call.Run(path, bottomUp ? ReadMode.ModeBottomUp : ReadMode.ModeTopDown, 1);
             try
@@ -256,7 +309,9 @@ namespace VortiffBinding
                 for (;;)
                 {
                     Check(status, "read " + path, call.Progress);
-                    yield return call.Result();
+                    Bitmap band = call.Result();
+                    CheckUndoable(band, path);
+                    yield return Undone(band);
                     if (status == (uint)Status.StatusOk) yield break;
                     status = call.Run(path, ReadMode.ModeNextBand, 1);
                 }
@@ -265,6 +320,92 @@ namespace VortiffBinding
             {
                 if (status == (uint)Status.StatusMoreToCome) CloseRead();
             }
+        }
+
+        // Each 8-bit sample was stored as its difference from the same channel's sample one pixel to the
+        // left, modulo 256; adding along the row, left to right, gives the samples back.
+        static Bitmap Undone(Bitmap bitmap)
+        {
+            if (bitmap.Extra.Predictor != 2) return bitmap;
+            int channels = bitmap.Header.biBitCount / 8, used = bitmap.Header.biWidth * channels;
+            int stride = bitmap.RowStride;
+            for (int y = 0; y < bitmap.Header.biHeight; ++y)
+            {
+                int row = y * stride;
+                for (int i = row + channels; i < row + used; ++i)
+                    bitmap.Bits[i] = (byte)(bitmap.Bits[i] + bitmap.Bits[i - channels]);
+            }
+            bitmap.Extra.Predictor = 1;
+            return bitmap;
+        }
+
+        static void CheckUndoable(Bitmap bitmap, string path)
+        {
+            if (bitmap.Extra.Predictor == 2 && bitmap.Header.biBitCount < 8)
+                throw new VortiffException(Status.StatusUnsupported, "read " + path + ": horizontal differencing of " +
+                                           bitmap.Header.biBitCount + "-bit samples is not undone");
+        }
+
+        // The bitmap without its first columns (8 bits per pixel or more).
+        static Bitmap CropLeft(Bitmap wide, int columns)
+        {
+            int pixel = wide.Header.biBitCount / 8;
+            var narrow = new Bitmap { Header = wide.Header, Palette = wide.Palette, Extra = wide.Extra };
+            narrow.Header.biWidth = wide.Header.biWidth - columns;
+            int stride = narrow.RowStride, used = narrow.Header.biWidth * pixel;
+            narrow.Bits = new byte[stride * narrow.Header.biHeight];
+            for (int y = 0; y < narrow.Header.biHeight; ++y)
+                Array.Copy(wide.Bits, y * wide.RowStride + columns * pixel, narrow.Bits, y * stride, used);
+            return narrow;
+        }
+
+        // Largest band buffer of a reduced read of a differenced file.
+        const int ReducedBandBytes = 16 << 20;
+
+        // A reduction of a differenced file, which the C interface refuses: the whole image in bands
+        // (each undone), then every reduction-th row and column of them.
+        static Bitmap ReadReducedUndone(string path, int reduction, Func<float, bool> progress)
+        {
+            int size;
+            Bitmap info;
+            uint status = QueryStatus(path, 1, out info, out size);
+            if (status != (uint)Status.StatusImageTooLarge) Check(status, "query " + path, null);
+            CheckUndoable(info, path);
+            int stride = info.RowStride, pixel = info.Header.biBitCount / 8;
+            long whole = (long)stride * info.Header.biHeight;
+            int buffer = (int)Math.Max(stride, Math.Min(whole, ReducedBandBytes / stride * stride));
+            var result = new Bitmap { Header = info.Header, Extra = info.Extra };
+            result.Header.biWidth = (info.Header.biWidth - 1) / reduction + 1;
+            result.Header.biHeight = (info.Header.biHeight - 1) / reduction + 1;
+            int outStride = result.RowStride;
+            result.Bits = new byte[(long)outStride * result.Header.biHeight];
+            int y = 0;
+            foreach (Bitmap band in ReadBands(path, buffer, false, progress))
+            {
+                result.Palette = band.Palette;
+                result.Extra = band.Extra;
+                for (int r = band.Header.biHeight - 1; r >= 0; --r, ++y)
+                {
+                    if (y % reduction != 0) continue;
+                    int to = (result.Header.biHeight - 1 - y / reduction) * outStride, from = r * band.RowStride;
+                    for (int x = 0; x < result.Header.biWidth; ++x)
+                        Array.Copy(band.Bits, from + x * reduction * pixel, result.Bits, to + x * pixel, pixel);
+                }
+            }
+            return result;
+        }
+
+        static void CheckName(string path)
+        {
+            // The library would stop at the NUL and open the name before it.
+            if (path != null && path.IndexOf('\0') >= 0)
+                throw new VortiffNameException("the file name \"" + path.Replace("\0", "\\0") + "\" holds a NUL character");
+        }
+
+        static VortiffNameException Unmappable(string path, ArgumentException e)
+        {
+            return new VortiffNameException("the file name \"" + path +
+                                            "\" has characters that the ANSI code page cannot hold", e);
         }
 
         /// <summary>Ends an open band read (a close request).</summary>
@@ -292,8 +433,17 @@ namespace VortiffBinding
             for (int i = 0; i < entries; ++i) ToBytes(bitmap.Palette[i], header, 40 + 4 * i);
             var callback = new Progress(progress);
             byte[] bits = bitmap.Bits.Length > 0 ? bitmap.Bits : new byte[1];
-            uint status = NativeMethods.StoreTIFF(path, (uint)(lzw ? StoreMode.Lzw : StoreMode.Uncompressed),
-                                                  bitmap.Extra, header, bits, callback.Native);
+            CheckName(path);
+            uint status;
+            try
+            {
+                status = NativeMethods.StoreTIFF(path, (uint)(lzw ? StoreMode.Lzw : StoreMode.Uncompressed),
+                                                 bitmap.Extra, header, bits, callback.Native);
+            }
+            catch (ArgumentException e)
+            {
+                throw Unmappable(path, e);
+            }
             GC.KeepAlive(callback);
             Check(status, "store " + path, callback);
         }
@@ -370,8 +520,16 @@ namespace VortiffBinding
             public uint Run(string path, ReadMode mode, int reduction)
             {
                 int bufferSize = size;
-                uint status = NativeMethods.ReadTIFF(path, (uint)mode, reduction, ref bufferSize, ref extra, header,
-                                                     bits, Progress.Native);
+                uint status;
+                try
+                {
+                    status = NativeMethods.ReadTIFF(path, (uint)mode, reduction, ref bufferSize, ref extra, header,
+                                                    bits, Progress.Native);
+                }
+                catch (ArgumentException e)
+                {
+                    throw Unmappable(path, e);
+                }
                 GC.KeepAlive(Progress);
                 return status;
             }

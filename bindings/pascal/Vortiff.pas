@@ -12,6 +12,23 @@
     end;
     VortiffStore('copy.tif', Bitmap, True);                   LZW
 
+  The bitmaps hold the image's pixels: files with horizontal differencing
+  (Predictor 2, as LZW files from most writers carry it) are undone here for
+  whole reads, windows, reductions and bands; the C interface hands such
+  samples on as stored. Only 8-bit samples are undone; differencing of 1- or
+  4-bit samples is refused (StatusUnsupported).
+
+  The progress callback is a plain stdcall function (TProgressCallback) or a
+  method of an object (TVortiffProgressMethod, "of object"), which can hold
+  its own state: VortiffRead('scan.tif', 1, Form.OnProgress).
+
+  File names are AnsiStrings in the process's ANSI code page, passed as they
+  are. Convert a UnicodeString with VortiffFileName, which raises
+  EVortiffName for a character the code page cannot hold, never an implicit
+  conversion, which puts '?' or a look-alike in its place and may open
+  another file. A name with a NUL, or on Windows a '?' (what a lossy
+  conversion leaves), raises EVortiffName too.
+
   Every failure raises EVortiff, which carries the library's status by name
   and number. The library keeps module-wide state: one call at a time in a
   process, never from inside the progress callback. Windows: Vortiff.dll
@@ -156,6 +173,8 @@ type
 
   { The host's progress callback: the share done; return 0 to stop (StatusCancelled). }
   TProgressCallback = function(Fraction: Single): Byte; stdcall;
+  { The same as a method, which can reach its object's state: return False to stop. }
+  TVortiffProgressMethod = function(Fraction: Single): Boolean of object;
 
   { The three functions' types, which the declarations below must match. }
   TReadTIFF = function(FileName: PAnsiChar; Mode: Cardinal; Reduction: LongInt; var BufferSize: LongInt;
@@ -186,6 +205,9 @@ type
     constructor CreateStatus(AStatus: Cardinal; const What: string);
   end;
 
+  { A file name that cannot go to the library as it is; it is not opened (StatusOpenFailed). }
+  EVortiffName = class(EVortiff);
+
   TVortiffPalette = array of TVortiffRgbQuad;
 
   { A device-independent bitmap: header, colour table, bottom-up rows padded to 4 bytes. }
@@ -204,12 +226,15 @@ type
     FBits: TBytes;
     FExtra: TTIFFExtraInfo;
     FProgress: TProgressCallback;
+    FMethod: TVortiffProgressMethod;
     FMode: Cardinal;
     FOpen: Boolean;
     FDone: Boolean;
   public
     constructor Create(const FileName: AnsiString; BufferSize: LongInt; BottomUp: Boolean;
-      Progress: TProgressCallback = nil);
+      Progress: TProgressCallback = nil); overload;
+    constructor Create(const FileName: AnsiString; BufferSize: LongInt; BottomUp: Boolean;
+      Progress: TVortiffProgressMethod); overload;
     destructor Destroy; override;
     function Next(out Band: TVortiffBitmap): Boolean;
   end;
@@ -220,17 +245,36 @@ function VortiffRowStride(BitCount, Width: LongInt): LongInt;
 function VortiffQuery(const FileName: AnsiString; out BufferSize: LongInt; Reduction: LongInt = 1): TVortiffBitmap;
 { The whole image sub-sampled by Reduction (1 to 1,000). }
 function VortiffRead(const FileName: AnsiString; Reduction: LongInt = 1;
-  Progress: TProgressCallback = nil): TVortiffBitmap;
+  Progress: TProgressCallback = nil): TVortiffBitmap; overload;
+function VortiffRead(const FileName: AnsiString; Reduction: LongInt;
+  Progress: TVortiffProgressMethod): TVortiffBitmap; overload;
 { Only the rectangle (0-based, inclusive), clipped to the image. }
 function VortiffReadWindow(const FileName: AnsiString; FirstColumn, FirstRow, LastColumn, LastRow: LongInt;
-  Progress: TProgressCallback = nil): TVortiffBitmap;
+  Progress: TProgressCallback = nil): TVortiffBitmap; overload;
+function VortiffReadWindow(const FileName: AnsiString; FirstColumn, FirstRow, LastColumn, LastRow: LongInt;
+  Progress: TVortiffProgressMethod): TVortiffBitmap; overload;
 { Stores the bitmap, LZW-compressed or not; 32-bit bitmaps keep Extra's dot range. }
 procedure VortiffStore(const FileName: AnsiString; const Bitmap: TVortiffBitmap; Lzw: Boolean;
-  Progress: TProgressCallback = nil);
+  Progress: TProgressCallback = nil); overload;
+procedure VortiffStore(const FileName: AnsiString; const Bitmap: TVortiffBitmap; Lzw: Boolean;
+  Progress: TVortiffProgressMethod); overload;
+{ A UnicodeString name in the ANSI code page; EVortiffName when the code page cannot hold it. }
+function VortiffFileName(const Name: UnicodeString): AnsiString;
 { Ends an open band read (a close request). }
 procedure VortiffCloseRead;
 
 implementation
+
+{$IFDEF MSWINDOWS}
+uses
+  Windows;
+{$ENDIF}
+
+threadvar
+  { The method that ProgressTrampoline calls for the read or store running on this thread. }
+  CurrentMethod: TVortiffProgressMethod;
+  { An exception that the method raised; it must not unwind through the library. }
+  MethodError: TObject;
 
 constructor EVortiff.CreateStatus(AStatus: Cardinal; const What: string);
 begin
@@ -290,46 +334,228 @@ begin
   Result.Extra := Extra;
 end;
 
-function VortiffQuery(const FileName: AnsiString; out BufferSize: LongInt; Reduction: LongInt): TVortiffBitmap;
+procedure CheckName(const FileName: AnsiString);
+begin
+  { PAnsiChar stops at a NUL: the library would open the name before it. }
+  if Pos(#0, FileName) > 0 then
+    raise EVortiffName.CreateStatus(StatusOpenFailed, 'the file name holds a NUL character');
+{$IFDEF MSWINDOWS}
+  { No Windows name holds '?': it is what a lossy conversion left. }
+  if Pos('?', FileName) > 0 then
+    raise EVortiffName.CreateStatus(StatusOpenFailed, 'the file name ' + string(FileName) +
+      ' holds "?": convert names with VortiffFileName');
+{$ENDIF}
+end;
+
+function VortiffFileName(const Name: UnicodeString): AnsiString;
+{$IFDEF MSWINDOWS}
+const
+  NoBestFitChars = $400; { WC_NO_BEST_FIT_CHARS }
+var
+  Size: LongInt;
+  Lossy: BOOL;
+begin
+  Result := '';
+  if Name = '' then
+    Exit;
+  Lossy := False;
+  { No best fit: a character the code page lacks is reported, never mapped to a look-alike. }
+  Size := WideCharToMultiByte(CP_ACP, NoBestFitChars, PWideChar(Name), Length(Name), nil, 0, nil, @Lossy);
+  if (Size > 0) and not Lossy then
+  begin
+    SetLength(Result, Size);
+    WideCharToMultiByte(CP_ACP, NoBestFitChars, PWideChar(Name), Length(Name), PAnsiChar(Result), Size,
+      nil, @Lossy);
+  end;
+  if (Size <= 0) or Lossy then
+    raise EVortiffName.CreateStatus(StatusOpenFailed, 'the file name ' + string(UTF8Encode(Name)) +
+      ' has characters that the ANSI code page cannot hold');
+end;
+{$ELSE}
+var
+  I: LongInt;
+  C: Word;
+begin
+  { Names are UTF-8 here: every character fits, but an unpaired surrogate is no character. }
+  I := 1;
+  while I <= Length(Name) do
+  begin
+    C := Word(Name[I]);
+    if (C >= $D800) and (C <= $DBFF) and (I < Length(Name)) and (Word(Name[I + 1]) >= $DC00) and
+      (Word(Name[I + 1]) <= $DFFF) then
+      Inc(I)
+    else if (C >= $D800) and (C <= $DFFF) then
+      raise EVortiffName.CreateStatus(StatusOpenFailed, 'the file name holds an unpaired surrogate');
+    Inc(I);
+  end;
+  Result := UTF8Encode(Name);
+end;
+{$ENDIF}
+
+function QueryStatus(const FileName: AnsiString; Reduction: LongInt; out BufferSize: LongInt;
+  out Info: TVortiffBitmap): Cardinal;
 var
   Header: array[0..VortiffHeaderBufferSize - 1] of Byte;
 begin
-  Result := Default(TVortiffBitmap);
+  CheckName(FileName);
+  Info := Default(TVortiffBitmap);
   BufferSize := 0;
   FillChar(Header, SizeOf(Header), 0);
-  Check(ReadTIFF(PAnsiChar(FileName), ModeQuery, Reduction, BufferSize, Result.Extra, @Header[0], nil, nil),
-    'query ' + string(FileName));
-  Move(Header[0], Result.Header, SizeOf(Result.Header));
+  Result := ReadTIFF(PAnsiChar(FileName), ModeQuery, Reduction, BufferSize, Info.Extra, @Header[0], nil, nil);
+  Move(Header[0], Info.Header, SizeOf(Info.Header));
 end;
 
-function ReadWhole(const FileName: AnsiString; Mode: Cardinal; Reduction: LongInt;
+function VortiffQuery(const FileName: AnsiString; out BufferSize: LongInt; Reduction: LongInt): TVortiffBitmap;
+begin
+  Check(QueryStatus(FileName, Reduction, BufferSize, Result), 'query ' + string(FileName));
+end;
+
+{ Each 8-bit sample was stored as its difference from the same channel's
+  sample one pixel to the left, modulo 256; adding along the row, left to
+  right, gives the samples back. }
+procedure Undo(var Bitmap: TVortiffBitmap);
+var
+  Channels, Used, Stride, Y, I: LongInt;
+begin
+  if Bitmap.Extra.Predictor <> 2 then
+    Exit;
+  Channels := Bitmap.Header.biBitCount div 8;
+  Used := Bitmap.Header.biWidth * Channels;
+  Stride := VortiffRowStride(Bitmap.Header.biBitCount, Bitmap.Header.biWidth);
+  for Y := 0 to Bitmap.Header.biHeight - 1 do
+    for I := Y * Stride + Channels to Y * Stride + Used - 1 do
+      Bitmap.Bits[I] := Byte(Bitmap.Bits[I] + Bitmap.Bits[I - Channels]);
+  Bitmap.Extra.Predictor := 1;
+end;
+
+procedure CheckUndoable(const Bitmap: TVortiffBitmap; const FileName: AnsiString);
+begin
+  if (Bitmap.Extra.Predictor = 2) and (Bitmap.Header.biBitCount < 8) then
+    raise EVortiff.CreateStatus(StatusUnsupported, 'read ' + string(FileName) + ': horizontal differencing of ' +
+      IntToStr(Bitmap.Header.biBitCount) + '-bit samples is not undone');
+end;
+
+{ The bitmap without its first columns (8 bits per pixel or more). }
+function CropLeft(const Wide: TVortiffBitmap; Columns: LongInt): TVortiffBitmap;
+var
+  Pixel, WideStride, Stride, Y: LongInt;
+begin
+  Result := Wide;
+  Result.Bits := nil;
+  Pixel := Wide.Header.biBitCount div 8;
+  Result.Header.biWidth := Wide.Header.biWidth - Columns;
+  WideStride := VortiffRowStride(Wide.Header.biBitCount, Wide.Header.biWidth);
+  Stride := VortiffRowStride(Result.Header.biBitCount, Result.Header.biWidth);
+  SetLength(Result.Bits, Stride * Result.Header.biHeight);
+  FillChar(Result.Bits[0], Length(Result.Bits), 0);
+  for Y := 0 to Result.Header.biHeight - 1 do
+    Move(Wide.Bits[Y * WideStride + Columns * Pixel], Result.Bits[Y * Stride], Result.Header.biWidth * Pixel);
+end;
+
+function ReadOnce(const FileName: AnsiString; Mode: Cardinal; Reduction, Size: LongInt;
   Progress: TProgressCallback): TVortiffBitmap;
 var
   Header: array[0..VortiffHeaderBufferSize - 1] of Byte;
   Bits: TBytes;
-  Size: LongInt;
   Extra: TTIFFExtraInfo;
 begin
-  { A window, clipped to the image, never needs more than the whole image. }
-  VortiffQuery(FileName, Size, Reduction);
   SetLength(Bits, Size + 1);
   FillChar(Header, SizeOf(Header), 0);
   FillChar(Extra, SizeOf(Extra), 0); { the reserved byte is never written }
   Check(ReadTIFF(PAnsiChar(FileName), Mode, Reduction, Size, Extra, @Header[0], @Bits[0], Progress),
     'read ' + string(FileName));
   Result := Delivered(Header, Bits, Extra);
+  Undo(Result);
+end;
+
+const
+  { Largest band buffer of a reduced read of a differenced file. }
+  ReducedBandBytes = 16 shl 20;
+
+{ A reduction of a differenced file, which the C interface refuses: the
+  whole image in bands (each undone), then every Reduction-th row and column. }
+function ReadReducedUndone(const FileName: AnsiString; Reduction: LongInt;
+  Progress: TProgressCallback): TVortiffBitmap;
+var
+  Info, Band: TVortiffBitmap;
+  Size, Stride, Pixel, OutStride, Buffer, Y, R, X, Target, Source: LongInt;
+  Status: Cardinal;
+  Bands: TVortiffBandReader;
+begin
+  Status := QueryStatus(FileName, 1, Size, Info);
+  if Status <> StatusImageTooLarge then
+    Check(Status, 'query ' + string(FileName));
+  CheckUndoable(Info, FileName);
+  Stride := VortiffRowStride(Info.Header.biBitCount, Info.Header.biWidth);
+  Pixel := Info.Header.biBitCount div 8;
+  Buffer := ReducedBandBytes div Stride * Stride;
+  if Int64(Stride) * Info.Header.biHeight < Buffer then
+    Buffer := Stride * Info.Header.biHeight;
+  if Buffer < Stride then
+    Buffer := Stride;
+  Result := Info;
+  Result.Header.biWidth := (Info.Header.biWidth - 1) div Reduction + 1;
+  Result.Header.biHeight := (Info.Header.biHeight - 1) div Reduction + 1;
+  OutStride := VortiffRowStride(Result.Header.biBitCount, Result.Header.biWidth);
+  SetLength(Result.Bits, OutStride * Result.Header.biHeight);
+  FillChar(Result.Bits[0], Length(Result.Bits), 0);
+  Y := 0;
+  Bands := TVortiffBandReader.Create(FileName, Buffer, False, Progress);
+  try
+    while Bands.Next(Band) do
+    begin
+      Result.Palette := Band.Palette;
+      Result.Extra := Band.Extra;
+      for R := Band.Header.biHeight - 1 downto 0 do
+      begin
+        if Y mod Reduction = 0 then
+        begin
+          Target := (Result.Header.biHeight - 1 - Y div Reduction) * OutStride;
+          Source := R * VortiffRowStride(Band.Header.biBitCount, Band.Header.biWidth);
+          for X := 0 to Result.Header.biWidth - 1 do
+            Move(Band.Bits[Source + X * Reduction * Pixel], Result.Bits[Target + X * Pixel], Pixel);
+        end;
+        Inc(Y);
+      end;
+    end;
+  finally
+    Bands.Free;
+  end;
 end;
 
 function VortiffRead(const FileName: AnsiString; Reduction: LongInt; Progress: TProgressCallback): TVortiffBitmap;
+var
+  Info: TVortiffBitmap;
+  Size: LongInt;
+  Status: Cardinal;
 begin
-  Result := ReadWhole(FileName, ModeTopDown, Reduction, Progress);
+  Status := QueryStatus(FileName, Reduction, Size, Info);
+  if Status = StatusPredictorReduced then
+    Exit(ReadReducedUndone(FileName, Reduction, Progress));
+  Check(Status, 'query ' + string(FileName));
+  CheckUndoable(Info, FileName);
+  Result := ReadOnce(FileName, ModeTopDown, Reduction, Size, Progress);
 end;
 
 function VortiffReadWindow(const FileName: AnsiString; FirstColumn, FirstRow, LastColumn, LastRow: LongInt;
   Progress: TProgressCallback): TVortiffBitmap;
+var
+  Info: TVortiffBitmap;
+  Size, CropColumns: LongInt;
 begin
-  SetTIFFWindow(Cardinal(FirstColumn), Cardinal(FirstRow), Cardinal(LastColumn), Cardinal(LastRow));
-  Result := ReadWhole(FileName, ModeWindow, 1, Progress);
+  { A window, clipped to the image, never needs more than the whole image. }
+  Check(QueryStatus(FileName, 1, Size, Info), 'query ' + string(FileName));
+  CheckUndoable(Info, FileName);
+  CropColumns := 0;
+  { Differencing runs from column 0: such a window is read from there and cropped. }
+  if (Info.Extra.Predictor = 2) and (FirstColumn > 0) and (FirstColumn <= LastColumn) and
+    (FirstColumn < Info.Header.biWidth) and (FirstRow >= 0) and (FirstRow <= LastRow) and
+    (FirstRow < Info.Header.biHeight) then
+    CropColumns := FirstColumn;
+  SetTIFFWindow(Cardinal(FirstColumn - CropColumns), Cardinal(FirstRow), Cardinal(LastColumn), Cardinal(LastRow));
+  Result := ReadOnce(FileName, ModeWindow, 1, Size, Progress);
+  if CropColumns > 0 then
+    Result := CropLeft(Result, CropColumns);
 end;
 
 procedure VortiffStore(const FileName: AnsiString; const Bitmap: TVortiffBitmap; Lzw: Boolean;
@@ -342,6 +568,7 @@ var
   Spare: Byte;
   Bits: Pointer;
 begin
+  CheckName(FileName);
   Needed := 0;
   if (Bitmap.Header.biWidth > 0) and (Bitmap.Header.biHeight > 0) then
     Needed := (Int64(Bitmap.Header.biBitCount) * Bitmap.Header.biWidth + 31) div 32 * 4 * Bitmap.Header.biHeight;
@@ -365,6 +592,88 @@ begin
   Check(StoreTIFF(PAnsiChar(FileName), Mode, Bitmap.Extra, @Header[0], Bits, Progress), 'store ' + string(FileName));
 end;
 
+{ The library's callback for a method: calls the method of this thread's
+  running call, and keeps what it raises from unwinding through the library. }
+function ProgressTrampoline(Fraction: Single): Byte; stdcall;
+begin
+  Result := 0;
+  if MethodError <> nil then
+    Exit;
+  try
+    if CurrentMethod(Fraction) then
+      Result := 1;
+  except
+    MethodError := AcquireExceptionObject;
+  end;
+end;
+
+{ Runs before and after a call with a method: the previous method comes back,
+  so that a call refused from inside a callback leaves the running one intact. }
+function EnterMethod(Method: TVortiffProgressMethod): TVortiffProgressMethod;
+begin
+  Result := CurrentMethod;
+  CurrentMethod := Method;
+  MethodError := nil;
+end;
+
+procedure LeaveMethod(Saved: TVortiffProgressMethod);
+var
+  Error: TObject;
+begin
+  CurrentMethod := Saved;
+  Error := MethodError;
+  MethodError := nil;
+  if Error <> nil then
+    raise Error;
+end;
+
+function TrampolineFor(Method: TVortiffProgressMethod): TProgressCallback;
+begin
+  if Assigned(Method) then
+    Result := ProgressTrampoline
+  else
+    Result := nil;
+end;
+
+function VortiffRead(const FileName: AnsiString; Reduction: LongInt;
+  Progress: TVortiffProgressMethod): TVortiffBitmap;
+var
+  Saved: TVortiffProgressMethod;
+begin
+  Saved := EnterMethod(Progress);
+  try
+    Result := VortiffRead(FileName, Reduction, TrampolineFor(Progress));
+  finally
+    LeaveMethod(Saved);
+  end;
+end;
+
+function VortiffReadWindow(const FileName: AnsiString; FirstColumn, FirstRow, LastColumn, LastRow: LongInt;
+  Progress: TVortiffProgressMethod): TVortiffBitmap;
+var
+  Saved: TVortiffProgressMethod;
+begin
+  Saved := EnterMethod(Progress);
+  try
+    Result := VortiffReadWindow(FileName, FirstColumn, FirstRow, LastColumn, LastRow, TrampolineFor(Progress));
+  finally
+    LeaveMethod(Saved);
+  end;
+end;
+
+procedure VortiffStore(const FileName: AnsiString; const Bitmap: TVortiffBitmap; Lzw: Boolean;
+  Progress: TVortiffProgressMethod);
+var
+  Saved: TVortiffProgressMethod;
+begin
+  Saved := EnterMethod(Progress);
+  try
+    VortiffStore(FileName, Bitmap, Lzw, TrampolineFor(Progress));
+  finally
+    LeaveMethod(Saved);
+  end;
+end;
+
 procedure VortiffCloseRead;
 var
   Size: LongInt;
@@ -379,6 +688,7 @@ constructor TVortiffBandReader.Create(const FileName: AnsiString; BufferSize: Lo
   Progress: TProgressCallback);
 begin
   inherited Create;
+  CheckName(FileName);
   FFileName := FileName;
   if BufferSize < 1 then
     BufferSize := 1;
@@ -388,6 +698,13 @@ begin
     FMode := ModeBottomUp
   else
     FMode := ModeTopDown;
+end;
+
+constructor TVortiffBandReader.Create(const FileName: AnsiString; BufferSize: LongInt; BottomUp: Boolean;
+  Progress: TVortiffProgressMethod);
+begin
+  Create(FileName, BufferSize, BottomUp, TrampolineFor(Progress));
+  FMethod := Progress;
 end;
 
 destructor TVortiffBandReader.Destroy;
@@ -401,18 +718,31 @@ function TVortiffBandReader.Next(out Band: TVortiffBitmap): Boolean;
 var
   Size: LongInt;
   Status: Cardinal;
+  Saved: TVortiffProgressMethod;
 begin
   Result := not FDone;
   if FDone then
     Exit;
   Size := Length(FBits);
-  Status := ReadTIFF(PAnsiChar(FFileName), FMode, 1, Size, FExtra, @FHeader[0], @FBits[0], FProgress);
-  { A failure ends the read in the library as well. }
-  FOpen := Status = StatusMoreToCome;
-  FDone := not FOpen;
-  FMode := ModeNextBand;
+  { Only a reader made with a method sets one: a plain callback may be the
+    trampoline of an enclosing call's method. }
+  Saved := nil;
+  if Assigned(FMethod) then
+    Saved := EnterMethod(FMethod);
+  try
+    Status := ReadTIFF(PAnsiChar(FFileName), FMode, 1, Size, FExtra, @FHeader[0], @FBits[0], FProgress);
+    { A failure ends the read in the library as well. }
+    FOpen := Status = StatusMoreToCome;
+    FDone := not FOpen;
+    FMode := ModeNextBand;
+  finally
+    if Assigned(FMethod) then
+      LeaveMethod(Saved);
+  end;
   Check(Status, 'read ' + string(FFileName));
   Band := Delivered(FHeader, FBits, FExtra);
+  CheckUndoable(Band, FFileName);
+  Undo(Band);
 end;
 
 end.

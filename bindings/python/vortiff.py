@@ -10,10 +10,26 @@ A ctypes binding of the library's three functions (no compiled extension):
         ...
     vortiff.store("copy.tif", part, lzw=True)
 
-`pixels` is a numpy array when numpy is installed (rows from the top; colour
-table indices for 1, 4 and 8 bits, red-green-blue for 24 bits, the four inks
-for 32 bits), else the bitmap's rows as bytes. Every failure raises
-VortiffError, which carries the library's status by name and number.
+`pixels` is a numpy.ndarray of uint8 when numpy is installed: (rows,
+columns) colour-table indices for 1, 4 and 8 bits, (rows, columns, 3)
+red-green-blue for 24 bits, (rows, columns, 4) the four inks for 32 bits,
+rows from the top. Without numpy it is `bytes`: the bitmap's rows as the
+library exchanges them (bottom row first, each padded to 4 bytes). Where
+Pillow is installed, `bitmap.to_pil()` gives a PIL image and
+`vortiff.from_pil(image)` a Bitmap to store.
+
+The pixels are the image's: files with horizontal differencing (Predictor 2,
+as LZW files from most writers carry it) are undone here, for whole reads,
+windows, reductions and bands alike; the C interface hands such samples on
+as stored. Only 8-bit samples are undone; differencing of 1- or 4-bit
+samples is refused.
+
+Every failure raises VortiffError, which carries the library's status by
+name and number; a missing file is also a FileNotFoundError, one that may
+not be read or written also a PermissionError. A file name is a str or an
+os.PathLike (bytes and file objects are refused with TypeError); on Windows
+it is passed in the process's ANSI code page, and a name that the code page
+cannot hold raises VortiffNameError instead of opening another file.
 
 The library is looked for in this order: the path given to load_library(),
 the VORTIFF_LIBRARY environment variable, beside this module, then the
@@ -23,14 +39,16 @@ a time in a process, never from inside a progress callback.
 import ctypes
 import ctypes.util
 import enum
+import errno
+import itertools
 import os
 import sys
 
 __version__ = "1.0.0"
 __all__ = [
     "Status", "Mode", "StoreMode", "DotRange", "ExtraInfo", "BitmapInfoHeader", "RgbQuad",
-    "ProgressCallback", "VortiffError", "Bitmap", "load_library", "read", "bands", "store",
-    "query", "row_stride",
+    "ProgressCallback", "VortiffError", "VortiffFileNotFoundError", "VortiffPermissionError", "VortiffNameError",
+    "Bitmap", "load_library", "read", "bands", "store", "query", "row_stride", "from_pil",
 ]
 
 
@@ -141,6 +159,29 @@ class VortiffError(Exception):
         super().__init__("%s: %s (%d)" % (what, self.name, int(status)))
 
 
+class VortiffFileNotFoundError(VortiffError, FileNotFoundError):
+    """Status 10 for a file (or, for a store, a folder) that does not exist."""
+
+    def __init__(self, status, what, path):
+        VortiffError.__init__(self, status, what)
+        self.errno, self.strerror, self.filename = errno.ENOENT, "%s: no such file or folder" % self, path
+
+
+class VortiffPermissionError(VortiffError, PermissionError):
+    """Status 10 for a file (or folder) that this process may not read or write."""
+
+    def __init__(self, status, what, path):
+        VortiffError.__init__(self, status, what)
+        self.errno, self.strerror, self.filename = errno.EACCES, "%s: permission denied" % self, path
+
+
+class VortiffNameError(VortiffError, ValueError):
+    """A file name that cannot be passed to the library as it is (status 10: it is not opened)."""
+
+    def __init__(self, what):
+        VortiffError.__init__(self, Status.StatusOpenFailed, what)
+
+
 def _library_names():
     if sys.platform == "win32":
         return ["Vortiff.dll"]
@@ -193,8 +234,54 @@ def load_library(path=None):
     raise OSError("the Vortiff library was not found (set VORTIFF_LIBRARY): " + "; ".join(errors))
 
 
+# The DLL takes names in the process's ANSI code page. "mbcs" is that code
+# page, and its strict errors refuse a character the page lacks instead of
+# mapping it to a look-alike (which could open another file).
+_NAME_ENCODING = "mbcs" if sys.platform == "win32" else None
+
+# Longest name the library takes; longer ones are its status 10.
+_LONGEST_NAME = 259
+
+
 def _path_bytes(path):
-    return os.fsencode(path)
+    if isinstance(path, (bytes, bytearray, memoryview)):
+        raise TypeError("vortiff takes a file name as str or os.PathLike, not %s: it reads and writes files by "
+                        "name only, never image data in memory" % type(path).__name__)
+    if not isinstance(path, (str, os.PathLike)):
+        raise TypeError("vortiff takes a file name as str or os.PathLike, not %s (file objects cannot be "
+                        "passed to the library; give the file's name)" % type(path).__name__)
+    name = os.fspath(path)
+    if not isinstance(name, str):
+        raise TypeError("vortiff takes a file name that is a str, not %s" % type(name).__name__)
+    if "\0" in name:
+        # The library would stop at the NUL and open the name before it.
+        raise VortiffNameError("the file name %r holds a NUL character" % name)
+    if _NAME_ENCODING is None:
+        return os.fsencode(name)
+    try:
+        return name.encode(_NAME_ENCODING, "strict")
+    except UnicodeEncodeError as error:
+        raise VortiffNameError("the file name %r has characters that the ANSI code page cannot hold (%s); "
+                               "rename the file or use a name in the code page" % (name, error.reason)) from None
+
+
+def _open_failure(status, what, path, storing):
+    """Status 10 as FileNotFoundError or PermissionError when the cause can be told."""
+    if path is None or len(_path_bytes(path)) > _LONGEST_NAME:
+        return VortiffError(status, what)
+    name = os.fspath(path)
+    if storing:
+        folder = os.path.dirname(os.path.abspath(name))
+        if not os.path.isdir(folder):
+            return VortiffFileNotFoundError(status, what, name)
+        if not os.access(folder, os.W_OK | os.X_OK) or (os.path.exists(name) and not os.access(name, os.W_OK)):
+            return VortiffPermissionError(status, what, name)
+        return VortiffError(status, what)
+    if not os.path.lexists(name) or not os.path.exists(name):
+        return VortiffFileNotFoundError(status, what, name)
+    if not os.access(name, os.R_OK):
+        return VortiffPermissionError(status, what, name)
+    return VortiffError(status, what)
 
 
 def row_stride(bit_count, width):
@@ -249,7 +336,8 @@ class Bitmap:
 
     @property
     def pixels(self):
-        """A numpy array (rows from the top) when numpy is installed, else the rows as bytes."""
+        """numpy.ndarray of uint8 (rows from the top: indices, or red-green-blue, or
+        inks) when numpy is installed, else `bytes`: the bottom-up padded rows."""
         try:
             import numpy  # noqa: F401
         except ImportError:
@@ -269,6 +357,24 @@ class Bitmap:
         channels = rows[:, :w * (bpp // 8)].reshape(h, w, bpp // 8)
         return channels[:, :, ::-1].copy() if bpp == 24 else channels.copy()
 
+    def to_pil(self):
+        """The bitmap as a PIL image (needs Pillow): "P" with its palette for 1, 4
+        and 8 bits, "RGB" for 24, "CMYK" for 32; the resolution as dpi."""
+        from PIL import Image
+        raw = {1: ("P", "P;1"), 4: ("P", "P;4"), 8: ("P", "P"), 24: ("RGB", "BGR"), 32: ("CMYK", "CMYK")}
+        if self.bit_count not in raw:
+            raise ValueError("a bitmap of %d bits has no PIL mode here" % self.bit_count)
+        mode, rawmode = raw[self.bit_count]
+        # Stride and orientation -1: the padded rows, bottom row first.
+        image = Image.frombytes(mode, (self.width, self.height), self.bits, "raw", rawmode, self.row_stride, -1)
+        if mode == "P":
+            entries = list(self.palette) + [(0, 0, 0)] * (256 - len(self.palette))
+            image.putpalette([v for entry in entries[:256] for v in entry])
+        x, y = self.header.biXPelsPerMeter, self.header.biYPelsPerMeter
+        if x > 0 and y > 0:
+            image.info["dpi"] = (x * 0.0254, y * 0.0254)
+        return image
+
     def header_bytes(self):
         """The header and the colour table (2 ** bits entries for 1, 4 and 8 bits)."""
         table = bytearray(4 * _palette_entries(self.bit_count))
@@ -280,9 +386,11 @@ class Bitmap:
         return iter((self.header, self.palette, self.pixels))
 
 
-def _check(status, what, progress=None):
+def _check(status, what, progress=None, path=None, storing=False):
     if progress is not None:
         progress.check()
+    if status == Status.StatusOpenFailed:
+        raise _open_failure(status, what, path, storing)
     if status not in (Status.StatusOk, Status.StatusMoreToCome):
         raise VortiffError(status, what)
     return status
@@ -296,61 +404,173 @@ def _bitmap_from(header_buffer, bits_buffer, extra):
     return Bitmap(header, palette, bits_buffer.raw[:used], ExtraInfo.from_buffer_copy(extra))
 
 
-def _read_call(path, mode, reduction, size, bits, header, extra, progress):
+def _read_call(name, mode, reduction, size, bits, header, extra, progress):
     library = load_library()
     buffer_size = ctypes.c_int32(size)
-    status = library.ReadTIFF(_path_bytes(path), int(mode), reduction, ctypes.byref(buffer_size),
+    status = library.ReadTIFF(name, int(mode), reduction, ctypes.byref(buffer_size),
                               ctypes.byref(extra), header, bits, progress.function)
     return status
 
 
-def query(path, reduction=1):
-    """The image's header and extra info, and the bytes a read needs: (Bitmap without rows, size)."""
-    library = load_library()
+def _query(name, reduction):
+    """(Bitmap without rows, buffer size, status), whatever the status."""
     size, extra = ctypes.c_int32(0), ExtraInfo()
     header = ctypes.create_string_buffer(HEADER_BUFFER_SIZE)
-    status = library.ReadTIFF(_path_bytes(path), Mode.ModeQuery, reduction, ctypes.byref(size),
-                              ctypes.byref(extra), header, None, ProgressCallback())
-    _check(status, "query %s" % path)
-    return Bitmap(BitmapInfoHeader.from_buffer_copy(header), [], b"", extra), size.value
+    status = load_library().ReadTIFF(name, Mode.ModeQuery, reduction, ctypes.byref(size), ctypes.byref(extra),
+                                     header, None, ProgressCallback())
+    return Bitmap(BitmapInfoHeader.from_buffer_copy(header), [], b"", extra), size.value, status
+
+
+def query(path, reduction=1):
+    """The image's header and extra info, and the bytes a read needs: (Bitmap without rows, size)."""
+    info, size, status = _query(_path_bytes(path), reduction)
+    _check(status, "query %s" % path, path=path)
+    return info, size
+
+
+# --- Horizontal differencing (Predictor 2) ------------------------------------
+# Each sample of a row was stored as its difference from the same channel's
+# sample one pixel to the left, modulo 256; summing along the row gives it back.
+# It is undone on whole rows only: a row's first stored pixel must be column 0.
+
+def _check_undoable(info, what):
+    if info.extra.Predictor == 2 and info.bit_count < 8:
+        raise VortiffError(Status.StatusUnsupported, "%s: horizontal differencing of %d-bit samples is not undone"
+                           % (what, info.bit_count))
+
+
+def _undo_row(row, channels):
+    for c in range(channels):
+        row[c::channels] = bytes(itertools.accumulate(row[c::channels], lambda a, b: (a + b) & 0xFF))
+
+
+def _undo_differencing(bitmap):
+    """The bitmap's rows with the differencing undone, and its Predictor set to 1."""
+    h, w, channels, stride = bitmap.height, bitmap.width, bitmap.bit_count // 8, bitmap.row_stride
+    try:
+        import numpy
+    except ImportError:
+        bits = bytearray(bitmap.bits)
+        for y in range(h):
+            row = bits[y * stride:y * stride + w * channels]
+            _undo_row(row, channels)
+            bits[y * stride:y * stride + w * channels] = row
+    else:
+        rows = numpy.frombuffer(bitmap.bits, dtype=numpy.uint8, count=stride * h).reshape(h, stride).copy()
+        samples = rows[:, :w * channels].reshape(h, w, channels)
+        rows[:, :w * channels] = numpy.cumsum(samples, axis=1, dtype=numpy.uint8).reshape(h, w * channels)
+        bits = rows.tobytes()
+    extra = ExtraInfo.from_buffer_copy(bytes(bitmap.extra))
+    extra.Predictor = 1
+    return Bitmap(bitmap.header, bitmap.palette, bytes(bits), extra)
+
+
+def _undone(bitmap):
+    return _undo_differencing(bitmap) if bitmap.extra.Predictor == 2 else bitmap
+
+
+def _with_rows(bitmap, width, rows):
+    """A bitmap like `bitmap` of `width` columns holding `rows` (top row first, unpadded)."""
+    header = BitmapInfoHeader.from_buffer_copy(bytes(bitmap.header))
+    header.biWidth, header.biHeight = width, len(rows)
+    pad = bytes(row_stride(header.biBitCount, width) - width * header.biBitCount // 8)
+    return Bitmap(header, bitmap.palette, b"".join(r + pad for r in reversed(rows)), bitmap.extra)
+
+
+def _top_rows(bitmap):
+    """The bitmap's rows, top row first, without padding (8 bits per pixel or more)."""
+    stride, used = bitmap.row_stride, bitmap.width * bitmap.bit_count // 8
+    return [bitmap.bits[y * stride:y * stride + used] for y in range(bitmap.height - 1, -1, -1)]
+
+
+def _read_window_undone(name, path, size, window, callback):
+    """A window that starts right of column 0, from a read that starts at column 0."""
+    first_column, first_row, last_column, last_row = window
+    load_library().SetTIFFWindow(0, first_row, last_column, last_row)
+    header, extra = ctypes.create_string_buffer(HEADER_BUFFER_SIZE), ExtraInfo()
+    bits = ctypes.create_string_buffer(max(size, 1))
+    status = _read_call(name, Mode.ModeWindow, 1, size, bits, header, extra, callback)
+    _check(status, "read %s" % path, callback, path=path)
+    wide = _undo_differencing(_bitmap_from(header, bits, extra))
+    pixel = wide.bit_count // 8
+    width = wide.width - first_column
+    rows = [row[first_column * pixel:] for row in _top_rows(wide)]
+    return _with_rows(wide, width, rows)
+
+
+# Largest band buffer of a reduced read of a differenced file.
+_REDUCED_BAND_BYTES = 16 << 20
+
+
+def _read_reduced_undone(name, path, reduction, progress):
+    """A reduction of a differenced file, which the C interface refuses: the
+    whole image read in bands, each band undone, then sub-sampled."""
+    info, size, status = _query(name, 1)
+    if status not in (Status.StatusOk, Status.StatusImageTooLarge):
+        _check(status, "read %s" % path, path=path)
+    _check_undoable(info, "read %s" % path)
+    stride = info.row_stride
+    buffer_size = max(stride, min(stride * info.height, _REDUCED_BAND_BYTES // stride * stride))
+    pixel = info.bit_count // 8
+    kept, first = [], None
+    y = 0
+    for band in bands(path, buffer_size, bottom_up=False, progress=progress):
+        first = first or band
+        for row in _top_rows(band):
+            if y % reduction == 0:
+                kept.append(b"".join(row[x:x + pixel] for x in range(0, len(row), pixel * reduction)))
+            y += 1
+    return _with_rows(first, (info.width - 1) // reduction + 1, kept)
 
 
 def read(path, reduction=1, window=None, progress=None):
     """The whole image, sub-sampled by `reduction` (1 to 1,000), or only the
     rectangle `window` = (first column, first row, last column, last row),
-    inclusive and 0-based, clipped to the image. Returns a Bitmap."""
-    info, size = query(path, reduction)
-    mode = Mode.ModeTopDown
+    inclusive and 0-based, clipped to the image. Returns a Bitmap whose
+    pixels are the image's (differencing undone)."""
+    name = _path_bytes(path)
+    info, size, status = _query(name, reduction)
+    if status == Status.StatusPredictorReduced and window is None:
+        return _read_reduced_undone(name, path, reduction, progress)
+    _check(status, "query %s" % path, path=path)
+    _check_undoable(info, "read %s" % path)
+    callback = _Progress(progress)
     if window is not None:
         first_column, first_row, last_column, last_row = window
+        if (info.extra.Predictor == 2 and 0 < first_column <= last_column and first_column < info.width
+                and first_row <= last_row and first_row < info.height):
+            return _read_window_undone(name, path, size, window, callback)
         load_library().SetTIFFWindow(first_column, first_row, last_column, last_row)
-        mode = Mode.ModeWindow  # the clipped window never needs more than the whole image
+    mode = Mode.ModeWindow if window is not None else Mode.ModeTopDown
+    # The clipped window never needs more than the whole image.
     extra = ExtraInfo()
     header = ctypes.create_string_buffer(HEADER_BUFFER_SIZE)
     bits = ctypes.create_string_buffer(max(size, 1))
-    callback = _Progress(progress)
-    status = _read_call(path, mode, reduction, size, bits, header, extra, callback)
-    _check(status, "read %s" % path, callback)
-    return _bitmap_from(header, bits, extra)
+    status = _read_call(name, mode, reduction, size, bits, header, extra, callback)
+    _check(status, "read %s" % path, callback, path=path)
+    return _undone(_bitmap_from(header, bits, extra))
 
 
 def bands(path, buffer_size, bottom_up=True, progress=None):
     """The image in bands of at most `buffer_size` bytes, from the bottom up
     (or from the top down), one Bitmap per band. An image that fits comes as
     one band. Leaving the loop early ends the band read."""
+    name = _path_bytes(path)
     extra = ExtraInfo()
     header = ctypes.create_string_buffer(HEADER_BUFFER_SIZE)
     bits = ctypes.create_string_buffer(max(buffer_size, 1))
     callback = _Progress(progress)
     mode = Mode.ModeBottomUp if bottom_up else Mode.ModeTopDown
-    status = _read_call(path, mode, 1, buffer_size, bits, header, extra, callback)
+    status = _read_call(name, mode, 1, buffer_size, bits, header, extra, callback)
     try:
         while True:
-            _check(status, "read %s" % path, callback)
-            yield _bitmap_from(header, bits, extra)
+            _check(status, "read %s" % path, callback, path=path)
+            band = _bitmap_from(header, bits, extra)
+            _check_undoable(band, "read %s" % path)
+            yield _undone(band)
             if status == Status.StatusOk:
                 return
-            status = _read_call(path, Mode.ModeNextBand, 1, buffer_size, bits, header, extra, callback)
+            status = _read_call(name, Mode.ModeNextBand, 1, buffer_size, bits, header, extra, callback)
     finally:
         if status == Status.StatusMoreToCome:
             # A close request: ends the band read and closes its file.
@@ -402,16 +622,52 @@ def _bitmap_from_array(array, bit_count, palette, resolution, extra):
     return Bitmap(header, list(palette), out[::-1].tobytes(), extra)
 
 
-def store(path, image, lzw=True, bit_count=None, palette=None, resolution=None, extra=None, progress=None):
+def from_pil(image):
+    """A Bitmap of a PIL image (needs Pillow): modes "1", "L" (as a grey palette),
+    "P", "RGB" and "CMYK". Other modes are refused with the conversion to use
+    (an "RGBA" image: image.convert("RGB") to drop its alpha)."""
+    from PIL import Image  # noqa: F401
+    modes = {"1": (1, "1"), "L": (8, "L"), "P": (8, "P"), "RGB": (24, "BGR"), "CMYK": (32, "CMYK")}
+    if image.mode not in modes:
+        hint = 'image.convert("RGB") to drop the alpha' if "A" in image.mode else 'image.convert("RGB")'
+        raise ValueError("a PIL image of mode %s cannot be stored as it is: use %s first" % (image.mode, hint))
+    bit_count, rawmode = modes[image.mode]
+    width, height = image.size
+    stride = row_stride(bit_count, width)
+    bits = image.tobytes("raw", rawmode, stride, -1)
+    if image.mode == "P":
+        table = (image.getpalette() or []) + [0] * 768
+        palette = [tuple(table[3 * i:3 * i + 3]) for i in range(256)]
+    elif image.mode == "L":
+        palette = [(i, i, i) for i in range(256)]
+    elif image.mode == "1":
+        palette = [(0, 0, 0), (255, 255, 255)]
+    else:
+        palette = []
+    header = BitmapInfoHeader(biSize=40, biWidth=width, biHeight=height, biPlanes=1, biBitCount=bit_count)
+    dpi = image.info.get("dpi")
+    if dpi:
+        header.biXPelsPerMeter, header.biYPelsPerMeter = (int(round(float(d) / 0.0254)) for d in dpi[:2])
+    return Bitmap(header, palette, bits)
+
+
+def store(path, image, lzw=True, bit_count=None, palette=None, resolution=None, extra=None, progress=None,
+          cmyk=False):
     """Stores `image` as a TIFF file, LZW-compressed or not.
 
     `image` is a Bitmap (as read() returns it) or a numpy array of uint8:
     (rows, columns) colour table indices with `bit_count` 1, 4 or 8 (default
     8) and `palette` a list of (red, green, blue), grey when not given;
-    (rows, columns, 3) red-green-blue; (rows, columns, 4) inks. Rows count
-    from the top. `resolution` is (x, y) in pixels per metre; `extra` an
+    (rows, columns, 3) red-green-blue; (rows, columns, 4) cyan, magenta,
+    yellow and black inks, only with cmyk=True (an RGBA array is refused: drop
+    its alpha with image[:, :, :3]). Rows count from the top. `resolution` is (x, y) in pixels per metre; `extra` an
     ExtraInfo whose dot range a 32-bit image keeps."""
+    name = _path_bytes(path)
     if not isinstance(image, Bitmap):
+        shape = getattr(image, "shape", ())
+        if len(shape) == 3 and shape[2] == 4 and not cmyk:
+            raise ValueError("a (rows, columns, 4) array is stored as four inks (CMYK) only with cmyk=True; for "
+                             "red, green, blue and alpha, drop the alpha first: store(path, image[:, :, :3])")
         image = _bitmap_from_array(image, bit_count, palette, resolution, extra)
     elif extra is not None:
         image = Bitmap(image.header, image.palette, image.bits, extra)
@@ -424,6 +680,5 @@ def store(path, image, lzw=True, bit_count=None, palette=None, resolution=None, 
     bits = ctypes.create_string_buffer(image.bits, max(len(image.bits), 1))
     callback = _Progress(progress)
     mode = StoreMode.Lzw if lzw else StoreMode.Uncompressed
-    status = load_library().StoreTIFF(_path_bytes(path), mode, image.extra, header_buffer, bits,
-                                      callback.function)
-    _check(status, "store %s" % path, callback)
+    status = load_library().StoreTIFF(name, mode, image.extra, header_buffer, bits, callback.function)
+    _check(status, "store %s" % path, callback, path=path, storing=True)

@@ -167,7 +167,8 @@ private:
         uint32_t result = StoreTIFF(path_.c_str(), part.Mode, extra, header.get(), bits.get(), ProbeProgress);
         bool fired = !firedBefore && FaultFired();
         if (!open_) imageRows_ = 0;
-        if (result == 0 || result == StatusMoreToCome) imageRows_ += part.Height;
+        // A top-down part (negative height) adds as many rows as a bottom-up one.
+        if (result == 0 || result == StatusMoreToCome) imageRows_ += part.Height < 0 ? -part.Height : part.Height;
         CheckResult(result, fired, part);
         open_ = result == StatusMoreToCome;
     }

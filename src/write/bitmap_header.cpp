@@ -15,6 +15,9 @@ BitmapHeader LoadBitmapHeader(const uint8_t* header) {
     h.XPelsPerMeter = ToSigned(LoadLe32(header + 24));
     h.YPelsPerMeter = ToSigned(LoadLe32(header + 28));
     h.ClrUsed = LoadLe32(header + 32);
+    // INT32_MIN has no positive counterpart; it stays negative and is refused.
+    h.TopDown = h.Height < 0 && h.Height != INT32_MIN;
+    if (h.TopDown) h.Height = -h.Height;
     return h;
 }
 

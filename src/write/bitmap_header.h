@@ -1,6 +1,8 @@
 // The host's BITMAPINFOHEADER, decoded from its first 40 bytes. The colour
 // table follows the header at biSize bytes: 40, 108 or 124, the sizes that
-// Windows defines (the later fields of the longer ones are not used).
+// Windows defines (the later fields of the longer ones are not used). A
+// negative biHeight is a top-down bitmap: Height holds its row count and
+// TopDown is set, so that every size below sees a positive height.
 #pragma once
 #include <cstdint>
 
@@ -15,6 +17,7 @@ struct BitmapHeader {
     int32_t XPelsPerMeter;
     int32_t YPelsPerMeter;
     uint32_t ClrUsed;
+    bool TopDown;  // the first row in memory is the image's top row
 };
 
 BitmapHeader LoadBitmapHeader(const uint8_t* header);

@@ -31,6 +31,13 @@ void MeasureBitmap(const BitmapHeader& header) {
     Writer.SingleStrip = rowBytes > RawStripSize ? 1 : 0;
 }
 
+bool SizeImageFits(const BitmapHeader& header) {
+    if (header.SizeImage == 0) return true;
+    if (header.Width <= 0 || header.Height < 0) return false;
+    uint64_t stride = (static_cast<uint64_t>(header.BitCount) * static_cast<uint32_t>(header.Width) + 31) / 32 * 4;
+    return stride * static_cast<uint32_t>(header.Height) == header.SizeImage;
+}
+
 void CheckStripBudget(const BitmapHeader& header, bool openAtEntry) {
     const ImageDescription& d = Writer.Description;
     uint64_t rows = static_cast<uint64_t>(header.Height) + (openAtEntry ? d.ImageLength : 0);
@@ -58,5 +65,13 @@ void PlanRows(const BitmapHeader& header) {
     uint32_t colours = d.ColorMapSize / 3;
     // Colour-table entries beyond 2^biBitCount have no place in the map.
     layout.PaletteCount = header.ClrUsed == 0 || header.ClrUsed > colours ? colours : header.ClrUsed;
-    layout.NextRowOffset = static_cast<int32_t>(static_cast<int64_t>(header.Height - 1) * layout.RowStride);
+    // The file takes the image's top row first: the last row in memory of a
+    // bottom-up bitmap, the first of a top-down one.
+    if (header.TopDown) {
+        layout.NextRowOffset = 0;
+        layout.RowStep = layout.RowStride;
+    } else {
+        layout.NextRowOffset = static_cast<int32_t>(static_cast<int64_t>(header.Height - 1) * layout.RowStride);
+        layout.RowStep = -layout.RowStride;
+    }
 }

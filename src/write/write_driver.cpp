@@ -31,7 +31,7 @@ uint16_t CompressionOfMode(uint8_t mode) {
 
 void CheckHeader(const BitmapHeader& header) {
     if (!KnownHeaderSize(header)) Fail(StatusMalformed);
-    if (header.Planes != 1 || header.Compression != 0 || header.SizeImage != 0) Fail(StatusMalformed);
+    if (header.Planes != 1 || header.Compression != 0 || !SizeImageFits(header)) Fail(StatusMalformed);
 }
 
 void DescribeNewImage(const BitmapHeader& header, const StoreRequest& request) {
@@ -73,12 +73,12 @@ void CreateOutput(const char* fileName) {
     PlaceStrip();
 }
 
-// Bottom-up in memory, top-down in the file: the last bitmap row goes first.
+// The file runs top-down; PlanRows set where the top row lies and which way to step.
 void StoreRows(const uint8_t* bits, int32_t height) {
     BitmapLayout& layout = Writer.Layout;
     for (int32_t row = 0; row < height && StatusCode == StatusOk; row++) {
         ConvertRow(bits + layout.NextRowOffset);
-        layout.NextRowOffset -= layout.RowStride;
+        layout.NextRowOffset += layout.RowStep;
         if (StatusCode == StatusOk) StepProgress(Writer.Progress, 1);
     }
 }

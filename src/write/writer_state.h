@@ -36,6 +36,7 @@ struct BitmapLayout {
     uint16_t StripLimit;    // RawStrip is handed on when it reaches this
     uint32_t PaletteCount;  // colour-table entries that go into the colour map
     int32_t NextRowOffset;  // from Bits, of the next bitmap row to convert
+    int32_t RowStep;        // added to NextRowOffset after each row: -RowStride bottom-up
 };
 
 struct WriterState {

@@ -52,11 +52,12 @@ TEST(StoreStatus, NewImageRefusalsCreateNoFile) {
     const Refusal cases[] = {
         {"planes 2", [](StoreBitmap& b) { SetField16(b, FieldPlanes, 2); }, 0, 5},
         {"compression 3", [](StoreBitmap& b) { SetField32(b, FieldCompression, 3); }, 0, 5},
-        {"true image size", [](StoreBitmap& b) { SetField32(b, FieldSizeImage, uint32_t(b.Bits.size())); }, 1, 5},
+        {"image size one byte over", [](StoreBitmap& b) { SetField32(b, FieldSizeImage, uint32_t(b.Bits.size() + 1)); },
+         1, 5},
         {"16 bits", [](StoreBitmap& b) { SetField16(b, FieldBitCount, 16); }, 0, 5},
         {"width 0", [](StoreBitmap& b) { SetField32(b, FieldWidth, 0); }, 0, 5},
         {"height 0", [](StoreBitmap& b) { SetField32(b, FieldHeight, 0); }, 0, 5},
-        {"top-down", [](StoreBitmap& b) { SetField32(b, FieldHeight, uint32_t(-4)); }, 0, 5},
+        {"height -2^31", [](StoreBitmap& b) { SetField32(b, FieldHeight, 0x80000000u); }, 0, 5},
         {"negative width", [](StoreBitmap& b) { SetField32(b, FieldWidth, uint32_t(-4)); }, 1, 5},
         {"rows beyond 2^31 bytes", [](StoreBitmap& b) { SetField32(b, FieldWidth, 1u << 28); }, 0, 5},
         {"65,536 strips",
@@ -113,7 +114,7 @@ TEST(StoreStatus, FailedFurtherPartDeletesTheImage) {
         {"mode 2", [](StoreBitmap&) {}, 2, 16},
         {"wider and other compression", [](StoreBitmap& b) { SetField32(b, FieldWidth, 5); }, 101, 16},
         {"planes 2", [](StoreBitmap& b) { SetField16(b, FieldPlanes, 2); }, 0, 5},
-        {"top-down", [](StoreBitmap& b) { SetField32(b, FieldHeight, uint32_t(-4)); }, 0, 5},
+        {"height -2^31", [](StoreBitmap& b) { SetField32(b, FieldHeight, 0x80000000u); }, 0, 5},
         {"header of 64 bytes", [](StoreBitmap& b) { SetField32(b, FieldSize, 64); }, 0, 5},
         {"negative x resolution for 2835", [](StoreBitmap& b) { SetField32(b, FieldXPelsPerMeter, uint32_t(-1)); }, 0, 15},
     };

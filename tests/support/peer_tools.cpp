@@ -25,6 +25,11 @@ std::string PillowScript() {
     return std::string(source != nullptr ? source : ".") + "/tests/peer/make_pillow_tiff.py";
 }
 
+std::string PillowReadScript() {
+    const char* source = std::getenv("VORTIFF_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/tests/peer/read_with_pillow.py";
+}
+
 const char* const Python = "/usr/bin/python3";
 
 }  // namespace
@@ -52,6 +57,20 @@ std::string RunPillow(const PillowRequest& r) {
     if (r.StripSize != 0) command << " --strip-size " << r.StripSize;
     command << " " << Quoted(r.Out);
     return RunCommand(command.str(), r.Out + ".err");
+}
+
+std::string ReadWithPillow(const std::string& tiff, std::string* mode, std::vector<unsigned char>* pixels) {
+    std::string out = tiff + ".pillow";
+    std::string error = RunCommand(std::string(Python) + " " + Quoted(PillowReadScript()) + " " + Quoted(tiff) + " " +
+                                       Quoted(out),
+                                   out + ".err");
+    if (!error.empty()) return error;
+    std::ifstream in(out, std::ios::binary);
+    unsigned width = 0, height = 0;
+    in >> *mode >> width >> height;
+    in.get();
+    pixels->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() ? "cannot read " + out : "";
 }
 
 }  // namespace peerread

@@ -3,6 +3,7 @@
 // (the command and its error output).
 #pragma once
 #include <string>
+#include <vector>
 
 namespace peerread {
 
@@ -25,5 +26,8 @@ struct PillowRequest {
     unsigned StripSize = 0;   // bytes per strip for the compressed writers; 0: Pillow's default
 };
 std::string RunPillow(const PillowRequest& request);
+// Pillow's reading of a TIFF file: its mode ("P", "RGB", "CMYK", ...) and raw
+// pixels (one byte per colour-table index or per sample), in *mode and *pixels.
+std::string ReadWithPillow(const std::string& tiff, std::string* mode, std::vector<unsigned char>* pixels);
 
 }  // namespace peerread

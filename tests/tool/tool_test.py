@@ -407,6 +407,9 @@ class Refusals(ToolCase):
                         text = json.loads(done.stdout)["reason"]
                     for word in words:
                         self.assertIn(word, text)
+                    if command[0] == "info" and "--json" not in command and "its tags give" in done.stdout:
+                        self.assertIn("width: ", done.stdout)
+                        self.assertIn("bits per sample: ", done.stdout)
                     # A read's message speaks of reading only.
                     self.assertNotRegex(done.stderr + done.stdout, r"\bstores?\b|callback|bitmap header")
                     self.assertFalse(os.path.exists(self.path("out.bmp")))
@@ -480,6 +483,98 @@ class BadInputs(ToolCase):
         self.assertIn("StatusOpenFailed (10)", done.stderr)
 
 
+class OutputNames(ToolCase):
+    def test_a_bmp_goes_only_under_a_bmp_name_unless_forced(self):
+        files.save_pillow_tiff(self.path("good.tif"), "RGB")
+        self.assertSucceeds("read", "good.tif", "whole.bmp")
+        with open(self.path("whole.bmp"), "rb") as f:
+            whole = f.read()
+        for name, forced, code in (("out.png", False, 2), ("out.bmp.tif", False, 2), ("bmp", False, 2),
+                                   ("OUT.BMP", False, 0), ("out.Bmp", False, 0), ("out.png", True, 0),
+                                   ("noext", True, 0)):
+            with self.subTest(name=name, forced=forced):
+                done = self.tool("read", "good.tif", name, *(["--force-bmp"] if forced else []))
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertEqual(os.path.exists(self.path(name)), code == 0)
+                if code == 2:
+                    self.assertIn(".bmp", done.stderr)
+                    self.assertIn("--force-bmp", done.stderr)
+                else:
+                    with open(self.path(name), "rb") as f:
+                        self.assertEqual(f.read(), whole)
+                    os.remove(self.path(name))
+
+    def test_a_dash_writes_the_bmp_to_standard_output(self):
+        files.save_pillow_tiff(self.path("good.tif"), "RGB")
+        self.assertSucceeds("read", "good.tif", "whole.bmp")
+        with open(self.path("whole.bmp"), "rb") as f:
+            whole = f.read()
+        with tempfile.TemporaryFile() as out:
+            done = subprocess.run(TOOL + ["read", "good.tif", "-", "--max-memory", "2K"], cwd=self.folder,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE, timeout=300)
+            out.seek(0)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(out.read(), whole)  # banded, and byte for byte the file's
+        self.assertFalse(os.path.exists(self.path("-")))
+
+
+@unittest.skipIf(not os.environ.get("VORTIFF_SWAP_SHIM"), "needs the preloaded input swapper (native builds)")
+class ChangedInput(ToolCase):
+    """The input replaced between the tool's query and its read."""
+
+    def read_swapped(self, replacement, *options):
+        env = dict(os.environ, LD_PRELOAD=os.environ["VORTIFF_SWAP_SHIM"], VORTIFF_SWAP_FROM=replacement,
+                   ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
+        return subprocess.run(TOOL + ["read", "in.tif", "out.bmp"] + list(options), cwd=self.folder, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+
+    def test_a_changed_input_fails_and_leaves_no_bmp(self):
+        cases = (("wider", files.picture("RGB", 62, 37), [], "width"),
+                 ("taller, in bands", files.picture("RGB", 61, 40), ["--max-memory", "2K"], "rows"),
+                 ("deeper", files.picture("L", 61, 37).convert("P"), [], "bits per pixel"),
+                 ("window on a narrower image", files.picture("RGB", 30, 37), ["--window", "0,0,40,20"], "width"))
+        for name, image, options, word in cases:
+            with self.subTest(name):
+                files.save_pillow_tiff(self.path("in.tif"), "RGB")
+                image.save(self.path("new.tif"), "TIFF")
+                done = self.read_swapped(self.path("new.tif"), *options)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn(b"changed", done.stderr)
+                self.assertIn(word.encode(), done.stderr)
+                self.assertFalse(os.path.exists(self.path("out.bmp")))
+
+    def test_the_same_image_swapped_in_still_reads(self):
+        files.save_pillow_tiff(self.path("in.tif"), "RGB")
+        files.save_pillow_tiff(self.path("new.tif"), "RGB", "tiff_lzw")
+        done = self.read_swapped(self.path("new.tif"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(bmp_rgb(self.path("out.bmp")), expected_rgb(self.path("in.tif")))
+
+
+class ManPage(ToolCase):
+    def test_man_page_has_its_sections_and_fits_80_columns(self):
+        if UNDER_WINE or shutil.which("man") is None:
+            self.skipTest("the man page is made and read natively")
+        page = self.assertSucceeds("--man-page").stdout
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "EXIT STATUS", "EXAMPLES"):
+            self.assertRegex(page, r"(?m)^\.SH \"?%s\"?$" % section)
+        with open(self.path("vortiff.1"), "w") as f:
+            f.write(page)
+        shown = subprocess.run(["man", "--warnings", "-l", self.path("vortiff.1")], capture_output=True, text=True,
+                               env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="", PAGER="cat"))
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual(shown.stderr, "")
+        self.assertIn("vortiff read IN.tif OUT.bmp", shown.stdout)
+        wide = [line for line in shown.stdout.splitlines() if len(line) > 80]
+        self.assertEqual(wide, [])
+
+    def test_help_lines_fit_a_terminal_of_80_columns(self):
+        for command in ([], ["info"], ["read"], ["store"], ["demo"]):
+            with self.subTest(command=command):
+                out = self.assertSucceeds(*(command + ["--help"])).stdout
+                self.assertEqual([line for line in out.splitlines() if len(line) > 72], [])
+
+
 class InfoOutput(ToolCase):
     def test_json_parses_and_agrees_with_pillow(self):
         peer = peer_tiffs(self)
@@ -516,6 +611,11 @@ class InfoOutput(ToolCase):
         files.run(["tiffcp", "-B", jpeg, rgb, self.path("refused.tif")])
         refused = self.tool("info", "refused.tif")
         self.assertEqual(refused.returncode, 1)
+        self.assertIn("width: 61, height: 37", refused.stdout)
+        self.assertIn("bits per sample: 8,8,8, samples per pixel: 3", refused.stdout)
+        found = json.loads(self.tool("info", "--json", "refused.tif").stdout)
+        self.assertEqual((found["width"], found["height"], found["bits_per_sample"], found["samples_per_pixel"]),
+                         (61, 37, [8, 8, 8], 3))
         for fact in ("compression: JPEG (7)", "byte order: big-endian (MM)", "images in the file: 2"):
             self.assertIn(fact, refused.stdout)
         found = json.loads(self.assertSucceeds("info", "--json", "rgb.tif").stdout)

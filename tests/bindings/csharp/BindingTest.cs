@@ -3,6 +3,9 @@
 // given as the only argument, for run_binding.sh to compare with the C
 // interface's. Also checks what has no C counterpart: the calling
 // conventions declared, the exceptions' status names, an abandoned band loop.
+// Run as "peers DIR", it reads the files of other writers that
+// tests/bindings/peer_files.py put in DIR and holds them against Pillow's
+// decode of each.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -58,6 +61,9 @@ static class BindingTest
             var import = method.GetCustomAttribute<DllImportAttribute>();
             Assert(import.CallingConvention == CallingConvention.StdCall, method.Name + " is stdcall");
             Assert(import.EntryPoint == method.Name && import.Value == "Vortiff", method.Name + " entry point");
+            // Names go out strictly in the ANSI code page, never through a look-alike.
+            if (method.Name != "SetTIFFWindow")
+                Assert(!import.BestFitMapping && import.ThrowOnUnmappableChar, method.Name + " maps names strictly");
             lines.Add("args " + method.Name + " " + method.GetParameters().Sum(p => SlotBytes(p.ParameterType)));
         }
         var callback = typeof(ProgressCallback);
@@ -190,8 +196,94 @@ static class BindingTest
                "progress values");
     }
 
+    // The bitmap's pixels as Pillow gives them, rows from the top: red, green and blue (through the
+    // colour table for 1, 4 and 8 bits), or the four inks.
+    static byte[] Colours(Bitmap b)
+    {
+        int w = b.Header.biWidth, h = b.Header.biHeight, bits = b.Header.biBitCount, stride = b.RowStride;
+        int channels = bits == 32 ? 4 : 3;
+        var out_ = new byte[w * h * channels];
+        for (int y = 0; y < h; ++y)
+        {
+            int row = (h - 1 - y) * stride;
+            for (int x = 0; x < w; ++x)
+            {
+                int at = (y * w + x) * channels;
+                if (bits <= 8)
+                {
+                    int bit = x * bits, index = (b.Bits[row + bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+                    RgbQuad q = b.Palette[index];
+                    out_[at] = q.rgbRed; out_[at + 1] = q.rgbGreen; out_[at + 2] = q.rgbBlue;
+                }
+                else if (bits == 24)
+                {
+                    for (int c = 0; c < 3; ++c) out_[at + c] = b.Bits[row + 3 * x + 2 - c];
+                }
+                else
+                {
+                    Array.Copy(b.Bits, row + 4 * x, out_, at, 4);
+                }
+            }
+        }
+        return out_;
+    }
+
+    // Rows first..last and columns of a top-down pixel array, every step-th of each, clipped.
+    static byte[] Part(byte[] pixels, int width, int height, int channels, int c0, int r0, int c1, int r1, int step)
+    {
+        var part = new List<byte>();
+        for (int y = r0; y <= Math.Min(r1, height - 1); y += step)
+            for (int x = c0; x <= Math.Min(c1, width - 1); x += step)
+                for (int c = 0; c < channels; ++c) part.Add(pixels[(y * width + x) * channels + c]);
+        return part.ToArray();
+    }
+
+    static void Peers(string folder)
+    {
+        int files = 0;
+        foreach (string line in File.ReadAllLines(Path.Combine(folder, "peers.txt")))
+        {
+            string[] f = line.Split(' ');
+            string name = f[0], path = Path.Combine(folder, name + ".tif");
+            int w = int.Parse(f[1]), h = int.Parse(f[2]), channels = int.Parse(f[3]);
+            byte[] expected = File.ReadAllBytes(Path.Combine(folder, name + ".pixels"));
+            Assert(Colours(Vortiff.Read(path)).SequenceEqual(expected), name + ": whole image differs from Pillow's");
+            foreach (int r in new[] { 2, 3, 7 })
+                Assert(Colours(Vortiff.Read(path, reduction: r)).SequenceEqual(Part(expected, w, h, channels, 0, 0, w, h, r)),
+                       name + ": reduced by " + r + " differs");
+            foreach (var win in new[] { new Window(7, 2, 38, 29), new Window(1, 0, 1, 30), new Window(20, 5, 100, 12) })
+                Assert(Colours(Vortiff.Read(path, window: win)).SequenceEqual(
+                           Part(expected, w, h, channels, win.FirstColumn, win.FirstRow, win.LastColumn, win.LastRow, 1)),
+                       name + ": window from column " + win.FirstColumn + " differs");
+            int stride = Vortiff.RowStride(Vortiff.Query(path, out _).Header.biBitCount, w);
+            byte[] bands = Vortiff.ReadBands(path, stride * 4, bottomUp: false).SelectMany(Colours).ToArray();
+            Assert(bands.SequenceEqual(expected), name + ": bands differ");
+            string again = Path.Combine(folder, "again.tif");
+            Vortiff.Store(again, Vortiff.Read(path), lzw: true);
+            Assert(Colours(Vortiff.Read(again)).SequenceEqual(expected), name + ": read and stored, reads back other pixels");
+            ++files;
+        }
+        Assert(files > 0, "peer files listed");
+        ExpectError(Status.StatusUnsupported, () => Vortiff.Read(Path.Combine(folder, "refused-1bit-predictor.tif")));
+        try
+        {
+            Vortiff.Read(Path.Combine(folder, "p-rgb.tif") + "\0.png");
+            throw new Exception("a name with a NUL was passed on");
+        }
+        catch (VortiffNameException e)
+        {
+            Assert(e.Status == Status.StatusOpenFailed && e.Message.Contains("NUL"), e.Message);
+        }
+        Console.WriteLine("C# binding: " + files + " peer files read as Pillow decodes them");
+    }
+
     static int Main(string[] args)
     {
+        if (args[0] == "peers")
+        {
+            Peers(args[1]);
+            return 0;
+        }
         string folder = args[0];
         File.WriteAllLines(Path.Combine(folder, "layout.out"), Layout());
         Calls(folder);

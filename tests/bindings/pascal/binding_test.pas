@@ -3,14 +3,17 @@
   given as the only argument, for run_binding.sh to compare with the C
   interface's. Also checks what has no C counterpart: the calling
   conventions declared, the exceptions' status names, an abandoned band
-  read. Free Pascal (its run-time type information describes the
+  read, a progress method of an object, the checked name conversion. Run
+  as "peers DIR", it reads the files of other writers that
+  tests/bindings/peer_files.py put in DIR and holds them against Pillow's
+  decode of each. Free Pascal (its run-time type information describes the
   functions' types). }
 program binding_test;
 
 {$MODE DELPHI}
 
 uses
-  SysUtils, Classes, TypInfo, Vortiff;
+  {$IFDEF MSWINDOWS}Windows,{$ENDIF} SysUtils, Classes, Math, TypInfo, Vortiff;
 
 const
   PictureWidth = 37;
@@ -304,11 +307,245 @@ begin
   Assert(Fractions[PictureHeight] = 1.0, 'the completion value');
 end;
 
+type
+  { A progress method that keeps its own count: what a plain function cannot. }
+  TCounter = class
+    Calls: LongInt;
+    StopAt: LongInt;
+    function Step(Fraction: Single): Boolean;
+  end;
+
+function TCounter.Step(Fraction: Single): Boolean;
+begin
+  Inc(Calls);
+  Result := (StopAt = 0) or (Calls < StopAt);
+end;
+
+procedure MethodCallbacks(const Folder: string);
+var
+  A, B: TCounter;
+  Picture8: AnsiString;
+  Band: TVortiffBitmap;
+  Reader: TVortiffBandReader;
+  Status: Cardinal;
+begin
+  Picture8 := AnsiString(Folder + '/store-8-lzw.tif');
+  A := TCounter.Create;
+  B := TCounter.Create;
+  try
+    VortiffRead(Picture8, 1, A.Step);
+    VortiffStore(AnsiString(Folder + '/method.tif'), VortiffRead(Picture8), True, B.Step);
+    Assert((A.Calls = PictureHeight + 1) and (B.Calls = PictureHeight + 1), 'each object counts its own calls');
+    A.Calls := 0;
+    A.StopAt := 3;
+    Status := StatusOk;
+    try
+      VortiffReadWindow(Picture8, 0, 0, 10, 20, A.Step);
+    except
+      on E: EVortiff do
+        Status := E.Status;
+    end;
+    Assert((Status = StatusCancelled) and (A.Calls = 3), 'a method returning False stops the read');
+    B.Calls := 0;
+    Reader := TVortiffBandReader.Create(Picture8, VortiffRowStride(8, PictureWidth) * 10, False, B.Step);
+    try
+      while Reader.Next(Band) do ;
+    finally
+      Reader.Free;
+    end;
+    Assert(B.Calls > PictureHeight, 'a band reader calls its method');
+  finally
+    A.Free;
+    B.Free;
+  end;
+end;
+
+function Raises(const FileName: AnsiString): Boolean;
+begin
+  Result := False;
+  try
+    VortiffRead(FileName);
+  except
+    on E: EVortiffName do
+      Result := E.Status = StatusOpenFailed;
+  end;
+end;
+
+procedure Names(const Folder: string);
+var
+  Refused: Boolean;
+begin
+  Assert(Raises(AnsiString(Folder + '/store-8-lzw.tif') + #0 + '.png'), 'a NUL in a name is refused');
+  Assert(VortiffRead(VortiffFileName(UnicodeString(Folder + '/store-8-lzw.tif'))).Header.biHeight = PictureHeight,
+    'a converted name reads');
+  Refused := False;
+  try
+    VortiffFileName('x' + WideChar($D800) + '.tif');
+  except
+    on EVortiffName do
+      Refused := True;
+  end;
+{$IFDEF MSWINDOWS}
+  { A code page without pi (1252, as under Wine by default) refuses it. }
+  if GetACP = 1252 then
+  begin
+    Refused := False;
+    try
+      VortiffFileName('x' + WideChar($03C0) + '.tif');
+    except
+      on EVortiffName do
+        Refused := True;
+    end;
+  end;
+{$ENDIF}
+  Assert(Refused, 'a name the code page cannot hold is refused');
+end;
+
+{ The bitmap's pixels as Pillow gives them, rows from the top: red, green
+  and blue (through the colour table up to 8 bits), or the four inks. }
+function Colours(const B: TVortiffBitmap): TBytes;
+var
+  W, H, Bits, Stride, Channels, X, Y, Row, At, Bit, Index, C: LongInt;
+begin
+  Result := nil;
+  W := B.Header.biWidth;
+  H := B.Header.biHeight;
+  Bits := B.Header.biBitCount;
+  Stride := VortiffRowStride(Bits, W);
+  if Bits = 32 then Channels := 4 else Channels := 3;
+  SetLength(Result, W * H * Channels);
+  for Y := 0 to H - 1 do
+  begin
+    Row := (H - 1 - Y) * Stride;
+    for X := 0 to W - 1 do
+    begin
+      At := (Y * W + X) * Channels;
+      if Bits <= 8 then
+      begin
+        Bit := X * Bits;
+        Index := (B.Bits[Row + Bit div 8] shr (8 - Bits - Bit mod 8)) and ((1 shl Bits) - 1);
+        Result[At] := B.Palette[Index].rgbRed;
+        Result[At + 1] := B.Palette[Index].rgbGreen;
+        Result[At + 2] := B.Palette[Index].rgbBlue;
+      end
+      else if Bits = 24 then
+        for C := 0 to 2 do
+          Result[At + C] := B.Bits[Row + 3 * X + 2 - C]
+      else
+        Move(B.Bits[Row + 4 * X], Result[At], 4);
+    end;
+  end;
+end;
+
+{ Every Step-th row and column of rows R0..R1, columns C0..C1, clipped. }
+function Part(const Pixels: TBytes; W, H, Channels, C0, R0, C1, R1, Step: LongInt): TBytes;
+var
+  X, Y, N: LongInt;
+begin
+  Result := nil;
+  SetLength(Result, Length(Pixels));
+  N := 0;
+  Y := R0;
+  while Y <= Min(R1, H - 1) do
+  begin
+    X := C0;
+    while X <= Min(C1, W - 1) do
+    begin
+      Move(Pixels[(Y * W + X) * Channels], Result[N], Channels);
+      Inc(N, Channels);
+      Inc(X, Step);
+    end;
+    Inc(Y, Step);
+  end;
+  SetLength(Result, N);
+end;
+
+function Same(const A, B: TBytes): Boolean;
+begin
+  Result := (Length(A) = Length(B)) and ((Length(A) = 0) or CompareMem(@A[0], @B[0], Length(A)));
+end;
+
+procedure Peers(const Folder: string);
+const
+  Windows_: array[0..2, 0..3] of LongInt = ((7, 2, 38, 29), (1, 0, 1, 30), (20, 5, 100, 12));
+  Reductions: array[0..2] of LongInt = (2, 3, 7);
+var
+  List, Fields: TStringList;
+  I, K, W, H, Channels, Files: LongInt;
+  Name: string;
+  Path: AnsiString;
+  Expected, Banded: TBytes;
+  Reader: TVortiffBandReader;
+  Band: TVortiffBitmap;
+  Status: Cardinal;
+begin
+  List := TStringList.Create;
+  Fields := TStringList.Create;
+  Files := 0;
+  try
+    List.LoadFromFile(Folder + '/peers.txt');
+    Fields.Delimiter := ' ';
+    for I := 0 to List.Count - 1 do
+    begin
+      if List[I] = '' then
+        Continue;
+      Fields.DelimitedText := List[I];
+      Name := Fields[0];
+      W := StrToInt(Fields[1]);
+      H := StrToInt(Fields[2]);
+      Channels := StrToInt(Fields[3]);
+      Path := AnsiString(Folder + '/' + Name + '.tif');
+      Expected := ReadBytes(Folder + '/' + Name + '.pixels');
+      Assert(Same(Colours(VortiffRead(Path)), Expected), Name + ': whole image differs from Pillow''s');
+      for K := Low(Reductions) to High(Reductions) do
+        Assert(Same(Colours(VortiffRead(Path, Reductions[K])), Part(Expected, W, H, Channels, 0, 0, W, H,
+          Reductions[K])), Name + ': reduced by ' + IntToStr(Reductions[K]) + ' differs');
+      for K := Low(Windows_) to High(Windows_) do
+        Assert(Same(Colours(VortiffReadWindow(Path, Windows_[K, 0], Windows_[K, 1], Windows_[K, 2], Windows_[K, 3])),
+          Part(Expected, W, H, Channels, Windows_[K, 0], Windows_[K, 1], Windows_[K, 2], Windows_[K, 3], 1)),
+          Name + ': window from column ' + IntToStr(Windows_[K, 0]) + ' differs');
+      Banded := nil;
+      Reader := TVortiffBandReader.Create(Path, VortiffRowStride(Channels * 8, W) * 4, False);
+      try
+        while Reader.Next(Band) do
+          Banded := Concat(Banded, Colours(Band));
+      finally
+        Reader.Free;
+      end;
+      Assert(Same(Banded, Expected), Name + ': bands differ');
+      VortiffStore(AnsiString(Folder + '/again.tif'), VortiffRead(Path), True);
+      Assert(Same(Colours(VortiffRead(AnsiString(Folder + '/again.tif'))), Expected),
+        Name + ': read and stored, reads back other pixels');
+      Inc(Files);
+    end;
+  finally
+    List.Free;
+    Fields.Free;
+  end;
+  Assert(Files > 0, 'peer files listed');
+  Status := StatusOk;
+  try
+    VortiffRead(AnsiString(Folder + '/refused-1bit-predictor.tif'));
+  except
+    on E: EVortiff do
+      Status := E.Status;
+  end;
+  Assert(Status = StatusUnsupported, 'differenced 1-bit samples are refused');
+  WriteLn('Pascal binding: ', Files, ' peer files read as Pillow decodes them');
+end;
+
 begin
   try
+    if ParamStr(1) = 'peers' then
+    begin
+      Peers(ParamStr(2));
+      Exit;
+    end;
     DescribeLayout(ParamStr(1) + '/layout.out');
     Calls(ParamStr(1));
     PascalOnly(ParamStr(1));
+    MethodCallbacks(ParamStr(1));
+    Names(ParamStr(1));
     WriteLn('Pascal binding: calls made, Pascal-only checks passed');
   except
     on E: Exception do

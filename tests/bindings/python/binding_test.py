@@ -79,7 +79,7 @@ def check_array_round_trip(folder, depth, picture):
     again = os.path.join(folder, "array-%d.tif" % depth)
     vortiff.store(again, pixels, lzw=True, bit_count=depth if depth <= 8 else None, palette=picture.palette,
                   resolution=(picture.header.biXPelsPerMeter, picture.header.biYPelsPerMeter),
-                  extra=picture.extra)
+                  extra=picture.extra, cmyk=depth == 32)
     with open(again, "rb") as a, open(os.path.join(folder, "store-%d-lzw.tif" % depth), "rb") as b:
         assert a.read() == b.read(), "depth %d: the array stores another file than its bitmap" % depth
     assert numpy.array_equal(vortiff.read(again).pixels, pixels)
@@ -158,11 +158,73 @@ def check_python_only(folder):
     assert seen == [float(numpy.float32(i / HEIGHT)) for i in range(HEIGHT)] + [1.0], seen
 
 
+def expect_raises(kind, call, *words):
+    try:
+        call()
+    except kind as error:
+        for word in words:
+            assert word in str(error), error
+        return error
+    raise AssertionError("no %s" % kind.__name__)
+
+
+def check_names_and_errors(folder):
+    picture8 = os.path.join(folder, "store-8-lzw.tif")
+    missing = os.path.join(folder, "missing.tif")
+    # A missing file, or a store into a missing folder: FileNotFoundError, still a VortiffError.
+    for call in (lambda: vortiff.read(missing), lambda: vortiff.query(missing), lambda: list(vortiff.bands(missing, 64)),
+                 lambda: vortiff.store(os.path.join(folder, "no-folder", "x.tif"), vortiff.read(picture8))):
+        error = expect_raises(FileNotFoundError, call, "StatusOpenFailed")
+        assert isinstance(error, vortiff.VortiffError) and error.status == vortiff.Status.StatusOpenFailed
+        assert error.errno == 2 and error.filename.endswith(("missing.tif", "x.tif")), error
+    # A name too long for the library is its status 10 with no cause guessed.
+    long_name = os.path.join(folder, "n" * 300 + ".tif")
+    error = expect_raises(vortiff.VortiffError, lambda: vortiff.read(long_name))
+    assert not isinstance(error, OSError), error
+    if os.geteuid() != 0:  # root may read anything
+        locked = os.path.join(folder, "locked.tif")
+        vortiff.store(locked, vortiff.read(picture8))
+        os.chmod(locked, 0)
+        expect_raises(PermissionError, lambda: vortiff.read(locked), "StatusOpenFailed")
+        os.chmod(locked, 0o644)
+    # Bytes and file objects are not names: TypeError, never a path made of image data.
+    with open(picture8, "rb") as f:
+        data = f.read()
+        for thing in (data, bytearray(data), memoryview(data), f, 42):
+            for call in (lambda: vortiff.read(thing), lambda: vortiff.query(thing),
+                         lambda: vortiff.store(thing, vortiff.read(picture8))):
+                message = str(expect_raises(TypeError, call, "file name"))
+                assert len(message) < 300, message
+    import pathlib
+    assert vortiff.read(pathlib.Path(picture8)).height == HEIGHT
+    # A NUL would end the name early and open another file.
+    expect_raises(vortiff.VortiffNameError, lambda: vortiff.read(picture8 + "\0.png"), "NUL")
+    # Names go out in the ANSI code page, strictly: a character it lacks is refused.
+    saved = vortiff._NAME_ENCODING
+    vortiff._NAME_ENCODING = "cp1252"  # as "mbcs" on a Western-European Windows
+    try:
+        assert vortiff._path_bytes("caf\u00e9.tif") == b"caf\xe9.tif"
+        error = expect_raises(vortiff.VortiffNameError, lambda: vortiff.read("\u03c0.tif"), "code page")
+        assert isinstance(error, ValueError) and error.status == vortiff.Status.StatusOpenFailed
+    finally:
+        vortiff._NAME_ENCODING = saved
+    # Four channels are inks only when asked: RGBA is refused, with the way to drop alpha.
+    rgba = numpy.zeros((3, 5, 4), numpy.uint8)
+    target = os.path.join(folder, "rgba.tif")
+    expect_raises(ValueError, lambda: vortiff.store(target, rgba), "cmyk=True", "[:, :, :3]")
+    assert not os.path.exists(target)
+    vortiff.store(target, rgba, cmyk=True)
+    assert vortiff.query(target)[0].extra.Separated == 1
+    vortiff.store(target, rgba[:, :, :3])
+    assert vortiff.query(target)[0].bit_count == 24
+
+
 def main():
     folder = sys.argv[1]
     write(folder, "layout.out", ("\n".join(layout_lines()) + "\n").encode())
     calls(folder)
     check_python_only(folder)
+    check_names_and_errors(folder)
     print("python binding: calls made, Python-only checks passed")
     return 0
 
