@@ -22,6 +22,12 @@ bool TakeModuleLock() {
     return true;
 }
 
+bool TryTakeModuleLock() {
+    if (!OsTryLock()) return false;
+    Owner.store(OsThreadTag(), std::memory_order_relaxed);
+    return true;
+}
+
 void ReleaseModuleLock() {
     Owner.store(0, std::memory_order_relaxed);
     OsUnlock();

@@ -8,5 +8,7 @@
 // this thread already holds it: a call made from inside the host's callback,
 // which must not wait for itself.
 bool TakeModuleLock();
-// Releases the lock that TakeModuleLock returned true for.
+// Takes the lock only if no thread (this one included) holds it; never waits.
+bool TryTakeModuleLock();
+// Releases the lock that TakeModuleLock or TryTakeModuleLock returned true for.
 void ReleaseModuleLock();

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include "platform/device_names.h"
+#include "platform/replace_win32.h"
+#include "platform/target_path_win32.h"
 
 namespace {
 
@@ -35,9 +37,11 @@ bool InspectLinkTarget(const char* name, FilePath* target, TargetInfo* info) {
 
 }  // namespace
 
+// FILE_SHARE_DELETE: a store elsewhere may put a new file in this one's
+// place while it is read; the reader keeps the old bytes, and neither fails.
 bool OsOpenRead(const char* name, FileHandle* file) {
-    HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
         return false;
@@ -51,21 +55,28 @@ bool OsInspectTarget(const char* name, FilePath* target, TargetInfo* info) {
         info->Kind = TargetUnusable;
         return SetFilePath(target, name);
     }
-    DWORD attributes = GetFileAttributesA(name);
+    // Absolute from here on: the current folder may change between the
+    // parts of an image (file dialogs change it).
+    if (!AbsoluteTargetPath(name, target)) return false;
+    DWORD attributes = GetFileAttributesA(target->Text);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
-        return SetFilePath(target, name);
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return InspectLinkTarget(name, target, info);
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        FilePath link = *target;
+        return InspectLinkTarget(link.Text, target, info);
+    }
     // A read-only file stays as it is, as when it was truncated in place.
     bool usable = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;
     info->Kind = usable ? TargetRegular : TargetUnusable;
-    return SetFilePath(target, name);
+    return true;
 }
 
+// Hidden until it takes the target's place, which then gives it the
+// target's attributes (OsReplace).
 CreateOutcome OsCreateNew(const char* name, const TargetInfo&, FileHandle* file) {
-    HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateNameTaken : CreateFailed;
@@ -171,8 +182,6 @@ bool OsClose(FileHandle file) { return CloseHandle(Handle(file)) != 0; }
 
 bool OsDelete(const char* name) { return DeleteFileA(name) != 0; }
 
-bool OsReplace(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
+bool OsReplace(const char* from, const char* to) { return ReplaceTarget(from, to); }
 
 #endif

@@ -5,6 +5,8 @@
 
 // Waits for and takes the process-wide lock (not recursive).
 void OsLock();
+// Takes the lock if it is free and says whether it did; never waits.
+bool OsTryLock();
 void OsUnlock();
 // A value that tells the calling thread from every other live thread; never 0.
 uintptr_t OsThreadTag();

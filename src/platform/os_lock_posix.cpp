@@ -30,6 +30,8 @@ uintptr_t TagOf(T handle, std::false_type) {
 // its owner), which TakeModuleLock rules out before calling here.
 void OsLock() { pthread_mutex_lock(&ModuleMutex); }
 
+bool OsTryLock() { return pthread_mutex_trylock(&ModuleMutex) == 0; }
+
 void OsUnlock() { pthread_mutex_unlock(&ModuleMutex); }
 
 uintptr_t OsThreadTag() { return TagOf(pthread_self(), std::is_integral<pthread_t>()); }

@@ -14,6 +14,8 @@ SRWLOCK ModuleLock = SRWLOCK_INIT;
 
 void OsLock() { AcquireSRWLockExclusive(&ModuleLock); }
 
+bool OsTryLock() { return TryAcquireSRWLockExclusive(&ModuleLock) != 0; }
+
 void OsUnlock() { ReleaseSRWLockExclusive(&ModuleLock); }
 
 // Thread identifiers are unique among live threads and never 0.
