@@ -235,6 +235,13 @@ static void MakeDeepFolder(char *path, size_t room, const char *name, size_t len
         strcat(path, component);
         CreateDirectoryA(path, NULL);
     }
+    if (strlen(path) + 2 <= length) {
+        size_t end = strlen(path);
+        path[end] = '\\';
+        memset(path + end + 1, 'z', length - end - 1);
+        path[length] = '\0';
+        CreateDirectoryA(path, NULL);
+    }
 }
 
 static void LongFolderWithShortName(void) {
@@ -245,7 +252,7 @@ static void LongFolderWithShortName(void) {
     MakeDeepFolder(folder, sizeof folder, "deep", 244, "a-rather-long-folder-name");
     Join(target, sizeof target, folder, "x.tif");
     MakeBitmap(&b, 16, 8, 8);
-    CHECK(strlen(target) <= 250, "%u", (unsigned)strlen(target));
+    CHECK(strlen(target) == 250, "%u", (unsigned)strlen(target));
     CHECK(StoreBitmap(target, 0, &b, NULL) == 0, "store to a %u-character name", (unsigned)strlen(target));
     CHECK(ReadMatches(target, &b, &same) == 0 && same, "read back");
     CHECK(CountEntries(folder) == 1, "a file was left beside the target");
@@ -309,7 +316,7 @@ static uint8_t VORTIFF_CALL CountCalls(float fraction) {
     return 1;
 }
 
-#if defined(__i386__)
+#if defined(__i386__) || defined(__x86_64__)
 /* Leaves an unmasked invalid-operation exception pending: its flag raised
  * and its mask clear, so the next waiting x87 instruction traps. */
 static void MakeX87ExceptionPending(void) {
@@ -331,6 +338,9 @@ static void ClearX87(void) {
     __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(control));
 }
 
+#endif
+
+#if defined(__i386__)
 typedef uint8_t (*CdeclProgress)(float);
 static uint8_t CdeclCount(float fraction) {
     (void)fraction;
@@ -340,7 +350,7 @@ static uint8_t CdeclCount(float fraction) {
 #endif
 
 static void PendingX87ExceptionAcrossTheCallback(void) {
-#if defined(__i386__)
+#if defined(__i386__) || defined(__x86_64__)
     char folder[MAX_PATH], target[MAX_PATH];
     ProbeBitmap b;
     uint32_t status;
