@@ -13,13 +13,14 @@ enum FaultOp : uint8_t {
     FaultSeek,      // FileSeek
     FaultPosition,  // FilePosition
     FaultClose,     // FileClose
-    FaultDelete,    // FileDelete
+    FaultDelete,    // FileDeleteNew
     FaultAlloc,     // MemAlloc
     FaultInspect,   // FileInspectTarget
     FaultSync,      // FileSync
     FaultReplace,   // FileReplace
     FaultSize,      // FileSize
     FaultWriteBack, // FileStartWriteBack
+    FaultReady,     // FileReadyNew
     FaultOpCount
 };
 
