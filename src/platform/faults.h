@@ -55,6 +55,10 @@ void NoteFileClosed();
 void NoteBlockTaken();
 void NoteBlockReleased();
 
+// Makes stores create their new files named, as where the system cannot
+// create unnamed ones.
+extern bool UnnamedNewFilesDisabled;
+
 #else
 
 inline FaultKind NextFault(FaultOp) { return FaultNone; }
@@ -63,5 +67,6 @@ inline void NoteFileOpened() {}
 inline void NoteFileClosed() {}
 inline void NoteBlockTaken() {}
 inline void NoteBlockReleased() {}
+constexpr bool UnnamedNewFilesDisabled = false;
 
 #endif

@@ -37,7 +37,7 @@ bool FileCreateBeside(StorePlace* place, FileHandle* file) {
     place->NewName.Text[0] = '\0';
     if (NextFault(FaultCreate) != FaultNone) return false;
     place->Creator = OsProcessId();
-    if (OsCreateUnnamed(*place, file)) {
+    if (!UnnamedNewFilesDisabled && OsCreateUnnamed(*place, file)) {
         NoteFileOpened();
         return true;
     }
@@ -75,9 +75,10 @@ bool FileReplace(const StorePlace& place) {
 }
 
 bool FileDeleteNew(const StorePlace& place) {
-    if (NextFault(FaultDelete) != FaultNone) return false;
-    // A forked child's copy of the store is not its own to remove.
+    // An unnamed file goes with its last descriptor; a forked child's copy
+    // of the store is not its own to remove.
     if (place.NewName.Text[0] == '\0' || place.Creator != OsProcessId()) return true;
+    if (NextFault(FaultDelete) != FaultNone) return false;
     return OsDeleteNew(place);
 }
 
