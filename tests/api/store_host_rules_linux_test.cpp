@@ -217,48 +217,68 @@ TEST(StoreHostRules, AclAndExtendedAttributesStayAndNoRightIsWidened) {
 }
 
 // A sparse classic file whose one strip starts below 4 GiB and ends above
-// it: every read mode gets the strip's own bytes, never the file's first ones.
+// it (uncompressed, or PackBits in literal runs), with one bilevel row of
+// 4,096 pixels of its own pattern per 512 bytes.
+struct StripAcross4GiB {
+    static constexpr uint32_t Width = 4096, Height = 256, RowBytes = Width / 8;
+    std::vector<uint8_t> Rows;  // the image's bytes, top row first
+    std::string Path;
+    bool Made = false;
+
+    StripAcross4GiB(const std::string& name, uint16_t compression) : Path(TempPath(name)) {
+        Rows.resize(static_cast<size_t>(RowBytes) * Height);
+        for (size_t i = 0; i < Rows.size(); i++) Rows[i] = static_cast<uint8_t>((i / RowBytes) * 37 + i * 7 + 1);
+        std::vector<uint8_t> strip;
+        for (size_t i = 0; i < Rows.size(); i += 128) {
+            if (compression != 1) strip.push_back(127);  // a literal run of the next 128 bytes
+            strip.insert(strip.end(), Rows.begin() + static_cast<ptrdiff_t>(i),
+                         Rows.begin() + static_cast<ptrdiff_t>(i + 128));
+        }
+        // Half the strip below 2^32, half above, at no block boundary.
+        const uint64_t stripAt = 0x100000000ull - strip.size() / 2 - 1000;
+        std::vector<uint8_t> head = Directory(compression, static_cast<uint32_t>(stripAt),
+                                              static_cast<uint32_t>(strip.size()));
+        int fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) return;
+        Made = pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+               pwrite(fd, strip.data(), strip.size(), static_cast<off_t>(stripAt)) ==
+                   static_cast<ssize_t>(strip.size());
+        close(fd);
+    }
+    ~StripAcross4GiB() { std::remove(Path.c_str()); }
+
+    static std::vector<uint8_t> Directory(uint16_t compression, uint32_t stripAt, uint32_t stripBytes) {
+        std::vector<uint8_t> head(8 + 2 + 9 * 12 + 4, 0);
+        auto put16 = [&](size_t at, uint32_t v) {
+            head[at] = static_cast<uint8_t>(v);
+            head[at + 1] = static_cast<uint8_t>(v >> 8);
+        };
+        auto put32 = [&](size_t at, uint32_t v) {
+            put16(at, v & 0xFFFF);
+            put16(at + 2, v >> 16);
+        };
+        head[0] = head[1] = 'I';
+        put16(2, 42);
+        put32(4, 8);
+        put16(8, 9);
+        const uint32_t entries[9][3] = {{256, 4, Width}, {257, 4, Height}, {258, 3, 1},      {259, 3, compression},
+                                        {262, 3, 1},     {273, 4, stripAt}, {277, 3, 1},     {278, 4, Height},
+                                        {279, 4, stripBytes}};
+        for (size_t i = 0; i < 9; i++) {
+            size_t at = 10 + i * 12;
+            put16(at, entries[i][0]);
+            put16(at + 2, entries[i][1]);
+            put32(at + 4, 1);
+            put32(at + 8, entries[i][2]);
+        }
+        return head;
+    }
+};
+
+// Every read mode gets the strip's own bytes, never the file's first ones.
 TEST(StoreHostRules, AStripAcross4GiBReadsItsOwnBytes) {
-    const uint32_t width = 4096, height = 16, rowBytes = width / 8;
-    const uint64_t stripAt = 0x100000000ull - 8 * rowBytes;
-    std::string path = TempPath("across-4gib.tif");
-    std::vector<uint8_t> head(8 + 2 + 9 * 12 + 4, 0);
-    auto put16 = [&](size_t at, uint32_t v) {
-        head[at] = static_cast<uint8_t>(v);
-        head[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    auto put32 = [&](size_t at, uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
-    head[0] = head[1] = 'I';
-    put16(2, 42);
-    put32(4, 8);
-    put16(8, 9);
-    // Bilevel, one uncompressed strip of all 16 rows; rows 8 to 15 lie past 2^32.
-    const uint32_t entries[9][3] = {{256, 4, width},   {257, 4, height}, {258, 3, 1},
-                                    {259, 3, 1},       {262, 3, 1},      {273, 4, static_cast<uint32_t>(stripAt)},
-                                    {277, 3, 1},       {278, 4, height}, {279, 4, rowBytes * height}};
-    for (size_t i = 0; i < 9; i++) {
-        size_t at = 10 + i * 12;
-        put16(at, entries[i][0]);
-        put16(at + 2, entries[i][1]);
-        put32(at + 4, 1);
-        put32(at + 8, entries[i][2]);
-    }
-    std::vector<uint8_t> strip(static_cast<size_t>(rowBytes) * height);
-    for (size_t i = 0; i < strip.size(); i++) strip[i] = static_cast<uint8_t>((i / rowBytes) * 37 + i * 7 + 1);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    bool written = pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
-                   pwrite(fd, strip.data(), strip.size(), static_cast<off_t>(stripAt)) ==
-                       static_cast<ssize_t>(strip.size());
-    close(fd);
-    if (!written) {
-        std::remove(path.c_str());
-        GTEST_SKIP() << "no sparse file of 4 GiB here";
-    }
     auto bit = [](const uint8_t* row, uint32_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; };
+    const uint32_t width = StripAcross4GiB::Width, rowBytes = StripAcross4GiB::RowBytes;
     struct Case {
         const char* Name;
         uint32_t Mode;
@@ -267,33 +287,40 @@ TEST(StoreHostRules, AStripAcross4GiBReadsItsOwnBytes) {
     };
     const Case cases[] = {{"top down", ModeTopDown, 1, QueriedSize},
                           {"bottom up", ModeBottomUp, 1, QueriedSize},
-                          {"reduced by 2", ModeTopDown, 2, QueriedSize},
-                          {"bands of 3 rows", ModeTopDown, 1, 3 * static_cast<int32_t>(rowBytes)}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        std::vector<std::vector<uint8_t>> rows;  // top row first
-        ReadOutcome band = ReadTiff(path, c.Mode, c.Reduction, c.Buffer);
-        for (;;) {
-            ASSERT_TRUE(band.Status == 0 || band.Status == 100) << band.Status;
-            uint32_t bandRows = static_cast<uint32_t>(band.Height());
-            size_t stride = band.Bits.size() / bandRows;
-            for (uint32_t r = 0; r < bandRows; r++) {
-                const uint8_t* row = band.Bits.data() + (bandRows - 1 - r) * stride;
-                rows.emplace_back(row, row + stride);
+                          {"reduced by 3", ModeTopDown, 3, QueriedSize},
+                          {"bands of 7 rows", ModeTopDown, 1, 7 * static_cast<int32_t>(rowBytes)},
+                          {"bottom-up bands of 7 rows", ModeBottomUp, 1, 7 * static_cast<int32_t>(rowBytes)}};
+    for (uint16_t compression : {uint16_t{1}, uint16_t{32773}}) {
+        StripAcross4GiB file("across-4gib.tif", compression);
+        if (!file.Made) GTEST_SKIP() << "no sparse file of 4 GiB here";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + ", compression " + std::to_string(compression));
+            std::vector<std::pair<uint32_t, std::vector<uint8_t>>> rows;  // (row, bytes) as delivered
+            ReadOutcome band = ReadTiff(file.Path, c.Mode, c.Reduction, c.Buffer);
+            const uint32_t step = static_cast<uint32_t>(c.Reduction);
+            uint32_t next = c.Mode == ModeBottomUp && c.Buffer != QueriedSize ? StripAcross4GiB::Height : 0;
+            for (;;) {
+                ASSERT_TRUE(band.Status == 0 || band.Status == 100) << band.Status;
+                uint32_t bandRows = static_cast<uint32_t>(band.Height());
+                size_t stride = ((static_cast<size_t>(band.Width()) + 31) / 32) * 4;
+                if (c.Mode == ModeBottomUp && c.Buffer != QueriedSize) next -= bandRows;
+                for (uint32_t r = 0; r < bandRows; r++) {
+                    const uint8_t* row = band.Bits.data() + (bandRows - 1 - r) * stride;
+                    rows.emplace_back((next + r) * step, std::vector<uint8_t>(row, row + stride));
+                }
+                if (!(c.Mode == ModeBottomUp && c.Buffer != QueriedSize)) next += bandRows;
+                if (band.Status == 0) break;
+                band = ReadNextBand(c.Buffer);
             }
-            if (band.Status == 0) break;
-            band = ReadNextBand(c.Buffer);
-        }
-        const uint32_t step = static_cast<uint32_t>(c.Reduction);
-        ASSERT_EQ(height / step, rows.size());
-        for (uint32_t r = 0; r < rows.size(); r++) {
-            const uint8_t* want = strip.data() + static_cast<size_t>(r * step) * rowBytes;
-            for (uint32_t x = 0; x < width / step; x++) {
-                ASSERT_EQ(bit(want, x * step), bit(rows[r].data(), x)) << "row " << r * step << " pixel " << x * step;
+            ASSERT_EQ((StripAcross4GiB::Height + step - 1) / step, rows.size());
+            for (const auto& row : rows) {
+                const uint8_t* want = file.Rows.data() + static_cast<size_t>(row.first) * rowBytes;
+                for (uint32_t x = 0; x < width / step; x++) {
+                    ASSERT_EQ(bit(want, x * step), bit(row.second.data(), x)) << "row " << row.first << " pixel " << x * step;
+                }
             }
         }
     }
-    std::remove(path.c_str());
 }
 
 TEST(StoreHostRules, ForkedChildrenLeaveTheParentsStoreAlone) {
