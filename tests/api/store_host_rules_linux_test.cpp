@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -114,11 +115,18 @@ int RunAs(uid_t uid, const std::function<int()>& work) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
+// Ends a child at once, past every exit hook: a child forked from a process
+// with other threads holds their copies, which a sanitizer would report.
+[[noreturn]] void EndChild(int code) {
+    syscall(SYS_exit_group, code);
+    _exit(code);
+}
+
 // Runs work in a child process; its exit code, or 128 + the signal that ended it.
 int InChild(const std::function<int()>& work) {
     Api();
     pid_t child = fork();
-    if (child == 0) _exit(work());
+    if (child == 0) EndChild(work());
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -351,6 +359,14 @@ uint8_t VORTIFF_CALL SlowProgress(float) {
     return 1;
 }
 
+// Stops for good at the third row: the call never ends.
+uint8_t VORTIFF_CALL StuckProgress(float) {
+    if (++SlowRows >= 3) {
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return 1;
+}
+
 }  // namespace
 
 TEST(StoreHostRules, AForkDuringAnotherThreadsCallLeavesTheChildALockItCanTake) {
@@ -478,7 +494,7 @@ TEST(StoreHostRules, AKilledStoreOrAnExitDuringAStoreLeavesNoFile) {
     // must not touch the store's state, and nothing is left.
     EXPECT_EQ(0, InChild([&] {
         SlowRows = 0;
-        std::thread([&] { Store(target, 0, b, SlowProgress); }).detach();
+        std::thread([&] { Store(target, 0, b, StuckProgress); }).detach();
         while (SlowRows < 3) std::this_thread::yield();
         std::exit(0);
         return 1;
