@@ -3,6 +3,10 @@
 // part on, and every later step names files relative to it. Compiled to
 // nothing on Windows.
 #ifndef _WIN32
+// The same struct stat as the other POSIX files, whatever the build.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>

@@ -5,6 +5,10 @@
 // an ACL from its folder's default where the target had none loses it.
 // Compiled to nothing on Windows.
 #ifndef _WIN32
+// The same struct stat as the other POSIX files, whatever the build.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
 #include "platform/posix_attributes.h"
 
 #include <cerrno>
