@@ -90,10 +90,9 @@ bool MayRenameIn(int folder, const struct stat* target) {
     if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
     struct stat here;
     if (fstat(folder, &here) != 0) return false;
-    uid_t self = geteuid();
-    bool sticky = (here.st_mode & S_ISVTX) != 0;
-    if (sticky && target != nullptr && target->st_uid != self && here.st_uid != self && !MayOverrideOwners()) {
-        return false;
+    if ((here.st_mode & S_ISVTX) != 0 && target != nullptr) {
+        uid_t self = geteuid();
+        if (target->st_uid != self && here.st_uid != self && !MayOverrideOwners()) return false;
     }
     int listed = AboveStandardStreams(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listed < 0) return true;  // its flags cannot be read: the rename tells
