@@ -102,7 +102,7 @@ void OpenStripAt(uint32_t strip, uint32_t skip, uint32_t rowsAbove) {
     const ImageDescription& d = Reader.Description;
     StripInputRecord& in = Reader.StripInput;
     StartAtStrip(strip + 1);
-    if (!FileSeek(Reader.InputFile, d.StripOffsets[strip] + skip)) Fail(StatusShortTransfer);
+    if (!FileSeek(Reader.InputFile, static_cast<uint64_t>(d.StripOffsets[strip]) + skip)) Fail(StatusShortTransfer);
     in.StripRemaining = d.StripByteCounts[strip] - skip;
     // The next row begins this one's rows: it takes one of them.
     in.RowsLeft = RowsOfStrip(strip) - rowsAbove;

@@ -69,7 +69,7 @@ uint32_t TakeRowRun(uint8_t* first, uintptr_t step, uint32_t rowBytes, uint32_t 
     const uint64_t start = static_cast<uint64_t>(d.StripOffsets[strip]) + d.StripByteCounts[strip] - avail;
     RowRun run = PlanRowRun(strip, start, avail, opens ? RowsOfStrip(strip) : in.RowsLeft, rowBytes, rows);
     if (run.Rows == 0) return 0;
-    if (opens && !FileSeek(Reader.InputFile, static_cast<uint32_t>(start))) {
+    if (opens && !FileSeek(Reader.InputFile, start)) {
         Fail(StatusShortTransfer);
         return 0;
     }
