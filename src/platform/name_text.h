@@ -15,6 +15,9 @@ constexpr uint32_t NameByteLimit = 3 * NameCharacterLimit;
 // Decodes bytes bytes of text into at most room units; returns how many
 // units it gave, or UINT32_MAX when the text does not decode or fit.
 uint32_t DecodeName(const char* text, uint32_t bytes, char16_t* units, uint32_t room);
+// Whether c begins a double-byte character in the system's code page (the
+// next byte is its second, whatever its value); never elsewhere.
+bool IsLeadByte(char c);
 // The characters text holds, as DecodeName counts them; UINT32_MAX when it
 // does not decode or holds more than NameByteLimit bytes.
 uint32_t NameCharacters(const char* text);

@@ -8,6 +8,8 @@ uint32_t DecodeName(const char* text, uint32_t bytes, char16_t* units, uint32_t 
     return bytes;
 }
 
+bool IsLeadByte(char) { return false; }
+
 uint32_t NameCharacters(const char* text) {
     uint32_t bytes = 0;
     while (text[bytes] != '\0') {

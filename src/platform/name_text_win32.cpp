@@ -13,6 +13,8 @@ uint32_t DecodeName(const char* text, uint32_t bytes, char16_t* units, uint32_t 
     return n > 0 ? static_cast<uint32_t>(n) : UINT32_MAX;
 }
 
+bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
+
 uint32_t NameCharacters(const char* text) {
     uint32_t bytes = 0;
     while (text[bytes] != '\0') {

@@ -39,8 +39,10 @@ char* PutHex(char* p, uint32_t seed, uint32_t digits) {
 bool SideFileName(const char* target, uint32_t seed, FilePath* out) {
     uint32_t directoryEnd = 0;
     for (uint32_t i = 0; target[i] != '\0'; i++) {
-        if (i == FilePathLimit) return false;
+        if (i >= FilePathLimit) return false;
         if (IsSeparator(target[i])) directoryEnd = i + 1;
+        // A double-byte character's second byte may look like a backslash.
+        if (IsLeadByte(target[i]) && target[i + 1] != '\0') i++;
     }
     char16_t units[FilePathLimit];
     uint32_t directoryCharacters = DecodeName(target, directoryEnd, units, FilePathLimit);

@@ -293,6 +293,22 @@ static void DoubleByteNames(void) {
     CHECK(StoreBitmap(name, 0, &b, NULL) == 0, "a name ending in NUL after a double-byte character");
     CHECK(ReadMatches(name, &b, &same) == 0 && same, "read back");
 
+    /* The new file's name begins after the folder's last backslash, not after
+     * a second byte that looks like one. */
+    {
+        char pattern[4 * MAX_PATH];
+        WIN32_FIND_DATAA found;
+        HANDLE search;
+        snprintf(name, sizeof name, "%s\\%sa.tif", folder, table);
+        CHECK(StoreBitmap(name, 100, &b, NULL) == 100, "first part");
+        Join(pattern, sizeof pattern, folder, "*.tmp");
+        search = FindFirstFileA(pattern, &found);
+        CHECK(search != INVALID_HANDLE_VALUE && strncmp(found.cFileName, ".~vt", 4) == 0, "new file %s",
+              search != INVALID_HANDLE_VALUE ? found.cFileName : "missing");
+        if (search != INVALID_HANDLE_VALUE) FindClose(search);
+        CHECK(CloseStore() == 0, "close request");
+    }
+
     /* Folders of double-byte characters until the name has about 150
      * characters: well over 259 bytes. */
     while (strlen(folder) < 260) {
