@@ -65,13 +65,42 @@ uint32_t ReadMatches(const char *name, const ProbeBitmap *b, int *same) {
     return status;
 }
 
+/* The folders made, removed with all they hold when the probe ends. */
+static char Made[16][MAX_PATH];
+static int MadeCount;
+
+static void RemoveTree(const char *folder) {
+    char pattern[4 * MAX_PATH], entry[4 * MAX_PATH];
+    WIN32_FIND_DATAA found;
+    HANDLE search;
+    snprintf(pattern, sizeof pattern, "%s\\*", folder);
+    search = FindFirstFileA(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+            snprintf(entry, sizeof entry, "%s\\%s", folder, found.cFileName);
+            SetFileAttributesA(entry, FILE_ATTRIBUTE_NORMAL);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                RemoveTree(entry);
+            } else {
+                DeleteFileA(entry);
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder);
+}
+
+void RemoveFolders(void) {
+    while (MadeCount > 0) RemoveTree(Made[--MadeCount]);
+}
+
 void MakeFolder(char *path, size_t room, const char *name) {
     char temp[MAX_PATH];
-    char command[2 * MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     snprintf(path, room, "%svortiff-probe-%lu-%s", temp, (unsigned long)GetCurrentProcessId(), name);
-    snprintf(command, sizeof command, "%s", path);
     CreateDirectoryA(path, NULL);
+    if (MadeCount < 16) snprintf(Made[MadeCount++], MAX_PATH, "%s", path);
 }
 
 void Join(char *out, size_t room, const char *folder, const char *name) { snprintf(out, room, "%s\\%s", folder, name); }

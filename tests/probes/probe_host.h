@@ -35,6 +35,8 @@ uint32_t ReadMatches(const char *name, const ProbeBitmap *b, int *same);
 
 /* A fresh, empty folder of the probe's own under the temporary folder. */
 void MakeFolder(char *path, size_t room, const char *name);
+/* Removes every folder MakeFolder made, with what it holds. */
+void RemoveFolders(void);
 void Join(char *out, size_t room, const char *folder, const char *name);
 /* Entries of folder, "." and ".." aside. */
 int CountEntries(const char *folder);

@@ -435,6 +435,9 @@ int main(int argc, char **argv) {
     for (i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         if (strcmp(argv[1], cases[i].Name) == 0) {
             cases[i].Run();
+            /* Out of the folders first: a current folder cannot be removed. */
+            SetCurrentDirectoryA("\\");
+            RemoveFolders();
             printf("%s: %s\n", cases[i].Name, Failures == 0 ? "passed" : "FAILED");
             return Failures == 0 ? 0 : 1;
         }
