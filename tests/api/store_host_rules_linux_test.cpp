@@ -522,6 +522,20 @@ TEST(StoreHostRules, ReadingAFifoNeitherOpensItNorLetsItsWriterGoOn) {
     waitpid(writer, &status, 0);
 }
 
+// A daemon (a session leader with no terminal) that reads a terminal's name
+// must not make it its controlling terminal.
+TEST(StoreHostRules, ReadingATerminalNeverMakesItTheControllingOne) {
+    EXPECT_EQ(0, InChild([] {
+        if (setsid() < 0) return 1;
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 2;
+        const std::string terminal = ptsname(master);
+        if (ReadTiff(terminal).Status != 10) return 3;
+        int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+        return tty < 0 ? 0 : 4;
+    }));
+}
+
 TEST(StoreHostRules, WithStandardStreamsClosedTheHostsOutputStaysOutOfTheFiles) {
     Folder folder("closed-streams");
     const std::string target = folder.At("daemon.tif");
@@ -536,10 +550,11 @@ TEST(StoreHostRules, WithStandardStreamsClosedTheHostsOutputStaysOutOfTheFiles) 
         if (ReadTiff(target, ModeTopDown, 1, 2 * b.Stride()).Status != 100) return 2;
         std::printf("rows stored\n");
         std::fflush(stdout);
-        if (write(1, "host", 4) == 4) return 3;
-        if (write(0, "host", 4) == 4) return 4;
-        if (Store(folder.At("out.tif"), 0, BitmapRows(b, 4, 4)) != 0) return 5;
-        return CloseReadSide() == 0 ? 0 : 6;
+        for (int fd = 0; fd <= 2; fd++) {
+            if (fcntl(fd, F_GETFD) != -1) return 3 + fd;  // a library file took a standard stream's number
+        }
+        if (Store(folder.At("out.tif"), 0, BitmapRows(b, 4, 4)) != 0) return 6;
+        return CloseReadSide() == 0 ? 0 : 7;
     }));
     EXPECT_TRUE(b.Bits == ReadTiff(folder.At("out.tif")).Bits);
 }
