@@ -65,7 +65,15 @@ struct Folder {
     }
 };
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+// Runs a command, its output dropped; its exit status (or -1).
+int Shell(const std::string& command) {
+    FILE* out = popen((command + " 2>&1").c_str(), "r");
+    if (out == nullptr) return -1;
+    char sink[256];
+    while (std::fgets(sink, sizeof sink, out) != nullptr) {
+    }
+    return pclose(out);
+}
 
 // Users and a group of the test's own: made at the start, removed at the
 // end. bob is a member of the shared group; alice's files belong to it.
@@ -75,8 +83,8 @@ struct TestUsers {
     gid_t Shared = 0, BobGroup = 0;
     TestUsers() {
         Remove();
-        Made = Shell("groupadd vt24share") == 0 && Shell("useradd -M -U -s /usr/sbin/nologin vt24alice") == 0 &&
-               Shell("useradd -M -U -G vt24share -s /usr/sbin/nologin vt24bob") == 0;
+        Made = Shell("groupadd vt24share") == 0 && Shell("useradd -M -U vt24alice") == 0 &&
+               Shell("useradd -M -U -G vt24share vt24bob") == 0;
         // (getpwnam answers in one shared record: each answer is read at once.)
         const passwd* a = Made ? getpwnam("vt24alice") : nullptr;
         if (a != nullptr) Alice = a->pw_uid;
