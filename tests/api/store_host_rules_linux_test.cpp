@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -75,33 +76,33 @@ int Shell(const std::string& command) {
     return pclose(out);
 }
 
-// Users and a group of the test's own: made at the start, removed at the
-// end. bob is a member of the shared group; alice's files belong to it.
+// Users and a group of the test's own, named after this process so that
+// test runs at once do not meet: made at the start, removed at the end. bob
+// is a member of the shared group; alice's files belong to it.
 struct TestUsers {
     bool Made = false;
     uid_t Alice = 0, Bob = 0;
     gid_t Shared = 0, BobGroup = 0;
+    const std::string Tag = std::to_string(getpid());
+    const std::string AliceName = "vta" + Tag, BobName = "vtb" + Tag, SharedName = "vts" + Tag;
     TestUsers() {
         Remove();
-        Made = Shell("groupadd vt24share") == 0 && Shell("useradd -M -U vt24alice") == 0 &&
-               Shell("useradd -M -U -G vt24share vt24bob") == 0;
+        Made = Shell("groupadd " + SharedName) == 0 && Shell("useradd -M -U " + AliceName) == 0 &&
+               Shell("useradd -M -U -G " + SharedName + " " + BobName) == 0;
         // (getpwnam answers in one shared record: each answer is read at once.)
-        const passwd* a = Made ? getpwnam("vt24alice") : nullptr;
+        const passwd* a = Made ? getpwnam(AliceName.c_str()) : nullptr;
         if (a != nullptr) Alice = a->pw_uid;
-        const passwd* b = Made ? getpwnam("vt24bob") : nullptr;
+        const passwd* b = Made ? getpwnam(BobName.c_str()) : nullptr;
         if (b != nullptr) Bob = b->pw_uid;
         if (b != nullptr) BobGroup = b->pw_gid;
-        const group* g = Made ? getgrnam("vt24share") : nullptr;
+        const group* g = Made ? getgrnam(SharedName.c_str()) : nullptr;
         if (g != nullptr) Shared = g->gr_gid;
         Made = a != nullptr && b != nullptr && g != nullptr && Alice != Bob;
     }
     ~TestUsers() { Remove(); }
-    static void Remove() {
-        Shell("userdel vt24bob");
-        Shell("userdel vt24alice");
-        Shell("groupdel vt24share");
-        Shell("groupdel vt24bob");
-        Shell("groupdel vt24alice");
+    void Remove() const {
+        for (const std::string& user : {BobName, AliceName}) Shell("userdel " + user);
+        for (const std::string& group : {SharedName, BobName, AliceName}) Shell("groupdel " + group);
     }
 };
 
@@ -140,16 +141,23 @@ int InChild(const std::function<int()>& work) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A kernel setting, put back as it was.
+// A kernel setting, put back as it was. Tests that change one take a lock
+// in the temporary folder for as long, so that two never interleave their
+// changes and leave the setting changed.
 struct SysctlSetting {
     std::string Path, Old;
+    int Lock = -1;
     SysctlSetting(const std::string& path, const std::string& value) : Path(path) {
+        const std::string lock = (fs::temp_directory_path() / "vortiff-kernel-setting.lock").string();
+        Lock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (Lock >= 0) flock(Lock, LOCK_EX);
         std::ifstream in(path);
         std::getline(in, Old);
         std::ofstream(path) << value;
     }
     ~SysctlSetting() {
         if (!Old.empty()) std::ofstream(Path) << Old;
+        if (Lock >= 0) close(Lock);
     }
 };
 
