@@ -175,8 +175,13 @@ CreateOutcome OsCreateNamed(const StorePlace& place, FileHandle* file) {
 // made while the image was written is kept. A target gone meanwhile (or now
 // a link, which the rename replaces) leaves the new file as it was made.
 bool OsTakeOverTarget(const StorePlace& place, FileHandle file) {
-    int target = AboveStandardStreams(openat(Descriptor(place.Folder), place.Target.Text,
-                                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    int folder = Descriptor(place.Folder);
+    struct stat named;
+    // Anything but a regular file (a FIFO put there meanwhile) is not opened.
+    if (fstatat(folder, place.Target.Text, &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISREG(named.st_mode)) return true;
+    int target = AboveStandardStreams(
+        openat(folder, place.Target.Text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     if (target < 0) return errno == ENOENT || errno == ELOOP;
     struct stat st;
     bool ok = fstat(target, &st) == 0 && (!S_ISREG(st.st_mode) || TakeOverFile(target, st, Descriptor(file)));

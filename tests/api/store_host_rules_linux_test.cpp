@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -65,35 +66,43 @@ struct Folder {
     }
 };
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+// Runs a command, its output dropped; its exit status (or -1).
+int Shell(const std::string& command) {
+    FILE* out = popen((command + " 2>&1").c_str(), "r");
+    if (out == nullptr) return -1;
+    char sink[256];
+    while (std::fgets(sink, sizeof sink, out) != nullptr) {
+    }
+    return pclose(out);
+}
 
-// Users and a group of the test's own: made at the start, removed at the
-// end. bob is a member of the shared group; alice's files belong to it.
+// Users and a group of the test's own, named after this process so that
+// test runs at once do not meet: made at the start, removed at the end. bob
+// is a member of the shared group; alice's files belong to it.
 struct TestUsers {
     bool Made = false;
     uid_t Alice = 0, Bob = 0;
     gid_t Shared = 0, BobGroup = 0;
+    const std::string Tag = std::to_string(getpid());
+    const std::string AliceName = "vta" + Tag, BobName = "vtb" + Tag, SharedName = "vts" + Tag;
     TestUsers() {
         Remove();
-        Made = Shell("groupadd vt24share") == 0 && Shell("useradd -M -U -s /usr/sbin/nologin vt24alice") == 0 &&
-               Shell("useradd -M -U -G vt24share -s /usr/sbin/nologin vt24bob") == 0;
+        Made = Shell("groupadd " + SharedName) == 0 && Shell("useradd -M -U " + AliceName) == 0 &&
+               Shell("useradd -M -U -G " + SharedName + " " + BobName) == 0;
         // (getpwnam answers in one shared record: each answer is read at once.)
-        const passwd* a = Made ? getpwnam("vt24alice") : nullptr;
+        const passwd* a = Made ? getpwnam(AliceName.c_str()) : nullptr;
         if (a != nullptr) Alice = a->pw_uid;
-        const passwd* b = Made ? getpwnam("vt24bob") : nullptr;
+        const passwd* b = Made ? getpwnam(BobName.c_str()) : nullptr;
         if (b != nullptr) Bob = b->pw_uid;
         if (b != nullptr) BobGroup = b->pw_gid;
-        const group* g = Made ? getgrnam("vt24share") : nullptr;
+        const group* g = Made ? getgrnam(SharedName.c_str()) : nullptr;
         if (g != nullptr) Shared = g->gr_gid;
         Made = a != nullptr && b != nullptr && g != nullptr && Alice != Bob;
     }
     ~TestUsers() { Remove(); }
-    static void Remove() {
-        Shell("userdel vt24bob");
-        Shell("userdel vt24alice");
-        Shell("groupdel vt24share");
-        Shell("groupdel vt24bob");
-        Shell("groupdel vt24alice");
+    void Remove() const {
+        for (const std::string& user : {BobName, AliceName}) Shell("userdel " + user);
+        for (const std::string& group : {SharedName, BobName, AliceName}) Shell("groupdel " + group);
     }
 };
 
@@ -132,16 +141,23 @@ int InChild(const std::function<int()>& work) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A kernel setting, put back as it was.
+// A kernel setting, put back as it was. Tests that change one take a lock
+// in the temporary folder for as long, so that two never interleave their
+// changes and leave the setting changed.
 struct SysctlSetting {
     std::string Path, Old;
+    int Lock = -1;
     SysctlSetting(const std::string& path, const std::string& value) : Path(path) {
+        const std::string lock = (fs::temp_directory_path() / "vortiff-kernel-setting.lock").string();
+        Lock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (Lock >= 0) flock(Lock, LOCK_EX);
         std::ifstream in(path);
         std::getline(in, Old);
         std::ofstream(path) << value;
     }
     ~SysctlSetting() {
         if (!Old.empty()) std::ofstream(Path) << Old;
+        if (Lock >= 0) close(Lock);
     }
 };
 
@@ -522,6 +538,20 @@ TEST(StoreHostRules, ReadingAFifoNeitherOpensItNorLetsItsWriterGoOn) {
     waitpid(writer, &status, 0);
 }
 
+// A daemon (a session leader with no terminal) that reads a terminal's name
+// must not make it its controlling terminal.
+TEST(StoreHostRules, ReadingATerminalNeverMakesItTheControllingOne) {
+    EXPECT_EQ(0, InChild([] {
+        if (setsid() < 0) return 1;
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 2;
+        const std::string terminal = ptsname(master);
+        if (ReadTiff(terminal).Status != 10) return 3;
+        int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+        return tty < 0 ? 0 : 4;
+    }));
+}
+
 TEST(StoreHostRules, WithStandardStreamsClosedTheHostsOutputStaysOutOfTheFiles) {
     Folder folder("closed-streams");
     const std::string target = folder.At("daemon.tif");
@@ -536,10 +566,11 @@ TEST(StoreHostRules, WithStandardStreamsClosedTheHostsOutputStaysOutOfTheFiles) 
         if (ReadTiff(target, ModeTopDown, 1, 2 * b.Stride()).Status != 100) return 2;
         std::printf("rows stored\n");
         std::fflush(stdout);
-        if (write(1, "host", 4) == 4) return 3;
-        if (write(0, "host", 4) == 4) return 4;
-        if (Store(folder.At("out.tif"), 0, BitmapRows(b, 4, 4)) != 0) return 5;
-        return CloseReadSide() == 0 ? 0 : 6;
+        for (int fd = 0; fd <= 2; fd++) {
+            if (fcntl(fd, F_GETFD) != -1) return 3 + fd;  // a library file took a standard stream's number
+        }
+        if (Store(folder.At("out.tif"), 0, BitmapRows(b, 4, 4)) != 0) return 6;
+        return CloseReadSide() == 0 ? 0 : 7;
     }));
     EXPECT_TRUE(b.Bits == ReadTiff(folder.At("out.tif")).Bits);
 }

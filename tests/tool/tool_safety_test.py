@@ -6,11 +6,13 @@ after it has cleaned up. Natively, or vortiff.exe under Wine.
 Usage: tool_safety_test.py --tool PATH [--runner wine] [unittest options]
 """
 import argparse
+import fcntl
 import os
 import resource
 import signal
 import subprocess
 import sys
+import tempfile
 import unittest
 
 from PIL import Image
@@ -88,7 +90,7 @@ class ProtectedLinks(SafetyCase):
     is refused by the tool too, and the file it points at stays as it was."""
 
     SETTING = "/proc/sys/fs/protected_symlinks"
-    USER = "vt24tool"
+    USER = "vtt%d" % os.getpid()  # this run's own, so that runs at once do not meet
 
     def setUp(self):
         if base.UNDER_WINE or not hasattr(os, "geteuid") or os.geteuid() != 0:
@@ -97,7 +99,13 @@ class ProtectedLinks(SafetyCase):
         subprocess.run(["userdel", self.USER], capture_output=True)
         if subprocess.run(["useradd", "-M", "-U", self.USER], capture_output=True).returncode != 0:
             self.skipTest("cannot add a user")
+        self.addCleanup(subprocess.run, ["groupdel", self.USER], capture_output=True)
         self.addCleanup(subprocess.run, ["userdel", self.USER], capture_output=True)
+        # The lock the library's tests take too: no two runs interleave
+        # their changes to the setting. Released last, after the restore.
+        lock = open(os.path.join(tempfile.gettempdir(), "vortiff-kernel-setting.lock"), "a")
+        self.addCleanup(lock.close)
+        fcntl.flock(lock, fcntl.LOCK_EX)
         with open(self.SETTING) as f:
             old = f.read().strip()
         self.addCleanup(self.restore_setting, old)
