@@ -43,6 +43,19 @@ bool IsDirect(const fs::path& target) {
     return fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
 }
 
+// Whether the system refuses to follow the links of path, by its own rules
+// (a link in a sticky world-writable folder under fs.protected_symlinks):
+// the tool must not follow what the system would not.
+bool LinkRefused(const std::string& path) {
+#if defined(_WIN32)
+    (void)path;
+    return false;
+#else
+    struct stat reached;
+    return stat(path.c_str(), &reached) != 0 && errno != ENOENT;
+#endif
+}
+
 // The file a link leads to, when it exists; else the name itself.
 fs::path FollowLink(const std::string& path) {
     std::error_code error;
@@ -95,6 +108,7 @@ bool Replace(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string OpenSafeOutput(const std::string& path, SafeOutput* output) {
+    if (LinkRefused(path)) return std::string("cannot create the file: ") + std::strerror(errno);
     const fs::path target = FollowLink(path);
     output->Target = target.string();
     output->Temp.clear();

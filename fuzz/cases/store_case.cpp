@@ -202,7 +202,8 @@ private:
         if (result == StatusMoreToCome) {
             if (OpenFileCount() != 1) return Broken("an open image without its one open file");
             if (ScratchExists(path_)) return Broken("an unfinished image showed at its target");
-            if (ScratchEntries() != 1) return Broken("an open image without its one new file");
+            // Linux makes the new file with no name where the file system can.
+            if (ScratchEntries() > 1) return Broken("an open image with more than its one new file");
             return;
         }
         std::string left = LeftOpen("after store result " + std::to_string(result));

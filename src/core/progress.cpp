@@ -1,17 +1,26 @@
 #include "core/progress.h"
 
+#include <cstring>
+
 #include "core/host_float.h"
 #include "core/module_state.h"
+#include "platform/progress_call.h"
 
 namespace {
 
 // Every call of the host's callback goes through here: the host's code runs
 // in the host's float environment, the library's in its own.
+// The argument is made before the switch: once the host's environment is
+// back, an exception it left pending would trap at the library's next x87
+// instruction. Held in memory, so that no float work on it moves past the
+// switch.
 uint8_t CallHost(float fraction) {
-    // Held in memory, so that no float work on it moves past the switch.
-    volatile float passed = fraction;
+    volatile uint32_t bits = 0;
+    uint32_t made;
+    std::memcpy(&made, &fraction, sizeof made);
+    bits = made;
     EnterHost();
-    uint8_t answer = StoredProgress(passed);
+    uint8_t answer = CallProgress(StoredProgress, bits);
     ReturnFromHost();
     return answer;
 }

@@ -13,13 +13,14 @@ enum FaultOp : uint8_t {
     FaultSeek,      // FileSeek
     FaultPosition,  // FilePosition
     FaultClose,     // FileClose
-    FaultDelete,    // FileDelete
+    FaultDelete,    // FileDeleteNew
     FaultAlloc,     // MemAlloc
     FaultInspect,   // FileInspectTarget
     FaultSync,      // FileSync
     FaultReplace,   // FileReplace
     FaultSize,      // FileSize
     FaultWriteBack, // FileStartWriteBack
+    FaultReady,     // FileReadyNew
     FaultOpCount
 };
 
@@ -54,6 +55,10 @@ void NoteFileClosed();
 void NoteBlockTaken();
 void NoteBlockReleased();
 
+// Makes stores create their new files named, as where the system cannot
+// create unnamed ones.
+extern bool UnnamedNewFilesDisabled;
+
 #else
 
 inline FaultKind NextFault(FaultOp) { return FaultNone; }
@@ -62,5 +67,6 @@ inline void NoteFileOpened() {}
 inline void NoteFileClosed() {}
 inline void NoteBlockTaken() {}
 inline void NoteBlockReleased() {}
+constexpr bool UnnamedNewFilesDisabled = false;
 
 #endif

@@ -23,25 +23,66 @@ bool FileOpenRead(const char* name, FileHandle* file) {
     return true;
 }
 
-bool FileInspectTarget(const char* name, FilePath* target, TargetInfo* info) {
+bool FileInspectTarget(const char* name, StorePlace* place) {
+    place->Folder = NoFile;
+    place->Target.Text[0] = '\0';
+    place->NewName.Text[0] = '\0';
+    place->Creator = 0;
+    place->Kind = TargetMissing;
     if (NextFault(FaultInspect) != FaultNone) return false;
-    return OsInspectTarget(name, target, info);
+    return OsInspectTarget(name, place);
 }
 
-bool FileCreateBeside(const char* target, const TargetInfo& info, FilePath* created, FileHandle* file) {
+bool FileCreateBeside(StorePlace* place, FileHandle* file) {
+    place->NewName.Text[0] = '\0';
     if (NextFault(FaultCreate) != FaultNone) return false;
+    place->Creator = OsProcessId();
+    if (!UnnamedNewFilesDisabled && OsCreateUnnamed(*place, file)) {
+        NoteFileOpened();
+        return true;
+    }
     // Another file may hold a name already: the next seed gives another.
     for (uint32_t attempt = 0; attempt < CreateAttempts; attempt++) {
-        if (!SideFileName(target, OsNameSeed(), created)) return false;
-        CreateOutcome outcome = OsCreateNew(created->Text, info, file);
-        if (outcome == CreateFailed) return false;
+        if (!SideFileName(place->Target.Text, OsNameSeed(), &place->NewName)) break;
+        CreateOutcome outcome = OsCreateNamed(*place, file);
+        if (outcome == CreateFailed) break;
         if (outcome == CreateDone) {
             NoteFileOpened();
             return true;
         }
     }
+    place->NewName.Text[0] = '\0';
     return false;
 }
+
+bool FileReadyNew(StorePlace* place, FileHandle file) {
+    if (NextFault(FaultReady) != FaultNone) return false;
+    if (!OsTakeOverTarget(*place, file)) return false;
+    if (place->NewName.Text[0] != '\0') return true;
+    for (uint32_t attempt = 0; attempt < CreateAttempts; attempt++) {
+        if (!SideFileName(place->Target.Text, OsNameSeed(), &place->NewName)) break;
+        CreateOutcome outcome = OsNameUnnamed(*place, file);
+        if (outcome == CreateFailed) break;
+        if (outcome == CreateDone) return true;
+    }
+    place->NewName.Text[0] = '\0';
+    return false;
+}
+
+bool FileReplace(const StorePlace& place) {
+    if (NextFault(FaultReplace) != FaultNone) return false;
+    return OsReplace(place);
+}
+
+bool FileDeleteNew(const StorePlace& place) {
+    // An unnamed file goes with its last descriptor; a forked child's copy
+    // of the store is not its own to remove.
+    if (place.NewName.Text[0] == '\0' || place.Creator != OsProcessId()) return true;
+    if (NextFault(FaultDelete) != FaultNone) return false;
+    return OsDeleteNew(place);
+}
+
+void FileReleasePlace(StorePlace* place) { OsReleasePlace(place); }
 
 bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     *got = 0;
@@ -74,7 +115,7 @@ uint32_t FileTakeBuffered(FileHandle file, void* dst, uint32_t n) {
 
 uint32_t FileHeldBytes(FileHandle file) { return ReadAheadOwns(file) ? ReadAheadHeld() : 0; }
 
-void FileExpectEnd(FileHandle file, uint32_t end) {
+void FileExpectEnd(FileHandle file, uint64_t end) {
     if (ReadAheadOwns(file)) ReadAheadExpect(end);
 }
 
@@ -93,19 +134,19 @@ bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     return OsWrite(file, src, fault == FaultShort ? ShortLength(n) : n, put);
 }
 
-bool FileSeek(FileHandle file, uint32_t offset) {
+bool FileSeek(FileHandle file, uint64_t offset) {
     if (NextFault(FaultSeek) != FaultNone) return false;
     if (ReadAheadOwns(file)) return ReadAheadSeek(offset);
     return OsSeek(file, offset);
 }
 
-bool FilePosition(FileHandle file, uint32_t* offset) {
+bool FilePosition(FileHandle file, uint64_t* offset) {
     if (NextFault(FaultPosition) != FaultNone) return false;
     if (ReadAheadOwns(file)) return ReadAheadPosition(offset);
     return OsPosition(file, offset);
 }
 
-void FileStartWriteBack(FileHandle file, uint32_t offset, uint32_t n) {
+void FileStartWriteBack(FileHandle file, uint64_t offset, uint32_t n) {
     if (NextFault(FaultWriteBack) != FaultNone) return;
     OsStartWriteBack(file, offset, n);
 }
@@ -115,7 +156,7 @@ bool FileSync(FileHandle file) {
     return OsSync(file);
 }
 
-bool FileSize(FileHandle file, uint32_t* size) {
+bool FileSize(FileHandle file, uint64_t* size) {
     if (NextFault(FaultSize) != FaultNone) return false;
     return OsSize(file, size);
 }
@@ -127,14 +168,4 @@ bool FileClose(FileHandle file) {
     bool closed = OsClose(file);
     NoteFileClosed();
     return closed && !refused;
-}
-
-bool FileDelete(const char* name) {
-    if (NextFault(FaultDelete) != FaultNone) return false;
-    return OsDelete(name);
-}
-
-bool FileReplace(const char* from, const char* to) {
-    if (NextFault(FaultReplace) != FaultNone) return false;
-    return OsReplace(from, to);
 }

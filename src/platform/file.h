@@ -1,6 +1,7 @@
 // File operations the reader and writer use. Every operation reports a
 // refusal by the operating system as a failure to its caller; none of them
-// ends the process. Offsets are 32-bit because TIFF offsets are.
+// ends the process. File positions are 64-bit: a classic TIFF's offsets
+// are 32-bit, but a strip that starts below 4 GiB may end above it.
 #pragma once
 #include <cstdint>
 
@@ -13,26 +14,50 @@ constexpr FileHandle NoFile = -1;
 enum TargetKind : uint8_t {
     TargetMissing,   // nothing there yet: a new file is made
     TargetRegular,   // a regular file that may be replaced
-    TargetUnusable   // a directory, device, FIFO, socket, reserved device name, or a file not writable
+    TargetUnusable   // a directory, device, FIFO, socket, reserved device name, or a file the caller may not replace
 };
 
-struct TargetInfo {
+// Where a store's image goes. The target's folder is held from the first
+// part on where the system allows (Folder), so that neither a change of the
+// current folder nor a rename of the folder between parts moves the store;
+// Target is then the name inside it, elsewhere a full path. NewName names
+// the new file beside it, and is empty while that file has no name. Only the
+// process that created the new file (Creator) removes it.
+struct StorePlace {
+    FileHandle Folder;
+    FilePath Target;
+    FilePath NewName;
+    uint32_t Creator;
     TargetKind Kind;
-    uint32_t Mode;   // permission bits of an existing target (POSIX); 0 elsewhere
-    uint32_t Owner;  // owner and group of an existing target (POSIX)
-    uint32_t Group;
 };
 
-// Opens an existing file for reading only, not denying others read or write access.
+// Opens an existing regular file for reading only, not denying others read
+// or write access; anything else is refused before it is opened.
 bool FileOpenRead(const char* name, FileHandle* file);
-// Follows name through any symbolic links to the file a store would
-// replace (*target) and says what is there. Opens nothing. False when the
-// name cannot be examined; a missing file is not a failure.
-bool FileInspectTarget(const char* name, FilePath* target, TargetInfo* info);
-// Creates a new, uniquely named file beside target (in its directory),
-// exclusively and without following a link, with the permission bits of an
-// existing target; *created receives its name.
-bool FileCreateBeside(const char* target, const TargetInfo& info, FilePath* created, FileHandle* file);
+// Examines name for a store, the system following any links under its own
+// rules, and holds the folder of the file a store would replace. False when
+// the name cannot be examined (a link the system refuses to follow); a
+// missing file is not a failure. Kind is TargetUnusable also where the
+// caller could write the file but not replace it (a folder it may not write,
+// a sticky folder's rule, an append-only or immutable file or folder).
+// FileReleasePlace releases what a true result holds.
+bool FileInspectTarget(const char* name, StorePlace* place);
+// Creates the new file in the target's folder: where the system can, with
+// no name, so that a store killed meanwhile leaves nothing behind; else
+// exclusively under a new hidden name, never through a link.
+bool FileCreateBeside(StorePlace* place, FileHandle* file);
+// Readies the complete new file to take the target's place: it takes the
+// target's permission bits, owner and group, ACL and extended attributes as
+// they are now (never granting more than the target did), and a name beside
+// it if it has none. The file stays open.
+bool FileReadyNew(StorePlace* place, FileHandle file);
+// Puts the closed new file in the target's place in one step.
+bool FileReplace(const StorePlace& place);
+// Removes the new file if it has a name and this process created it;
+// nothing to do counts as done.
+bool FileDeleteNew(const StorePlace& place);
+// Lets the held folder go; the place holds nothing afterwards.
+void FileReleasePlace(StorePlace* place);
 // Reads up to n bytes at the current position; *got receives how many came.
 bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
 // Rows for one read: Count rows of Bytes bytes each, the first at First and
@@ -56,7 +81,7 @@ uint32_t FileTakeBuffered(FileHandle file, void* dst, uint32_t n);
 uint32_t FileHeldBytes(FileHandle file);
 // A hint: the caller reads no further than offset end before its next seek,
 // so a read-ahead fetch may stop there. Reading further still works.
-void FileExpectEnd(FileHandle file, uint32_t end);
+void FileExpectEnd(FileHandle file, uint64_t end);
 // The next bytes of file already in memory, at most n of them, at *data
 // (valid until the next call on the file), so that a caller can work on them
 // where they lie; 0 when there are none. FileSkipBuffered then takes the
@@ -71,22 +96,18 @@ bool FileAtEnd(FileHandle file);
 // Writes n bytes at the current position; *put receives how many went.
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 // Moves to an absolute offset from the start of the file.
-bool FileSeek(FileHandle file, uint32_t offset);
-// The current position; fails where it does not fit 32 bits.
-bool FilePosition(FileHandle file, uint32_t* offset);
+bool FileSeek(FileHandle file, uint64_t offset);
+// The current position.
+bool FilePosition(FileHandle file, uint64_t* offset);
 // Asks the system to start writing n bytes from offset, already written,
 // to the disk and returns without waiting, so that a later FileSync finds
 // less left to wait for. Only a hint: where the system has no such call it
 // does nothing, and nothing it reports is a failure, since FileSync reports
 // whether the bytes reached the disk.
-void FileStartWriteBack(FileHandle file, uint32_t offset, uint32_t n);
+void FileStartWriteBack(FileHandle file, uint64_t offset, uint32_t n);
 // Forces what was written to the disk.
 bool FileSync(FileHandle file);
-// The file's length in bytes; UINT32_MAX for a longer file, since no 32-bit
-// offset reaches past that.
-bool FileSize(FileHandle file, uint32_t* size);
+// The file's length in bytes.
+bool FileSize(FileHandle file, uint64_t* size);
 // Closes the file; the handle is released even when the close reports a failure.
 bool FileClose(FileHandle file);
-bool FileDelete(const char* name);
-// Puts the file from in the place of to in one step, replacing what to names.
-bool FileReplace(const char* from, const char* to);

@@ -12,6 +12,28 @@ namespace {
 
 std::atomic<uintptr_t> Owner{0};
 
+// Whether the handler before the fork took the lock. A fork from inside a
+// call (the host's callback) finds it held by its own thread, which goes on
+// with the call in both processes and releases it there. Read and written
+// only by a thread that holds the lock, so forks on several threads at once
+// each release exactly what they took.
+bool ForkTookLock;
+
+void BeforeFork() { ForkTookLock = TakeModuleLock(); }
+
+void AfterFork() {
+    if (!ForkTookLock) return;
+    ForkTookLock = false;
+    ReleaseModuleLock();
+}
+
+bool WatchForks() {
+    OsWatchForks(BeforeFork, AfterFork);
+    return true;
+}
+
+[[maybe_unused]] const bool ForksWatched = WatchForks();
+
 }  // namespace
 
 bool TakeModuleLock() {
@@ -19,6 +41,12 @@ bool TakeModuleLock() {
     if (Owner.load(std::memory_order_relaxed) == self) return false;
     OsLock();
     Owner.store(self, std::memory_order_relaxed);
+    return true;
+}
+
+bool TryTakeModuleLock() {
+    if (!OsTryLock()) return false;
+    Owner.store(OsThreadTag(), std::memory_order_relaxed);
     return true;
 }
 

@@ -1,5 +1,9 @@
 // POSIX file calls. Compiled to nothing on Windows.
 #ifndef _WIN32
+// Positions past 4 GiB in 32-bit builds too.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
 #include "platform/os_file.h"
 
 #include <cerrno>
@@ -10,67 +14,27 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "platform/posix_descriptor.h"
+
 namespace {
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
-// Refuses anything but a regular file: reading a directory or a device as a
-// TIFF file makes no sense, and a FIFO would block the host.
-bool IsRegularFile(int fd) {
-    struct stat info;
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// Links followed by hand, so that a link to a file not yet made still
-// leads to the place where it will be. A relative link is relative to the
-// directory holding it.
-constexpr int LinkHopLimit = 40;
-
-bool JoinLinkTarget(FilePath* path, const char* link, size_t linkLength) {
-    size_t directoryEnd = 0;
-    if (link[0] != '/') {
-        for (size_t i = 0; path->Text[i] != '\0'; i++) {
-            if (path->Text[i] == '/') directoryEnd = i + 1;
-        }
-    }
-    if (directoryEnd + linkLength > FilePathLimit) return false;
-    for (size_t i = 0; i < linkLength; i++) path->Text[directoryEnd + i] = link[i];
-    path->Text[directoryEnd + linkLength] = '\0';
-    return true;
-}
-
-bool FollowLinks(const char* name, FilePath* path) {
-    if (!SetFilePath(path, name)) return false;
-    for (int hop = 0; hop < LinkHopLimit; hop++) {
-        struct stat st;
-        if (lstat(path->Text, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char link[FilePathLimit + 1];
-        ssize_t n = readlink(path->Text, link, sizeof link);
-        if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return false;
-        if (!JoinLinkTarget(path, link, static_cast<size_t>(n))) return false;
-    }
-    return false;
-}
-
-// The replacement keeps the permission bits of the file it replaces, and its
-// owner where the system lets the caller give it away.
-bool TakeOverMode(int fd, const TargetInfo& info) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
-    if (st.st_uid != info.Owner || st.st_gid != info.Group) {
-        if (fchown(fd, info.Owner, info.Group) != 0) {
-            // not ours to give: the replacement keeps the caller's owner
-        }
-    }
-    return fchmod(fd, static_cast<mode_t>(info.Mode)) == 0;
-}
-
 }  // namespace
 
+// The kind is checked before the open: opening a FIFO would let a writer
+// waiting on it go on, only to lose its data when the FIFO closes again. A
+// name changed between the check and the open is refused by the second
+// check; O_NONBLOCK keeps that open from waiting, and is cleared after it.
 bool OsOpenRead(const char* name, FileHandle* file) {
-    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat before;
+    if (stat(name, &before) != 0 || !S_ISREG(before.st_mode)) return false;
+    int fd = AboveStandardStreams(open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd < 0) return false;
-    if (!IsRegularFile(fd)) {
+    struct stat after;
+    bool same = fstat(fd, &after) == 0 && S_ISREG(after.st_mode) && after.st_dev == before.st_dev &&
+                after.st_ino == before.st_ino;
+    if (!same || fcntl(fd, F_SETFL, 0) != 0) {
         close(fd);
         return false;
     }
@@ -78,34 +42,7 @@ bool OsOpenRead(const char* name, FileHandle* file) {
     return true;
 }
 
-bool OsInspectTarget(const char* name, FilePath* target, TargetInfo* info) {
-    *info = TargetInfo{TargetMissing, 0, 0, 0};
-    if (!FollowLinks(name, target)) return false;
-    struct stat st;
-    if (lstat(target->Text, &st) != 0) {
-        if (errno != ENOENT) return false;
-        return true;
-    }
-    info->Mode = static_cast<uint32_t>(st.st_mode & 07777);
-    info->Owner = static_cast<uint32_t>(st.st_uid);
-    info->Group = static_cast<uint32_t>(st.st_gid);
-    // A file the caller may not write stays as it is, as when it was truncated in place.
-    bool writable = faccessat(AT_FDCWD, target->Text, W_OK, AT_EACCESS) == 0;
-    info->Kind = S_ISREG(st.st_mode) && writable ? TargetRegular : TargetUnusable;
-    return true;
-}
-
-CreateOutcome OsCreateNew(const char* name, const TargetInfo& info, FileHandle* file) {
-    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EEXIST ? CreateNameTaken : CreateFailed;
-    if (info.Kind == TargetRegular && !TakeOverMode(fd, info)) {
-        close(fd);
-        unlink(name);
-        return CreateFailed;
-    }
-    *file = fd;
-    return CreateDone;
-}
+uint32_t OsProcessId() { return static_cast<uint32_t>(getpid()); }
 
 uint32_t OsNameSeed() {
     static uint32_t calls;
@@ -120,7 +57,7 @@ namespace {
 
 // Reads until n bytes came, the file ended or a call failed other than by an
 // interruption: at the current position, or at *offset where one is given.
-bool ReadUntilDone(FileHandle file, const uint32_t* offset, void* dst, uint32_t n, uint32_t* got) {
+bool ReadUntilDone(FileHandle file, const uint64_t* offset, void* dst, uint32_t n, uint32_t* got) {
     uint8_t* out = static_cast<uint8_t*>(dst);
     uint32_t done = 0;
     while (done < n) {
@@ -143,7 +80,7 @@ bool ReadUntilDone(FileHandle file, const uint32_t* offset, void* dst, uint32_t 
 
 bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) { return ReadUntilDone(file, nullptr, dst, n, got); }
 
-bool OsReadAt(FileHandle file, uint32_t offset, void* dst, uint32_t n, uint32_t* got) {
+bool OsReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got) {
     return ReadUntilDone(file, &offset, dst, n, got);
 }
 
@@ -214,20 +151,23 @@ bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     return true;
 }
 
-bool OsSeek(FileHandle file, uint32_t offset) {
+static_assert(sizeof(off_t) == 8, "file positions need 64 bits");
+
+bool OsSeek(FileHandle file, uint64_t offset) {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
     return lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
-bool OsPosition(FileHandle file, uint32_t* offset) {
+bool OsPosition(FileHandle file, uint64_t* offset) {
     off_t at = lseek(Descriptor(file), 0, SEEK_CUR);
-    if (at < 0 || static_cast<uint64_t>(at) > UINT32_MAX) return false;
-    *offset = static_cast<uint32_t>(at);
+    if (at < 0) return false;
+    *offset = static_cast<uint64_t>(at);
     return true;
 }
 
 // Linux starts the write-back of a range on request; the sync still waits
 // for all of it. Other systems write back when they choose.
-void OsStartWriteBack(FileHandle file, uint32_t offset, uint32_t n) {
+void OsStartWriteBack(FileHandle file, uint64_t offset, uint32_t n) {
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     int fd = Descriptor(file);
     // The call takes 64-bit offsets in 32-bit programs too.
@@ -243,18 +183,13 @@ void OsStartWriteBack(FileHandle file, uint32_t offset, uint32_t n) {
 
 bool OsSync(FileHandle file) { return fsync(Descriptor(file)) == 0; }
 
-bool OsSize(FileHandle file, uint32_t* size) {
+bool OsSize(FileHandle file, uint64_t* size) {
     struct stat info;
     if (fstat(Descriptor(file), &info) != 0 || info.st_size < 0) return false;
-    uint64_t length = static_cast<uint64_t>(info.st_size);
-    *size = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+    *size = static_cast<uint64_t>(info.st_size);
     return true;
 }
 
 bool OsClose(FileHandle file) { return close(Descriptor(file)) == 0; }
-
-bool OsDelete(const char* name) { return unlink(name) == 0; }
-
-bool OsReplace(const char* from, const char* to) { return rename(from, to) == 0; }
 
 #endif

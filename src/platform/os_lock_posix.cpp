@@ -30,7 +30,17 @@ uintptr_t TagOf(T handle, std::false_type) {
 // its owner), which TakeModuleLock rules out before calling here.
 void OsLock() { pthread_mutex_lock(&ModuleMutex); }
 
+bool OsTryLock() { return pthread_mutex_trylock(&ModuleMutex) == 0; }
+
 void OsUnlock() { pthread_mutex_unlock(&ModuleMutex); }
+
+// The thread that forks goes on alone in the child, so a mutex it took
+// before the fork is its own to release there.
+void OsWatchForks(void (*before)(), void (*after)()) {
+    if (pthread_atfork(before, after, after) != 0) {
+        // no room for the handlers: forks go unwatched, as before
+    }
+}
 
 uintptr_t OsThreadTag() { return TagOf(pthread_self(), std::is_integral<pthread_t>()); }
 

@@ -14,7 +14,12 @@ SRWLOCK ModuleLock = SRWLOCK_INIT;
 
 void OsLock() { AcquireSRWLockExclusive(&ModuleLock); }
 
+bool OsTryLock() { return TryAcquireSRWLockExclusive(&ModuleLock) != 0; }
+
 void OsUnlock() { ReleaseSRWLockExclusive(&ModuleLock); }
+
+// Windows has no fork.
+void OsWatchForks(void (*)(), void (*)()) {}
 
 // Thread identifiers are unique among live threads and never 0.
 uintptr_t OsThreadTag() { return GetCurrentThreadId(); }

@@ -20,10 +20,10 @@ struct ReadAheadState {
     bool Attached;
     bool Valid;
     bool Ended;
-    uint32_t Start;
+    uint64_t Start;
     uint32_t Fill;
     uint32_t Taken;
-    uint32_t Expect;
+    uint64_t Expect;
     uint8_t Data[BlockSize];
 };
 
@@ -33,13 +33,15 @@ ReadAheadState Ahead;
 // block ends where the reader said it stops, when that is nearer: the bytes
 // after it would be fetched only to be passed over.
 bool Refill() {
-    uint32_t start = 0;
+    uint64_t start = 0;
     if (Ahead.Valid) {
         start = Ahead.Start + Ahead.Fill;
     } else if (!OsPosition(Ahead.File, &start)) {
         return false;
     }
-    uint32_t want = Ahead.Expect > start && Ahead.Expect - start < BlockSize ? Ahead.Expect - start : BlockSize;
+    uint32_t want = Ahead.Expect > start && Ahead.Expect - start < BlockSize
+                        ? static_cast<uint32_t>(Ahead.Expect - start)
+                        : BlockSize;
     uint32_t got = 0;
     bool ok = Ahead.Valid ? OsReadAt(Ahead.File, start, Ahead.Data, want, &got)
                           : OsRead(Ahead.File, Ahead.Data, want, &got);
@@ -98,7 +100,7 @@ bool PlaceOsPosition() { return !Ahead.Valid || OsSeek(Ahead.File, Ahead.Start +
 // block there, so that the end stays known.
 void Bypassed(bool ok, bool cameShort) {
     Ahead.Valid = false;
-    uint32_t at = 0;
+    uint64_t at = 0;
     if (ok && cameShort && OsPosition(Ahead.File, &at)) {
         Ahead.Valid = true;
         Ahead.Ended = true;
@@ -233,9 +235,9 @@ void ReadAheadSkip(uint32_t k) { Ahead.Taken += k; }
 
 // A seek past the block asks nothing of the system: it leaves an empty block
 // at the new position, and the next fetch reads there.
-bool ReadAheadSeek(uint32_t offset) {
+bool ReadAheadSeek(uint64_t offset) {
     if (Ahead.Valid && offset >= Ahead.Start && offset - Ahead.Start <= Ahead.Fill) {
-        Ahead.Taken = offset - Ahead.Start;
+        Ahead.Taken = static_cast<uint32_t>(offset - Ahead.Start);
         return true;
     }
     Ahead.Expect = 0;
@@ -249,9 +251,9 @@ bool ReadAheadSeek(uint32_t offset) {
 
 uint32_t ReadAheadHeld() { return Ahead.Valid ? Ahead.Fill - Ahead.Taken : 0; }
 
-void ReadAheadExpect(uint32_t end) { Ahead.Expect = end; }
+void ReadAheadExpect(uint64_t end) { Ahead.Expect = end; }
 
-bool ReadAheadPosition(uint32_t* offset) {
+bool ReadAheadPosition(uint64_t* offset) {
     if (!Ahead.Valid) return OsPosition(Ahead.File, offset);
     *offset = Ahead.Start + Ahead.Taken;
     return true;

@@ -14,7 +14,7 @@ void ReadAheadDetach(FileHandle file);
 bool ReadAheadOwns(FileHandle file);
 // The buffered forms of read, seek and position.
 bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got);
-bool ReadAheadSeek(uint32_t offset);
+bool ReadAheadSeek(uint64_t offset);
 // The buffered form of FileReadRows: what the block holds is copied, and
 // the rest goes from the file straight into the rows when they are long
 // enough for that to pay.
@@ -26,12 +26,12 @@ uint32_t ReadAheadTake(void* dst, uint32_t n);
 uint32_t ReadAheadHeld();
 // The reader reads no further than offset end before it next seeks past the
 // block: a fetch stops there.
-void ReadAheadExpect(uint32_t end);
+void ReadAheadExpect(uint64_t end);
 // What the block holds from the logical position on, at most n bytes, at
 // *data; and the first k of them taken (k at most what the view showed).
 uint32_t ReadAheadView(const uint8_t** data, uint32_t n);
 void ReadAheadSkip(uint32_t k);
-bool ReadAheadPosition(uint32_t* offset);
+bool ReadAheadPosition(uint64_t* offset);
 // Whether the logical position is the end of the file, as the last block
 // fetched showed it (false when that is not known).
 bool ReadAheadAtEnd();

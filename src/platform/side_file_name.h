@@ -6,6 +6,12 @@
 
 #include "platform/file_path.h"
 
+// Characters of the usual new-file name, ".~vt", eight hex digits, ".tmp".
+constexpr uint32_t SideNameCharacters = 16;
+
 // The directory part of target (through its last separator) followed by
-// ".~vt", eight hex digits of seed and ".tmp"; false when it does not fit.
+// ".~vt", eight hex digits of seed and ".tmp". Where the whole would pass
+// what the system's file functions take (name_text.h), a shorter name of
+// "~" and fewer hex digits, down to one digit alone; false when not even
+// that fits.
 bool SideFileName(const char* target, uint32_t seed, FilePath* out);

@@ -45,7 +45,7 @@ bool ReadHeader(uint32_t* ifdOffset) {
 // Handles one batch of entries already in StripBuffer. Handlers that fetch
 // values stored elsewhere move the file position, so it is put back after.
 void HandleBatch(uint32_t entries) {
-    uint32_t resume = 0;
+    uint64_t resume = 0;
     if (!FilePosition(Reader.InputFile, &resume)) {
         Fail(StatusShortTransfer);
         return;

@@ -40,7 +40,7 @@ struct ReaderState {
     uint8_t OutBitsFree;
     ImageDescription Description;
     uint8_t LittleEndian;
-    uint32_t FileLength;  // of the input file, read with its directory
+    uint64_t FileLength;  // of the input file, read with its directory
     ValueCursorRecord ValueCursor;
     // The last ColorMap entry seen: its values are fetched once the whole
     // directory is read, as later entries would replace them.

@@ -40,7 +40,7 @@ void LoadPiece(uint32_t n) {
 
 }  // namespace
 
-bool SeekStripOffset(uint64_t at) { return at <= UINT32_MAX && FileSeek(Reader.InputFile, static_cast<uint32_t>(at)); }
+bool SeekStripOffset(uint64_t at) { return FileSeek(Reader.InputFile, at); }
 
 void StartAtStrip(uint32_t strip) {
     Reader.StripInput = StripInputRecord{};

@@ -8,10 +8,12 @@
 void OpenOutput(const char* fileName) {
     WriterState& w = Writer;
     FileNameCopy name;
-    TargetInfo target;
-    bool usable = CopyFileName(fileName, &name) && FileInspectTarget(name.Text, &w.TargetName, &target) &&
-                  target.Kind != TargetUnusable;
-    if (!usable || !FileCreateBeside(w.TargetName.Text, target, &w.TempName, &w.OutputFile)) {
+    if (!CopyFileName(fileName, &name) || !FileInspectTarget(name.Text, &w.Place)) {
+        Fail(StatusOpenFailed);
+        return;
+    }
+    if (w.Place.Kind == TargetUnusable || !FileCreateBeside(&w.Place, &w.OutputFile)) {
+        FileReleasePlace(&w.Place);
         Fail(StatusOpenFailed);
         return;
     }
@@ -24,17 +26,21 @@ void OpenOutput(const char* fileName) {
 void CommitOutput() {
     WriterState& w = Writer;
     if (!FileSync(w.OutputFile)) Fail(StatusShortTransfer);
+    // The target's metadata is taken as it is now, just before the rename.
+    if (StatusCode == StatusOk && !FileReadyNew(&w.Place, w.OutputFile)) Fail(StatusShortTransfer);
     if (!FileClose(w.OutputFile)) Fail(StatusShortTransfer);
     w.OutputOpen = 0;
-    if (StatusCode == StatusOk && !FileReplace(w.TempName.Text, w.TargetName.Text)) Fail(StatusShortTransfer);
-    if (StatusCode != StatusOk && !FileDelete(w.TempName.Text)) {
+    if (StatusCode == StatusOk && !FileReplace(w.Place)) Fail(StatusShortTransfer);
+    if (StatusCode != StatusOk && !FileDeleteNew(w.Place)) {
         Overrule(Outranks::NewFileLeftBehind, StatusShortTransfer);
     }
+    FileReleasePlace(&w.Place);
 }
 
 void DiscardOutput() {
     WriterState& w = Writer;
     if (!FileClose(w.OutputFile)) Fail(StatusShortTransfer);
     w.OutputOpen = 0;
-    if (!FileDelete(w.TempName.Text)) Overrule(Outranks::NewFileLeftBehind, StatusShortTransfer);
+    if (!FileDeleteNew(w.Place)) Overrule(Outranks::NewFileLeftBehind, StatusShortTransfer);
+    FileReleasePlace(&w.Place);
 }

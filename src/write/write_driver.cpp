@@ -94,11 +94,12 @@ void FinishImage(const uint8_t* header) {
     // The one strip's stream closes with the image.
     if (StatusCode == StatusOk && w.SingleStrip) w.BytesWritten += w.Encoder->EncodeStrip(0, true);
     if (StatusCode == StatusOk) WriteValueBlock(header, w.Layout.PaletteCount);
-    uint32_t directoryOffset = 0;
+    uint64_t directoryOffset = 0;
     if (StatusCode == StatusOk) FlushOutput();
     if (StatusCode == StatusOk && !FilePosition(w.OutputFile, &directoryOffset)) Fail(StatusShortTransfer);
+    if (StatusCode == StatusOk && directoryOffset > LargestFileSize) Fail(StatusMalformed);
     if (StatusCode == StatusOk) WriteDirectory(w.DataStart + w.BytesWritten);
-    if (StatusCode == StatusOk) RewriteHeader(directoryOffset);
+    if (StatusCode == StatusOk) RewriteHeader(static_cast<uint32_t>(directoryOffset));
 }
 
 // Ends the output unless the image stays open: a complete image takes the
@@ -145,7 +146,8 @@ void StoreImage(const StoreRequest& request, bool openAtEntry) {
 void AbandonStore() {
     if (Writer.OutputOpen) {
         FileClose(Writer.OutputFile);
-        FileDelete(Writer.TempName.Text);
+        FileDeleteNew(Writer.Place);
+        FileReleasePlace(&Writer.Place);
     }
     Writer.OutputOpen = 0;
     Writer.PartOpen = 0;

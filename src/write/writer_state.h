@@ -42,10 +42,9 @@ struct BitmapLayout {
 struct WriterState {
     FileHandle OutputFile;
     uint8_t OutputOpen;
-    // The output goes to a new file beside the target (TempName) that takes
-    // the target's place only once the image is complete.
-    FilePath TargetName;
-    FilePath TempName;
+    // The output goes to a new file beside the target that takes the
+    // target's place only once the image is complete.
+    StorePlace Place;
     uint64_t FileEnd;  // bytes in the output file so far, buffered ones included
     uint64_t WriteBackFrom;  // the first written byte whose write-back was not yet asked for
     uint32_t OutputFill;  // bytes in OutputBuffer not yet written

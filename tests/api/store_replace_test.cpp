@@ -74,6 +74,37 @@ bool MakeLink(std::string to, const std::string& link) {
 #endif
 }
 
+#ifdef __linux__
+// A store's new file has no name on Linux until it replaces the target: it
+// is found through the library's open descriptor in that folder.
+std::string UnnamedFileIn(const Folder& folder) {
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string to = fs::read_symlink(fd.path(), error).string();
+        if (to.find(folder.Path.string() + "/#") == 0 && to.find("(deleted)") != std::string::npos) {
+            return fd.path().string();
+        }
+    }
+    return "";
+}
+#endif
+
+// What can be read of a store's unfinished new file, and how many entries
+// the folder holds meanwhile besides the target.
+struct NewFileView {
+    std::string Path;
+    size_t Entries;
+};
+NewFileView UnfinishedFile(const Folder& folder, const std::string& target) {
+#ifdef __linux__
+    std::string unnamed = UnnamedFileIn(folder);
+    if (!unnamed.empty()) return NewFileView{unnamed, 1};
+#endif
+    // Where the file system makes no unnamed files, a named one is made.
+    std::string side = NewEntry(folder, target);
+    return NewFileView{side.empty() ? "" : folder.At(side), 2};
+}
+
 bool IsLink(const std::string& path) {
 #ifdef _WIN32
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -99,12 +130,12 @@ TEST(StoreReplace, PartsLeaveTheOldFileUntilTheLastPartReplacesIt) {
             first += heights[i];
             if (last) break;
             EXPECT_TRUE(ReadWholeFile(target) == OldBytes) << "part " << i << " changed the target";
-            std::string side = NewEntry(folder, "picture.tif");
-            ASSERT_FALSE(side.empty()) << "the image is not written beside its target";
-            EXPECT_EQ(2u, folder.Entries().size());
+            NewFileView side = UnfinishedFile(folder, "picture.tif");
+            ASSERT_FALSE(side.Path.empty()) << "the image is not written beside its target";
+            EXPECT_EQ(side.Entries, folder.Entries().size());
 #ifndef _WIN32
             // (Windows lets no one else open the file while it is written.)
-            std::vector<uint8_t> partial = ReadWholeFile(folder.At(side));
+            std::vector<uint8_t> partial = ReadWholeFile(side.Path);
             EXPECT_TRUE(partial.size() >= 8 && FileLong(partial, 4) == 0)
                 << "an unfinished file's header points at a directory";
 #endif
@@ -199,7 +230,7 @@ TEST(StoreReplace, UnloadingWithAReadAndAStoreOpenClosesBothAndLeavesNothing) {
     WriteWholeFile(target, OldBytes);
     ASSERT_EQ(100u, Store(target, 100, image));
     ASSERT_EQ(100u, ReadTiff(source, ModeTopDown, 1, 10 * image.Stride()).Status);
-    ASSERT_EQ(3u, folder.Entries().size());
+    ASSERT_EQ(1u + UnfinishedFile(folder, "target.tif").Entries, folder.Entries().size());
 
     ReloadApi();
     EXPECT_EQ((std::vector<std::string>{"source.tif", "target.tif"}), folder.Entries());

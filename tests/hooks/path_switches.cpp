@@ -2,8 +2,10 @@
 // for tests that hold the fast paths against them; linked into the test
 // builds only.
 #include "pixels/red_blue_swap.h"
+#include "platform/faults.h"
 #include "read/row_fast_paths.h"
 
 bool WholeByteRowsDisabled;
 bool RowRunsDisabled;
 bool ShuffleSwapDisabled;
+bool UnnamedNewFilesDisabled;

@@ -6,11 +6,13 @@ after it has cleaned up. Natively, or vortiff.exe under Wine.
 Usage: tool_safety_test.py --tool PATH [--runner wine] [unittest options]
 """
 import argparse
+import fcntl
 import os
 import resource
 import signal
 import subprocess
 import sys
+import tempfile
 import unittest
 
 from PIL import Image
@@ -80,6 +82,60 @@ class FailedConversionKeepsTheOldOutput(SafetyCase):
         self.assertSucceeds("read", "in.tif", "out.bmp", "--quiet")
         self.assertEqual(base.bmp_rgb(self.path("out.bmp")), base.bmp_rgb(self.path("in.bmp")))
         self.assertEqual(self.entries(), ["in.bmp", "in.tif", "out.bmp"])
+
+
+class ProtectedLinks(SafetyCase):
+    """As root, natively: another user's link in a sticky world-writable
+    folder, which the kernel refuses to follow under fs.protected_symlinks,
+    is refused by the tool too, and the file it points at stays as it was."""
+
+    SETTING = "/proc/sys/fs/protected_symlinks"
+    USER = "vtt%d" % os.getpid()  # this run's own, so that runs at once do not meet
+
+    def setUp(self):
+        if base.UNDER_WINE or not hasattr(os, "geteuid") or os.geteuid() != 0:
+            self.skipTest("needs root, natively")
+        super().setUp()
+        subprocess.run(["userdel", self.USER], capture_output=True)
+        if subprocess.run(["useradd", "-M", "-U", self.USER], capture_output=True).returncode != 0:
+            self.skipTest("cannot add a user")
+        self.addCleanup(subprocess.run, ["groupdel", self.USER], capture_output=True)
+        self.addCleanup(subprocess.run, ["userdel", self.USER], capture_output=True)
+        # The lock the library's tests take too: no two runs interleave
+        # their changes to the setting. Released last, after the restore.
+        lock = open(os.path.join(tempfile.gettempdir(), "vortiff-kernel-setting.lock"), "a")
+        self.addCleanup(lock.close)
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        with open(self.SETTING) as f:
+            old = f.read().strip()
+        self.addCleanup(self.restore_setting, old)
+        with open(self.SETTING, "w") as f:
+            f.write("1")
+
+    def restore_setting(self, old):
+        with open(self.SETTING, "w") as f:
+            f.write(old)
+
+    def test_a_link_the_kernel_would_not_follow_is_refused(self):
+        noise_bmp(self.path("in.bmp"), 20, 10)
+        self.assertSucceeds("store", "in.bmp", "in.tif", "--quiet")
+        os.mkdir(self.path("shared"))
+        os.chmod(self.path("shared"), 0o1777)
+        uid = int(subprocess.run(["id", "-u", self.USER], capture_output=True, text=True).stdout)
+        for name, command, source in (("out.bmp", "read", "in.tif"), ("out.tif", "store", "in.bmp")):
+            with self.subTest(command=command):
+                victim = self.path("root-only-" + name)
+                with open(victim, "wb") as f:
+                    f.write(b"root's own file")
+                link = os.path.join("shared", name)
+                os.symlink(victim, self.path(link))
+                os.lchown(self.path(link), uid, uid)
+                done = self.tool(command, source, link, "--quiet")
+                self.assertNotEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(self.bytes_of("root-only-" + name), b"root's own file")
+                self.assertTrue(os.path.islink(self.path(link)))
+                self.assertEqual(os.listdir(self.path("shared")), [name])
+                os.remove(self.path(link))
 
 
 class SignalsAndLimits(SafetyCase):

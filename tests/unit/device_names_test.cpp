@@ -3,6 +3,8 @@
 // system, since the check opens nothing.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/device_names.h"
 
 TEST(DeviceNames, ReservedNamesAreFoundWhereverTheyStand) {
@@ -16,4 +18,24 @@ TEST(DeviceNames, OrdinaryNamesThatLookLikeThemAreNot) {
     const char* ordinary[] = {"null.tif", "nul_x.tif", "COM0", "COM10", "LPT", "console.tif", "a.nul", "nul\\x.tif",
                               "dir/connect.tif", "picture.tif", "\\\\server\\share\\x.tif", "\\\\?\\C:\\x.tif", "COMA"};
     for (const char* name : ordinary) EXPECT_FALSE(IsReservedDeviceName(name)) << name;
+}
+
+// The check as it runs on names decoded from the ANSI code page: Windows
+// reads the superscripts one to three as port digits, and a double-byte
+// character (here U+8868, whose code page 932 form ends in the byte 0x5C)
+// is one character, never a separator.
+TEST(DeviceNames, DecodedNamesAreCheckedByCharacter) {
+    struct Case {
+        std::u16string Name;
+        bool Reserved;
+    };
+    const Case cases[] = {
+        {u"COM\u00B9.tif", true},   {u"LPT\u00B2.tif", true},  {u"c:\\x\\com\u00B3", true},
+        {u"COM\u00B4.tif", false},  {u"COM\u2074.tif", false}, {u"\u8868NUL.tif", false},
+        {u"\u8868\\NUL.tif", true}, {u"NUL\u8868.tif", false}, {u"dir\\\u8868\\con.x", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.Reserved, IsReservedDeviceUnits(c.Name.data(), static_cast<uint32_t>(c.Name.size())))
+            << "case " << (&c - cases);
+    }
 }

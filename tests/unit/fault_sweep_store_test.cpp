@@ -123,7 +123,7 @@ struct ExistingTarget {
 };
 
 const FaultOp kStoreOps[] = {FaultInspect, FaultCreate, FaultWrite, FaultSeek, FaultPosition,
-                             FaultSync,    FaultClose,  FaultReplace, FaultAlloc};
+                             FaultSync,    FaultClose,  FaultReplace, FaultReady,    FaultAlloc};
 
 uint8_t ExpectedStatus(FaultOp op) {
     if (op == FaultCreate || op == FaultInspect) return StatusOpenFailed;
@@ -209,11 +209,13 @@ TEST_P(StoreFaultSweep, CancelAtEveryRowAndCloseAfterEveryPartKeepTheOldFile) {
         EXPECT_EQ(end.StopAtRow != 0 ? uint32_t{StatusCancelled} : 0u, out.Results.back());
         EXPECT_TRUE(target.Intact());
         EXPECT_EQ(0, OpenFileCount());
-        // The same with the new file's removal refused: status 2 (never 0),
-        // and that one file is all that is left.
+        // The same with a named new file whose removal is refused: status 2
+        // (never 0), and that one file is all that is left.
+        UnnamedNewFilesDisabled = true;
         ArmFault(FaultDelete, 1, FaultRefuse);
         out = RunStore(s, bitmap, target.Path, end);
         ClearFaults();
+        UnnamedNewFilesDisabled = false;
         EXPECT_EQ(uint32_t{StatusShortTransfer}, out.Results.back());
         EXPECT_EQ(1u, target.RemoveOthers());
         EXPECT_TRUE(target.Intact());

@@ -52,7 +52,7 @@ TEST(FileReadRows, RowsHoldTheFileBytesAndThePositionFollowsThem) {
                 ASSERT_TRUE(std::equal(want, want + c.Bytes, row)) << "row " << r;
                 for (uint32_t p = 0; p < c.Padding; p++) ASSERT_EQ(0xEE, row[c.Bytes + p]) << "padding of row " << r;
             }
-            uint32_t at = 0;
+            uint64_t at = 0;
             ASSERT_TRUE(FilePosition(h, &at));
             EXPECT_EQ(c.Before + got, at);
             uint8_t next[16] = {};

@@ -55,7 +55,7 @@ TEST(ReadAheadHint, ReadsPastOrShortOfTheHintGiveTheFileBytes) {
             ASSERT_EQ(want, got) << "at " << at;
             ASSERT_TRUE(std::equal(piece.begin(), piece.begin() + got, file.begin() + at)) << "at " << at;
             at += got;
-            uint32_t position = 0;
+            uint64_t position = 0;
             ASSERT_TRUE(FilePosition(h, &position));
             ASSERT_EQ(at, position);
             if (got < c.Piece) {

@@ -75,6 +75,7 @@ const Fault Faults[] = {
     {FaultInspect, FaultRefuse, 10, "target not examined"},
     {FaultSync, FaultRefuse, 2, "refused flush to disk"},
     {FaultReplace, FaultRefuse, 2, "refused rename"},
+    {FaultReady, FaultRefuse, 2, "target metadata not taken over"},
 };
 
 }  // namespace

@@ -44,9 +44,14 @@ protected:
 private:
     void Open() {
         if (!path_.empty()) std::remove(path_.c_str());
-        FilePath created;
-        ASSERT_TRUE(FileCreateBeside(TempPath("lzw-unit.bin").c_str(), TargetInfo{}, &created, &Writer.OutputFile));
-        path_ = created.Text;
+        const std::string target = TempPath("lzw-unit.bin");
+        ASSERT_TRUE(FileInspectTarget(target.c_str(), &Writer.Place));
+        ASSERT_TRUE(FileCreateBeside(&Writer.Place, &Writer.OutputFile));
+        // Named now, so that what reaches the file can be read back by name.
+        ASSERT_TRUE(FileReadyNew(&Writer.Place, Writer.OutputFile));
+        const std::string name = Writer.Place.NewName.Text;
+        path_ = name.find_first_of("/\\") != std::string::npos ? name
+                                                               : target.substr(0, target.find_last_of("/\\") + 1) + name;
         Writer.FileEnd = 0;
         Writer.OutputFill = 0;
         open_ = true;
@@ -54,7 +59,10 @@ private:
         ResetEncoder(Writer.LzwEncoder, WriteOutput);
     }
     void Close() {
-        if (open_) FileClose(Writer.OutputFile);
+        if (open_) {
+            FileClose(Writer.OutputFile);
+            FileReleasePlace(&Writer.Place);
+        }
         open_ = false;
     }
 
