@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "bitmap_stride.h"
+
 std::vector<std::vector<uint8_t>> RandomRows(const TestImage& image) {
     std::mt19937 rng(image.Seed);
     std::vector<std::vector<uint8_t>> rows(image.Length, std::vector<uint8_t>(image.FileRowBytes()));
@@ -56,7 +58,7 @@ std::vector<uint8_t> ExpectedBitmap(const TestImage& image, const std::vector<st
     for (uint32_t r = firstRow; r <= lastRow; r += reduction) rowsOut.push_back(r);
     for (uint32_t c = firstColumn; c <= lastColumn; c += reduction) colsOut.push_back(c);
     uint32_t bits = image.PixelBits;
-    size_t stride = (bits * colsOut.size() + 31) / 32 * 4;
+    size_t stride = static_cast<size_t>(BitmapRowStride(bits, colsOut.size()));
     std::vector<uint8_t> out(stride * rowsOut.size(), 0);
     for (size_t i = 0; i < rowsOut.size(); i++) {
         uint8_t* dst = out.data() + (rowsOut.size() - 1 - i) * stride;

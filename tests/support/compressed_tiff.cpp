@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bitmap_stride.h"
 #include "read_call.h"
 #include "temp_dir.h"
 
@@ -45,7 +46,7 @@ std::vector<std::vector<uint8_t>> RowsOfStream(const TestImage& image, const std
     return rows;
 }
 
-size_t BitmapStride(const TestImage& image) { return (static_cast<size_t>(image.PixelBits) * image.Width + 31) / 32 * 4; }
+size_t BitmapStride(const TestImage& image) { return static_cast<size_t>(BitmapRowStride(image.PixelBits, image.Width)); }
 
 std::vector<uint8_t> TopRows(const std::vector<uint8_t>& bitmap, size_t stride, uint32_t rows) {
     size_t n = std::min(bitmap.size(), stride * rows);
