@@ -112,8 +112,8 @@ std::vector<uint8_t> StoredLzwStrip(const std::string& name, const std::vector<u
     std::string path = TempPath(name + "-stored.tif");
     EXPECT_EQ(0u, Api().Store(path.c_str(), 1, TIFFExtraInfo{}, b.Header.data(), b.Bits.data(), nullptr));
     std::vector<uint8_t> file = ReadWholeFile(path);
-    FileEntry offsets = FindEntry(file, 273);
-    FileEntry counts = FindEntry(file, 279);
+    FileEntry offsets = FindEntry(file, TagStripOffsets);
+    FileEntry counts = FindEntry(file, TagStripByteCounts);
     if (!offsets.Found || !counts.Found || offsets.Count != 1 || offsets.Value + counts.Value > file.size()) {
         ADD_FAILURE() << name << ": not one strip within the file";
         return {};
