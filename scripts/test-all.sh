@@ -277,7 +277,7 @@ finish() {
   grep -E '^NOTE: ' "$logs/$name.log"
   if [[ $f -ne 0 ]]; then
     grep -E '^(FAILED: |(configure|build) [a-z0-9]+ FAILED|fuzz FAILED)|\[  FAILED  \] [^ ]+\.|error:' \
-      "$logs/$name.log" | sort -u | head -n 40 | sed 's/^/    /'
+      "$logs/$name.log" | sed -E 's/ \([0-9]+ ms\)$//' | awk '!seen[$0]++' | head -n 40 | sed 's/^/    /'
   fi
 }
 
