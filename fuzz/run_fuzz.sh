@@ -26,8 +26,11 @@ if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIFF_FUZZ=ON </dev/null || exit 1
-cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" --target vortiff_make_seeds \
-  "${targets[@]/#/fuzz_}" </dev/null || exit 1
+# A make jobserver handed down (scripts/test-all.sh shares one among its
+# builds) sets the number of compile jobs; else one per core.
+parallel=(-j "$(nproc 2>/dev/null || echo 2)")
+[[ "${MAKEFLAGS:-}" == *--jobserver-auth=* ]] && parallel=()
+cmake --build "$dir" "${parallel[@]}" --target vortiff_make_seeds "${targets[@]/#/fuzz_}" </dev/null || exit 1
 
 rm -rf "$dir/seeds"
 "$dir/fuzz/vortiff_make_seeds" "$dir/seeds" || exit 1
