@@ -125,6 +125,9 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
     uint8_t* const outLimit = OutputLeft(c) >= FastOutput ? c.OutEnd - FastOutput : c.Out;
     const uint32_t* const lit = r.LitLenTable;
     const uint32_t* const dists = r.DistTable;
+    // Kept in locals: every byte stored through out might alias the record.
+    const uint8_t* const unfolded = c.Unfolded;
+    const size_t windowHave = r.WindowHave;
     constexpr uint32_t litMask = (1u << LitLenRootBits) - 1;
     constexpr uint32_t distMask = (1u << DistRootBits) - 1;
     while (b.In < inLimit && out < outLimit) {
@@ -161,18 +164,19 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
         if (!WideWord) Refill(b);
         const uint32_t dist = EntryValue(e) + Low(b, EntryExtra(e));
         Drop(b, EntryExtra(e));
-        c.Out = out;
-        if ((e & EntrySpecial) || !DistanceInHistory(r, c, dist)) {
+        const size_t near = static_cast<size_t>(out - unfolded);
+        if (dist <= near) {
+            out = CopyNear(out, dist, length);
+            if (!(e & EntrySpecial)) continue;
+        }
+        if ((e & EntrySpecial) || dist > near + windowHave) {
             r.Mode = ModeFailed;
             r.Status = StatusBadCodeStream;
             break;
         }
-        if (dist <= UnfoldedBytes(c)) {
-            out = CopyNear(out, dist, length);
-        } else {
-            CopyMatchFromHistory(r, c, dist, length);
-            out = c.Out;
-        }
+        c.Out = out;
+        CopyMatchFromHistory(r, c, dist, length);
+        out = c.Out;
     }
     c.Out = out;
     // Whole bytes held beyond the count go back to this call's input.

@@ -23,6 +23,11 @@ void CopyMatchFromHistory(InflateRecord& r, InflateCursor& c, uint32_t dist, uin
     }
     // What is left starts within this call's output, and may overlap itself.
     const uint8_t* src = c.Out - dist;
+    if (dist >= len) {
+        std::memcpy(c.Out, src, len);
+        c.Out += len;
+        return;
+    }
     for (uint32_t i = 0; i < len; i++) *c.Out++ = src[i];
 }
 

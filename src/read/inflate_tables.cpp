@@ -40,17 +40,27 @@ uint32_t RootBitsOf(CodeKind kind) {
     return kind == CodeKind::Dist ? DistRootBits : PrecodeRootBits;
 }
 
-uint32_t Reverse(uint32_t code, uint32_t bits) {
-    uint32_t r = 0;
-    for (uint32_t i = 0; i < bits; i++) {
-        r = (r << 1) | (code & 1);
-        code >>= 1;
+// Each byte's bits in the opposite order.
+struct ReversedBytes {
+    uint8_t Of[256];
+    constexpr ReversedBytes() : Of() {
+        for (uint32_t b = 0; b < 256; b++) {
+            uint32_t r = 0;
+            for (uint32_t i = 0; i < 8; i++) r |= ((b >> i) & 1) << (7 - i);
+            Of[b] = static_cast<uint8_t>(r);
+        }
     }
-    return r;
+};
+constexpr ReversedBytes Reversed;
+
+// The low bits bits of code (at most 16) in the opposite order.
+uint32_t Reverse(uint32_t code, uint32_t bits) {
+    const uint32_t r16 = (static_cast<uint32_t>(Reversed.Of[code & 0xFF]) << 8) | Reversed.Of[(code >> 8) & 0xFF];
+    return r16 >> (16 - bits);
 }
 
 // Whether the lengths form a code this decoder takes (see the header).
-bool AcceptableCode(const uint16_t* countOf, CodeKind kind) {
+bool AcceptableCode(const uint16_t* countOf, CodeKind kind, bool& complete) {
     int32_t left = 1;
     uint32_t used = 0;
     for (uint32_t len = 1; len <= MaxCodeBits; len++) {
@@ -58,7 +68,8 @@ bool AcceptableCode(const uint16_t* countOf, CodeKind kind) {
         if (left < 0) return false;
         used += countOf[len];
     }
-    if (left == 0) return true;
+    complete = left == 0;
+    if (complete) return true;
     if (kind == CodeKind::Precode) return false;
     if (used == 0) return kind == CodeKind::Dist;
     return used == 1 && countOf[1] == 1;
@@ -88,7 +99,8 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
     uint16_t countOf[MaxCodeBits + 1] = {};
     for (uint32_t s = 0; s < count; s++) countOf[lengths[s] & 15]++;
     countOf[0] = 0;
-    if (!AcceptableCode(countOf, kind)) return false;
+    bool complete = false;
+    if (!AcceptableCode(countOf, kind, complete)) return false;
 
     // Symbols sorted by length, then by symbol: canonical order.
     uint16_t offset[MaxCodeBits + 2] = {};
@@ -100,7 +112,8 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
     const uint32_t rootBits = RootBitsOf(kind);
     const uint32_t rootSize = 1u << rootBits;
     if (capacity < rootSize) return false;
-    Replicate(table, 0, 1, rootSize, EntryInvalid);
+    // A complete code fills every entry; only an incomplete one leaves some.
+    if (!complete) Replicate(table, 0, 1, rootSize, EntryInvalid);
 
     uint16_t remaining[MaxCodeBits + 1];
     for (uint32_t len = 0; len <= MaxCodeBits; len++) remaining[len] = countOf[len];
