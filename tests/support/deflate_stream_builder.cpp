@@ -50,7 +50,7 @@ DeflateStreamBuilder& DeflateStreamBuilder::RawByte(uint8_t b) { return AlignToB
 DeflateStreamBuilder& DeflateStreamBuilder::Bits(uint32_t value, uint32_t width) {
     for (uint32_t i = 0; i < width; i++, bitCount_++) {
         if (bitCount_ % 8 == 0) bytes_.push_back(0);
-        bytes_.back() = static_cast<uint8_t>(bytes_.back() | (((value >> i) & 1) << (bitCount_ % 8)));
+        bytes_.back() = static_cast<uint8_t>(bytes_.back() | (((i < 32 ? value >> i : 0u) & 1) << (bitCount_ % 8)));
     }
     return *this;
 }

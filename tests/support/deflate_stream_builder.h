@@ -20,7 +20,7 @@ public:
     // that makes the check bits right.
     DeflateStreamBuilder& Header(uint8_t cmf = 0x78);
     DeflateStreamBuilder& RawByte(uint8_t b);
-    // value's low width bits, first bit lowest.
+    // value's low width bits, first bit lowest (zeros past its 32 bits).
     DeflateStreamBuilder& Bits(uint32_t value, uint32_t width);
     // A Huffman code of width bits, most significant bit first.
     DeflateStreamBuilder& Code(uint32_t code, uint32_t width);
