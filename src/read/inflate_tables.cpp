@@ -113,7 +113,9 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
     const uint32_t rootSize = 1u << rootBits;
     if (capacity < rootSize) return false;
     // A complete code fills every entry; only an incomplete one leaves some.
-    if (!complete) Replicate(table, 0, 1, rootSize, EntryInvalid);
+    // Those take all the root bits, so that the careful path decides on
+    // them only once every bit they stand for is at hand.
+    if (!complete) Replicate(table, 0, 1, rootSize, EntryInvalid | rootBits);
 
     uint16_t remaining[MaxCodeBits + 1];
     for (uint32_t len = 0; len <= MaxCodeBits; len++) remaining[len] = countOf[len];
