@@ -164,10 +164,12 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
         if (!WideWord) Refill(b);
         const uint32_t dist = EntryValue(e) + Low(b, EntryExtra(e));
         Drop(b, EntryExtra(e));
+        // An invalid distance code must stop the block before its match
+        // writes anything, as in the careful path.
         const size_t near = static_cast<size_t>(out - unfolded);
-        if (dist <= near) {
+        if (dist <= near && !(e & EntrySpecial)) {
             out = CopyNear(out, dist, length);
-            if (!(e & EntrySpecial)) continue;
+            continue;
         }
         if ((e & EntrySpecial) || dist > near + windowHave) {
             r.Mode = ModeFailed;
