@@ -238,7 +238,7 @@ bool ReadTrailer(InflateRecord& r, InflateCursor& c) {
     if (!Need(r, c, 32)) return false;
     uint32_t stored = 0;
     for (int i = 0; i < 4; i++) stored = (stored << 8) | Take(r, 8);
-    FoldOutput(r, c);
+    FoldChecksum(r, c);
     if (stored != r.Adler) return Fail(r);
     r.Mode = ModeDone;
     return false;

@@ -21,14 +21,22 @@ void CopyMatchFromHistory(InflateRecord& r, InflateCursor& c, uint32_t dist, uin
         for (uint32_t i = 0; i < n; i++) *c.Out++ = r.Window[(from + i) & WindowMask];
         len -= n;
     }
-    // What is left starts within this call's output, and may overlap itself.
-    const uint8_t* src = c.Out - dist;
-    if (dist >= len) {
-        std::memcpy(c.Out, src, len);
-        c.Out += len;
-        return;
+    // What is left starts within this call's output, and may overlap itself:
+    // the bytes from src on repeat with the distance's period, so each copy
+    // may take all of them written so far, twice as many as the copy before.
+    const uint8_t* const src = c.Out - dist;
+    while (len > 0) {
+        const uint32_t have = static_cast<uint32_t>(c.Out - src);
+        const uint32_t n = len < have ? len : have;
+        std::memcpy(c.Out, src, n);
+        c.Out += n;
+        len -= n;
     }
-    for (uint32_t i = 0; i < len; i++) *c.Out++ = src[i];
+}
+
+void FoldChecksum(InflateRecord& r, InflateCursor& c) {
+    r.Adler = UpdateAdler32(r.Adler, c.Unfolded, UnfoldedBytes(c));
+    c.Unfolded = c.Out;
 }
 
 void FoldOutput(InflateRecord& r, InflateCursor& c) {

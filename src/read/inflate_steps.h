@@ -52,6 +52,8 @@ inline uint8_t ModeAfterBlock(const InflateRecord& r) { return r.LastBlock ? Mod
 void CopyMatchFromHistory(InflateRecord& r, InflateCursor& c, uint32_t dist, uint32_t len);
 // Adds the unfolded output to the checksum and to the window.
 void FoldOutput(InflateRecord& r, InflateCursor& c);
+// Adds it to the checksum only: at the stream's end, where no match follows.
+void FoldChecksum(InflateRecord& r, InflateCursor& c);
 
 // Decodes symbols while the spans leave room for the widest symbol and
 // match; the record's mode changes only at a block's end or a failure.
