@@ -43,7 +43,7 @@ step() { printf '\n=== %s ===\n' "$*"; }
 
 packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   libtiff-dev libtiff-tools python3-pil g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64
-  mono-mcs mono-runtime fp-compiler fpc-source python3-numpy python3-venv)
+  mono-mcs mono-runtime fp-compiler fpc-source python3-numpy python3-venv zlib1g-dev)
 
 package_installed() {
   [[ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" == installed ]]
