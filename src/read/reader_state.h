@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "read/band_checkpoints.h"
 #include "read/decoder_table.h"
+#include "read/deflate_decoder.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "read/strip_input.h"
@@ -53,6 +54,7 @@ struct ReaderState {
     DecodedBitsRecord Decoded;
     PackBitsDecoderRecord PackBits;
     LzwDecoderRecord Lzw;
+    InflateRecord Inflater;
 };
 
 extern ReaderState Reader;

@@ -1,5 +1,6 @@
 #include "zlib_streams.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -10,7 +11,10 @@
 std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& data, const ZlibSettings& s) {
     z_stream z{};
     deflateInit2(&z, s.Level, Z_DEFLATED, s.WindowBits, 8, s.Strategy);
-    std::vector<uint8_t> out(deflateBound(&z, data.size()) + 64 + (s.SyncEvery ? 6 * (data.size() / s.SyncEvery + 1) : 0));
+    // A flush may end a block in fixed codes, which stretch incompressible
+    // bytes by up to a ninth: room for that and the flush's own bytes.
+    std::vector<uint8_t> out(deflateBound(&z, data.size()) + 64 +
+                             (s.SyncEvery ? data.size() / 8 + 16 * (data.size() / s.SyncEvery + 1) : 0));
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     size_t at = 0;
@@ -22,6 +26,7 @@ std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& data, const ZlibSe
         at += n;
         deflate(&z, at == data.size() ? Z_FINISH : Z_SYNC_FLUSH);
     } while (at < data.size());
+    EXPECT_EQ(0u, z.avail_in) << "zlib's output did not fit";
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;
