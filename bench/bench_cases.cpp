@@ -5,7 +5,7 @@
 namespace {
 
 const Depth AllDepths[] = {Depth::Bilevel, Depth::Palette8, Depth::Rgb24, Depth::Cmyk32};
-const uint16_t AllCompressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
+const uint16_t AllCompressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_ADOBE_DEFLATE};
 
 std::string SizeLabel(const TestImage& s) { return std::to_string(s.Width) + "x" + std::to_string(s.Height); }
 

@@ -9,6 +9,7 @@
 #include "read/band_checkpoints.h"
 #include "read/decoder_table.h"
 #include "read/deflate_decoder.h"
+#include "read/deflate_strip_source.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "read/strip_input.h"
@@ -55,6 +56,7 @@ struct ReaderState {
     PackBitsDecoderRecord PackBits;
     LzwDecoderRecord Lzw;
     InflateRecord Inflater;
+    DeflateStageRecord DeflateStage;
 };
 
 extern ReaderState Reader;
