@@ -89,6 +89,20 @@ uint32_t SubTableBits(const uint16_t* remaining, uint32_t len, uint32_t rootBits
     return bits;
 }
 
+// How many symbols have each length. Runs of one length are common, so four
+// counts of every length take turns: an increment never waits on the one
+// just before it.
+void CountLengths(const uint8_t* lengths, uint32_t count, uint16_t* countOf) {
+    uint16_t lanes[4][MaxCodeBits + 1] = {};
+    uint32_t s = 0;
+    for (; s + 4 <= count; s += 4)
+        for (uint32_t k = 0; k < 4; k++) lanes[k][lengths[s + k] & 15]++;
+    for (; s < count; s++) lanes[0][lengths[s] & 15]++;
+    for (uint32_t len = 0; len <= MaxCodeBits; len++)
+        countOf[len] = static_cast<uint16_t>(lanes[0][len] + lanes[1][len] + lanes[2][len] + lanes[3][len]);
+    countOf[0] = 0;
+}
+
 void Replicate(uint32_t* table, uint32_t first, uint32_t step, uint32_t end, uint32_t entry) {
     for (uint32_t i = first; i < end; i += step) table[i] = entry;
 }
@@ -96,9 +110,8 @@ void Replicate(uint32_t* table, uint32_t first, uint32_t step, uint32_t end, uin
 }  // namespace
 
 bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* lengths, uint32_t count, CodeKind kind) {
-    uint16_t countOf[MaxCodeBits + 1] = {};
-    for (uint32_t s = 0; s < count; s++) countOf[lengths[s] & 15]++;
-    countOf[0] = 0;
+    uint16_t countOf[MaxCodeBits + 1];
+    CountLengths(lengths, count, countOf);
     bool complete = false;
     if (!AcceptableCode(countOf, kind, complete)) return false;
 
