@@ -123,8 +123,8 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
     uint8_t* out = c.Out;
     const uint8_t* const inLimit = InputLeft(c) >= FastInput ? c.InEnd - FastInput : c.In;
     uint8_t* const outLimit = OutputLeft(c) >= FastOutput ? c.OutEnd - FastOutput : c.Out;
-    const uint32_t* const lit = r.LitLenTable;
-    const uint32_t* const dists = r.DistTable;
+    const uint32_t* const lit = LitLenTableOf(r);
+    const uint32_t* const dists = DistTableOf(r);
     // Kept in locals: every byte stored through out might alias the record.
     const uint8_t* const unfolded = c.Unfolded;
     const size_t windowHave = r.WindowHave;

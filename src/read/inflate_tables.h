@@ -53,3 +53,6 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
 
 // The code lengths of the fixed codes: 288 literal/length then 32 distance.
 void FixedCodeLengths(uint8_t* litLen, uint8_t* dist);
+// The tables of the fixed codes, built once by the compiler (root sizes).
+const uint32_t* FixedLitLenTable();
+const uint32_t* FixedDistTable();
