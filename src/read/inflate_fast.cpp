@@ -31,8 +31,11 @@ constexpr uint32_t WordBits = sizeof(BitWord) * 8;
 constexpr bool WideWord = WordBits >= 64;
 constexpr uint32_t RefillTo = WordBits - 8;
 
-// Two refills of a word each, with the bytes each leaves unused.
-constexpr size_t FastInput = 2 * sizeof(BitWord) + 8;
+// The refills of one turn of the loop (two, or three in a 32-bit build):
+// each reads a word from where the last one left the input, at most a word
+// less one byte on.
+constexpr size_t RefillsPerTurn = WideWord ? 2 : 3;
+constexpr size_t FastInput = RefillsPerTurn * (sizeof(BitWord) - 1);
 // Two literals and the longest match, with the words' overrun.
 constexpr size_t FastOutput = 2 + 258 + 8 + 8;
 
