@@ -152,9 +152,10 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
     const uint32_t rootSize = 1u << rootBits;
     if (capacity < rootSize) return false;
     // A complete code fills every entry; only an incomplete one leaves some.
-    // Those take all the root bits, so that the careful path decides on
-    // them only once every bit they stand for is at hand.
-    if (!complete) Replicate(table, 0, 1, rootSize, EntryInvalid | rootBits);
+    // The incomplete codes taken (one code of one bit, or none) leave the
+    // half of the code space after a first bit of 1, or all of it, so one
+    // bit decides on such an entry, as soon as it is at hand.
+    if (!complete) Replicate(table, 0, 1, rootSize, EntryInvalid | 1);
 
     uint16_t remaining[MaxCodeBits + 1];
     for (uint32_t len = 0; len <= MaxCodeBits; len++) remaining[len] = countOf[len];
