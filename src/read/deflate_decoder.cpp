@@ -84,15 +84,11 @@ bool ReadBlockHeader(InflateRecord& r, InflateCursor& c) {
             r.Mode = ModeStoredLengths;
             return true;
         case 1:
-            if (!r.FixedReady) {
-                FixedCodeLengths(r.Lengths, r.Lengths + LitLenSymbols);
-                BuildInflateTable(r.LitLenTable, LitLenTableSize, r.Lengths, LitLenSymbols, CodeKind::LitLen);
-                BuildInflateTable(r.DistTable, DistTableSize, r.Lengths + LitLenSymbols, DistSymbols, CodeKind::Dist);
-                r.FixedReady = 1;
-            }
+            r.FixedBlock = 1;
             r.Mode = ModeSymbols;
             return true;
         case 2:
+            r.FixedBlock = 0;
             r.Mode = ModeTableCounts;
             return true;
         default:
@@ -152,10 +148,8 @@ bool ReadPrecodeLengths(InflateRecord& r, InflateCursor& c) {
     return true;
 }
 
-// Both codes, once all their lengths are read; the tables no longer hold
-// the fixed codes.
+// Both codes, once all their lengths are read.
 bool BuildBlockTables(InflateRecord& r) {
-    r.FixedReady = 0;
     if (r.Lengths[256] == 0) return Fail(r);  // a block must be able to end
     if (!BuildInflateTable(r.LitLenTable, LitLenTableSize, r.Lengths, r.LitLenCount, CodeKind::LitLen) ||
         !BuildInflateTable(r.DistTable, DistTableSize, r.Lengths + r.LitLenCount, r.DistCount, CodeKind::Dist))
@@ -193,7 +187,7 @@ bool DecodeSymbols(InflateRecord& r, InflateCursor& c) {
     InflateFast(r, c);
     while (r.Mode == ModeSymbols) {
         uint32_t e, codeBits;
-        if (!PeekCode(r, c, r.LitLenTable, LitLenRootBits, e, codeBits)) return false;
+        if (!PeekCode(r, c, LitLenTableOf(r), LitLenRootBits, e, codeBits)) return false;
         if (e & EntryLiteral) {
             if (c.Out == c.OutEnd) return false;
             Take(r, codeBits);
@@ -213,7 +207,7 @@ bool DecodeSymbols(InflateRecord& r, InflateCursor& c) {
 
 bool ReadDistance(InflateRecord& r, InflateCursor& c) {
     uint32_t e, codeBits;
-    if (!PeekCode(r, c, r.DistTable, DistRootBits, e, codeBits)) return false;
+    if (!PeekCode(r, c, DistTableOf(r), DistRootBits, e, codeBits)) return false;
     Take(r, codeBits);
     if (e & EntrySpecial) return Fail(r);
     const uint32_t dist = EntryValue(e) + Take(r, EntryExtra(e));
@@ -270,7 +264,7 @@ void ResetInflate(InflateRecord& r) {
     r.BitCount = 0;
     r.Mode = ModeHeader;
     r.LastBlock = 0;
-    r.FixedReady = 0;
+    r.FixedBlock = 0;
     r.Status = StatusOk;
     r.StoredLeft = 0;
     r.MatchLeft = 0;

@@ -24,7 +24,7 @@ struct InflateRecord {
     uint32_t BitCount;
     uint8_t Mode;        // an InflateMode (deflate_decoder.cpp)
     uint8_t LastBlock;   // the block under way is the stream's last
-    uint8_t FixedReady;  // the tables hold the fixed codes
+    uint8_t FixedBlock;  // the block under way has the fixed codes, not the record's tables
     uint8_t Status;      // StatusOk, or the status that stopped the stream for good
     uint32_t StoredLeft;     // bytes of the stored block still to copy
     uint32_t MatchLeft;      // bytes of the match under way still to copy

@@ -31,8 +31,11 @@ constexpr uint32_t WordBits = sizeof(BitWord) * 8;
 constexpr bool WideWord = WordBits >= 64;
 constexpr uint32_t RefillTo = WordBits - 8;
 
-// Two refills of a word each, with the bytes each leaves unused.
-constexpr size_t FastInput = 2 * sizeof(BitWord) + 8;
+// The refills of one turn of the loop (two, or three in a 32-bit build):
+// each reads a word from where the last one left the input, at most a word
+// less one byte on.
+constexpr size_t RefillsPerTurn = WideWord ? 2 : 3;
+constexpr size_t FastInput = RefillsPerTurn * (sizeof(BitWord) - 1);
 // Two literals and the longest match, with the words' overrun.
 constexpr size_t FastOutput = 2 + 258 + 8 + 8;
 
@@ -123,8 +126,8 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
     uint8_t* out = c.Out;
     const uint8_t* const inLimit = InputLeft(c) >= FastInput ? c.InEnd - FastInput : c.In;
     uint8_t* const outLimit = OutputLeft(c) >= FastOutput ? c.OutEnd - FastOutput : c.Out;
-    const uint32_t* const lit = r.LitLenTable;
-    const uint32_t* const dists = r.DistTable;
+    const uint32_t* const lit = LitLenTableOf(r);
+    const uint32_t* const dists = DistTableOf(r);
     // Kept in locals: every byte stored through out might alias the record.
     const uint8_t* const unfolded = c.Unfolded;
     const size_t windowHave = r.WindowHave;

@@ -43,6 +43,12 @@ inline bool DistanceInHistory(const InflateRecord& r, const InflateCursor& c, ui
     return dist <= UnfoldedBytes(c) + r.WindowHave;
 }
 
+// The tables of the block under way.
+inline const uint32_t* LitLenTableOf(const InflateRecord& r) {
+    return r.FixedBlock ? FixedLitLenTable() : r.LitLenTable;
+}
+inline const uint32_t* DistTableOf(const InflateRecord& r) { return r.FixedBlock ? FixedDistTable() : r.DistTable; }
+
 // The mode after a block's end.
 inline uint8_t ModeAfterBlock(const InflateRecord& r) { return r.LastBlock ? ModeTrailer : ModeBlockHeader; }
 

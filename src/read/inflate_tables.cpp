@@ -22,7 +22,7 @@ constexpr uint16_t DistBase[30] = {1,    2,    3,    4,    5,    7,     9,     1
 constexpr uint8_t DistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // What a symbol decodes to, without the bits its code takes.
-uint32_t SymbolEntry(CodeKind kind, uint32_t symbol) {
+constexpr uint32_t SymbolEntry(CodeKind kind, uint32_t symbol) {
     if (kind == CodeKind::Precode) return EntryLiteral | (symbol << 16);
     if (kind == CodeKind::Dist) {
         if (symbol >= 30) return EntryInvalid;
@@ -54,7 +54,7 @@ struct ReversedBytes {
 constexpr ReversedBytes Reversed;
 
 // The low bits bits of code (at most 16) in the opposite order.
-uint32_t Reverse(uint32_t code, uint32_t bits) {
+constexpr uint32_t Reverse(uint32_t code, uint32_t bits) {
     const uint32_t r16 = (static_cast<uint32_t>(Reversed.Of[code & 0xFF]) << 8) | Reversed.Of[(code >> 8) & 0xFF];
     return r16 >> (16 - bits);
 }
@@ -89,16 +89,55 @@ uint32_t SubTableBits(const uint16_t* remaining, uint32_t len, uint32_t rootBits
     return bits;
 }
 
+// How many symbols have each length. Runs of one length are common, so four
+// counts of every length take turns: an increment never waits on the one
+// just before it.
+void CountLengths(const uint8_t* lengths, uint32_t count, uint16_t* countOf) {
+    uint16_t lanes[4][MaxCodeBits + 1] = {};
+    uint32_t s = 0;
+    for (; s + 4 <= count; s += 4)
+        for (uint32_t k = 0; k < 4; k++) lanes[k][lengths[s + k] & 15]++;
+    for (; s < count; s++) lanes[0][lengths[s] & 15]++;
+    for (uint32_t len = 0; len <= MaxCodeBits; len++)
+        countOf[len] = static_cast<uint16_t>(lanes[0][len] + lanes[1][len] + lanes[2][len] + lanes[3][len]);
+    countOf[0] = 0;
+}
+
 void Replicate(uint32_t* table, uint32_t first, uint32_t step, uint32_t end, uint32_t entry) {
     for (uint32_t i = first; i < end; i += step) table[i] = entry;
 }
 
+// The fixed codes' tables, made by the compiler. No fixed code is longer
+// than its table's root bits, so neither needs a sub-table.
+struct FixedTables {
+    uint32_t LitLen[1u << LitLenRootBits];
+    uint32_t Dist[1u << DistRootBits];
+    constexpr FixedTables() : LitLen(), Dist() {
+        // Canonical order: 7-bit codes (256 to 279), then 8-bit (0 to 143 and
+        // 280 to 287), then 9-bit (144 to 255).
+        uint32_t code = 0;
+        for (uint32_t s = 256; s < 280; s++) Place(LitLen, LitLenRootBits, code++, 7, SymbolEntry(CodeKind::LitLen, s));
+        code <<= 1;
+        for (uint32_t s = 0; s < 144; s++) Place(LitLen, LitLenRootBits, code++, 8, SymbolEntry(CodeKind::LitLen, s));
+        for (uint32_t s = 280; s < 288; s++) Place(LitLen, LitLenRootBits, code++, 8, SymbolEntry(CodeKind::LitLen, s));
+        code <<= 1;
+        for (uint32_t s = 144; s < 256; s++) Place(LitLen, LitLenRootBits, code++, 9, SymbolEntry(CodeKind::LitLen, s));
+        for (uint32_t s = 0; s < DistSymbols; s++) Place(Dist, DistRootBits, s, 5, SymbolEntry(CodeKind::Dist, s));
+    }
+    static constexpr void Place(uint32_t* table, uint32_t rootBits, uint32_t code, uint32_t len, uint32_t entry) {
+        for (uint32_t i = Reverse(code, len); i < (1u << rootBits); i += 1u << len) table[i] = entry | len;
+    }
+};
+constexpr FixedTables Fixed;
+
 }  // namespace
 
+const uint32_t* FixedLitLenTable() { return Fixed.LitLen; }
+const uint32_t* FixedDistTable() { return Fixed.Dist; }
+
 bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* lengths, uint32_t count, CodeKind kind) {
-    uint16_t countOf[MaxCodeBits + 1] = {};
-    for (uint32_t s = 0; s < count; s++) countOf[lengths[s] & 15]++;
-    countOf[0] = 0;
+    uint16_t countOf[MaxCodeBits + 1];
+    CountLengths(lengths, count, countOf);
     bool complete = false;
     if (!AcceptableCode(countOf, kind, complete)) return false;
 
@@ -113,9 +152,10 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
     const uint32_t rootSize = 1u << rootBits;
     if (capacity < rootSize) return false;
     // A complete code fills every entry; only an incomplete one leaves some.
-    // Those take all the root bits, so that the careful path decides on
-    // them only once every bit they stand for is at hand.
-    if (!complete) Replicate(table, 0, 1, rootSize, EntryInvalid | rootBits);
+    // The incomplete codes taken (one code of one bit, or none) leave the
+    // half of the code space after a first bit of 1, or all of it, so one
+    // bit decides on such an entry, as soon as it is at hand.
+    if (!complete) Replicate(table, 0, 1, rootSize, EntryInvalid | 1);
 
     uint16_t remaining[MaxCodeBits + 1];
     for (uint32_t len = 0; len <= MaxCodeBits; len++) remaining[len] = countOf[len];

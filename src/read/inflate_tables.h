@@ -5,26 +5,27 @@
 // indexed by the bits after the first RootBits.
 //
 // One entry, 32 bits:
-//   bits 0 to 4    the bits this entry's code takes at its level (a link:
-//                  RootBits; a sub-table entry: the code's length less RootBits)
-//   bit 5          EntrySpecial: end of block (value 0) or a symbol that no
-//                  stream may use (value 1)
+//   bits 0 to 5    the bits this entry's code takes at its level (a link:
+//                  RootBits; a sub-table entry: the code's length less RootBits);
+//                  the low six bits alone, so that a shift may take the entry
 //   bit 6          EntryLink: value is the sub-table's first index, bits 8 to
 //                  11 its index bits
 //   bit 7          EntryLiteral: value is the byte (or, in the code-length
 //                  code's table, the code length symbol)
 //   bits 8 to 11   extra bits after the code (lengths and distances)
+//   bit 12         EntrySpecial: end of block (value 0) or a symbol that no
+//                  stream may use (value 1)
 //   bits 16 to 31  value: a literal, a length or distance base, or a link
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t EntrySpecial = 0x20;
+constexpr uint32_t EntrySpecial = 0x1000;
 constexpr uint32_t EntryLink = 0x40;
 constexpr uint32_t EntryLiteral = 0x80;
 constexpr uint32_t EntryEndOfBlock = EntrySpecial;
 constexpr uint32_t EntryInvalid = EntrySpecial | (1u << 16);
 
-inline uint32_t EntryBits(uint32_t e) { return e & 31; }
+inline uint32_t EntryBits(uint32_t e) { return e & 63; }
 inline uint32_t EntryExtra(uint32_t e) { return (e >> 8) & 15; }
 inline uint32_t EntryValue(uint32_t e) { return e >> 16; }
 
@@ -52,3 +53,6 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
 
 // The code lengths of the fixed codes: 288 literal/length then 32 distance.
 void FixedCodeLengths(uint8_t* litLen, uint8_t* dist);
+// The tables of the fixed codes, built once by the compiler (root sizes).
+const uint32_t* FixedLitLenTable();
+const uint32_t* FixedDistTable();

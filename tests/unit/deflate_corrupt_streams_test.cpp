@@ -86,6 +86,20 @@ std::vector<CorruptCase> Cases() {
                  Builder().Header().FixedBlock(true).Literal('a').LitLenSymbol(286).Bits(0, 40).Bytes()});
     c.push_back({"distance symbol 30",
                  Builder().Header().FixedBlock(true).Literal('a').LitLenSymbol(257).DistSymbol(30).Bits(0, 40).Bytes()});
+    // An incomplete code's unused half, with the stream ending right after
+    // the bit that chooses it: that one bit decides, as zlib's does.
+    {
+        std::vector<uint8_t> withLength(258, 8);  // complete: 254 of 8 bits, 4 of 9
+        for (uint32_t s = 254; s < 258; s++) withLength[s] = 9;
+        std::vector<uint8_t> onlyEnd(257, 0);
+        onlyEnd[256] = 1;
+        c.push_back({"unused half of a one-code literal/length code, stream cut after it",
+                     Builder().Header().DynamicBlock(true, onlyEnd, {1}).Code(1, 1).Bytes()});
+        c.push_back({"unused half of a one-code distance code, stream cut after it",
+                     Builder().Header().DynamicBlock(true, withLength, {1}).Literal('a').LitLenSymbol(257).Code(1, 1).Bytes()});
+        c.push_back({"distance from a code of none, stream cut after its first bit",
+                     Builder().Header().DynamicBlock(true, withLength, {0}).Literal('a').LitLenSymbol(257).Code(0, 1).Bytes()});
+    }
     c.push_back({"distance before any output", Builder().Header().FixedBlock(true).Match(3, 1).Bits(0, 40).Bytes()});
     c.push_back({"distance past the output so far",
                  Builder().Header().FixedBlock(true).Literal('a').Literal('b').Match(3, 3).Bits(0, 40).Bytes()});
