@@ -29,6 +29,12 @@ else()
     list(APPEND vortiff_missing "GoogleTest")
     list(APPEND vortiff_packages libgtest-dev)
   endif()
+  # The inflater's tests compare it with zlib.
+  find_package(ZLIB QUIET)
+  if(NOT ZLIB_FOUND)
+    list(APPEND vortiff_missing "zlib")
+    list(APPEND vortiff_packages zlib1g-dev)
+  endif()
   # Peer tests link libtiff and find it through pkg-config.
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)

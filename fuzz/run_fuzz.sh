@@ -17,7 +17,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 jobs=${2:-1}
 dir="$root/build/${VORTIFF_BUILD_PREFIX:-}fuzz"
-targets=(read decoders store round_trip differential)
+targets=(read decoders store round_trip differential inflate inflate_differential)
 # Every store forces its file to the disk before it replaces the target,
 # which on a disk costs more than the rest of a case: scratch files go to
 # memory where the system has such a folder, unless TMPDIR says otherwise.
@@ -42,7 +42,7 @@ mkdir -p "$dir/findings"
 # folder and pick up each other's finds.
 pids=()
 for t in "${targets[@]}"; do
-  mkdir -p "$dir/corpus/$t"
+  mkdir -p "$dir/corpus/$t" "$dir/seeds/$t"
   for ((j = 1; j <= jobs; j++)); do
     "$dir/fuzz/fuzz_$t" "$dir/corpus/$t" "$dir/seeds/$t" -max_total_time="$seconds" -timeout=30 \
       -print_final_stats=1 -artifact_prefix="$dir/findings/$t-" >"$dir/fuzz-$t-$j.log" 2>&1 </dev/null &

@@ -47,7 +47,7 @@ step() { printf '\n=== %s (at %d s) ===\n' "$*" "$SECONDS"; }
 packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   libtiff-dev libtiff-tools python3-pil g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64
   mono-mcs mono-runtime fp-compiler fpc-source python3-numpy python3-venv python3-tifffile man-db
-  acl attr e2fsprogs passwd locales)
+  acl attr e2fsprogs passwd locales zlib1g-dev)
 
 package_installed() {
   [[ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" == installed ]]

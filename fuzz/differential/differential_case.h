@@ -22,7 +22,9 @@
 // sizes one side does not deliver, a BitsPerSample of three or four values
 // without SamplesPerPixel (three or four samples here, one to libtiff), and
 // byte counts libtiff works out itself where the file gives none, or gives
-// uncompressed counts whose first two differ.
+// uncompressed counts whose first two differ, and Deflate strips whose
+// checksum is wrong (refused here once the strip's rows are decoded; libtiff
+// stops inflating at its rows and never reads the checksum).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -113,7 +113,8 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
     Shape s;
     uint32_t rowsPerStrip = 0;
     if (ReadShape(t, &s) && !TIFFIsTiled(t) && s.Planar == 1 && BitCountOf(s) != 0 &&
-        (s.Compression == 1 || s.Compression == 5 || s.Compression == 32773) && s.Width > 0 && s.Height > 0) {
+        (s.Compression == 1 || s.Compression == 5 || s.Compression == 8 || s.Compression == 32773 ||
+         s.Compression == 32946) && s.Width > 0 && s.Height > 0) {
         out->Width = s.Width;
         out->Height = s.Height;
         out->BitCount = BitCountOf(s);

@@ -1,5 +1,7 @@
 #include "seed_files.h"
 
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdio>
 
@@ -113,6 +115,38 @@ std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order) {
     return b.Strips(strips).Tag(278, TypeShort, {2}).Build();
 }
 
+// A random-row image in zlib streams of two rows each, under compression 8
+// or its older number 32946, optionally marked Predictor 2.
+std::vector<uint8_t> DeflateFile(uint32_t bits, ByteOrder order, uint16_t compression, bool predictor) {
+    TestImage image;
+    image.Width = 13;
+    image.Length = 6;
+    image.PixelBits = bits;
+    image.RowsPerStrip = 2;
+    image.Order = order;
+    auto rows = RandomRows(image);
+    rows[2].assign(rows[2].size(), 0x41);  // a row of matches at distance 1
+    std::vector<std::vector<uint8_t>> strips;
+    for (uint32_t r = 0; r < image.Length; r += 2) {
+        std::vector<uint8_t> raw = rows[r];
+        raw.insert(raw.end(), rows[r + 1].begin(), rows[r + 1].end());
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        std::vector<uint8_t> packed(size);
+        if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
+        packed.resize(size);
+        strips.push_back(packed);
+    }
+    TiffBuilder b(order);
+    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {compression});
+    if (bits == 24) {
+        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+    } else {
+        b.Tag(258, TypeShort, {bits}).Tag(262, TypeShort, {1});
+    }
+    if (predictor) b.Tag(317, TypeShort, {2});
+    return b.Strips(strips).Tag(278, TypeShort, {2}).Build();
+}
+
 void Add(std::vector<NamedBytes>& out, const std::string& name, const std::vector<uint8_t>& bytes) {
     if (!bytes.empty()) out.push_back(NamedBytes{name, bytes});
 }
@@ -138,6 +172,10 @@ std::vector<NamedBytes> SeedTiffFiles() {
     Add(files, "lzw-one-strip-in-pieces", StoredFile(8, 9000, 2, 1));
     Add(files, "packbits1", PackBitsFile(1, ByteOrder::Little));
     Add(files, "packbits24-mm", PackBitsFile(24, ByteOrder::Big));
+    Add(files, "deflate1", DeflateFile(1, ByteOrder::Little, 8, false));
+    Add(files, "deflate24-mm", DeflateFile(24, ByteOrder::Big, 8, false));
+    Add(files, "deflate24-predictor", DeflateFile(24, ByteOrder::Little, 8, true));
+    Add(files, "deflate1-old-number", DeflateFile(1, ByteOrder::Big, 32946, false));
     SimpleImage bilevel;
     bilevel.Photometric = 0;
     Add(files, "white-is-zero", SimpleTiff(bilevel, {0xF0, 0x0F}).Build());
