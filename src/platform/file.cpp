@@ -93,6 +93,18 @@ bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     return OsWrite(file, src, fault == FaultShort ? ShortLength(n) : n, put);
 }
 
+bool FileReadAt(FileHandle file, uint32_t offset, void* dst, uint32_t n, uint32_t* got) {
+    *got = 0;
+    FaultKind fault = NextFault(FaultRead);
+    if (fault == FaultRefuse) return false;
+    return OsReadAt(file, offset, dst, fault == FaultShort ? ShortLength(n) : n, got);
+}
+
+bool FileSeekEnd(FileHandle file) {
+    if (NextFault(FaultSeek) != FaultNone) return false;
+    return OsSeekEnd(file);
+}
+
 bool FileSeek(FileHandle file, uint32_t offset) {
     if (NextFault(FaultSeek) != FaultNone) return false;
     if (ReadAheadOwns(file)) return ReadAheadSeek(offset);
@@ -105,7 +117,7 @@ bool FilePosition(FileHandle file, uint32_t* offset) {
     return OsPosition(file, offset);
 }
 
-void FileStartWriteBack(FileHandle file, uint32_t offset, uint32_t n) {
+void FileStartWriteBack(FileHandle file, uint64_t offset, uint64_t n) {
     if (NextFault(FaultWriteBack) != FaultNone) return;
     OsStartWriteBack(file, offset, n);
 }

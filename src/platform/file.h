@@ -1,6 +1,7 @@
 // File operations the reader and writer use. Every operation reports a
 // refusal by the operating system as a failure to its caller; none of them
-// ends the process. Offsets are 32-bit because TIFF offsets are.
+// ends the process. Offsets are 32-bit because classic TIFF offsets are; a
+// file being written may grow past them (FileSeekEnd, FileStartWriteBack).
 #pragma once
 #include <cstdint>
 
@@ -68,10 +69,15 @@ void FileSkipBuffered(FileHandle file, uint32_t k);
 // it is false where that is not known (the caller treats the read as cut
 // short).
 bool FileAtEnd(FileHandle file);
+// Reads up to n bytes at offset of a file this process writes (made by
+// FileCreateBeside); where the position is left is not defined.
+bool FileReadAt(FileHandle file, uint32_t offset, void* dst, uint32_t n, uint32_t* got);
 // Writes n bytes at the current position; *put receives how many went.
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 // Moves to an absolute offset from the start of the file.
 bool FileSeek(FileHandle file, uint32_t offset);
+// Moves to the end of the file, however long it is.
+bool FileSeekEnd(FileHandle file);
 // The current position; fails where it does not fit 32 bits.
 bool FilePosition(FileHandle file, uint32_t* offset);
 // Asks the system to start writing n bytes from offset, already written,
@@ -79,7 +85,7 @@ bool FilePosition(FileHandle file, uint32_t* offset);
 // less left to wait for. Only a hint: where the system has no such call it
 // does nothing, and nothing it reports is a failure, since FileSync reports
 // whether the bytes reached the disk.
-void FileStartWriteBack(FileHandle file, uint32_t offset, uint32_t n);
+void FileStartWriteBack(FileHandle file, uint64_t offset, uint64_t n);
 // Forces what was written to the disk.
 bool FileSync(FileHandle file);
 // The file's length in bytes; UINT32_MAX for a longer file, since no 32-bit

@@ -96,7 +96,9 @@ bool OsInspectTarget(const char* name, FilePath* target, TargetInfo* info) {
 }
 
 CreateOutcome OsCreateNew(const char* name, const TargetInfo& info, FileHandle* file) {
-    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Readable too: a file that grows past 4 GiB has its first strip read
+    // back and copied to its end.
+    int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST ? CreateNameTaken : CreateFailed;
     if (info.Kind == TargetRegular && !TakeOverMode(fd, info)) {
         close(fd);
@@ -218,6 +220,8 @@ bool OsSeek(FileHandle file, uint32_t offset) {
     return lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
+bool OsSeekEnd(FileHandle file) { return lseek(Descriptor(file), 0, SEEK_END) >= 0; }
+
 bool OsPosition(FileHandle file, uint32_t* offset) {
     off_t at = lseek(Descriptor(file), 0, SEEK_CUR);
     if (at < 0 || static_cast<uint64_t>(at) > UINT32_MAX) return false;
@@ -227,7 +231,7 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
 
 // Linux starts the write-back of a range on request; the sync still waits
 // for all of it. Other systems write back when they choose.
-void OsStartWriteBack(FileHandle file, uint32_t offset, uint32_t n) {
+void OsStartWriteBack(FileHandle file, uint64_t offset, uint64_t n) {
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     int fd = Descriptor(file);
     // The call takes 64-bit offsets in 32-bit programs too.

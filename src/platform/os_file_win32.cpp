@@ -65,7 +65,9 @@ bool OsInspectTarget(const char* name, FilePath* target, TargetInfo* info) {
 }
 
 CreateOutcome OsCreateNew(const char* name, const TargetInfo&, FileHandle* file) {
-    HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Readable too: a file that grows past 4 GiB has its first strip read
+    // back and copied to its end.
+    HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateNameTaken : CreateFailed;
@@ -144,6 +146,12 @@ bool OsSeek(FileHandle file, uint32_t offset) {
     return SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN) != 0;
 }
 
+bool OsSeekEnd(FileHandle file) {
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    return SetFilePointerEx(Handle(file), zero, nullptr, FILE_END) != 0;
+}
+
 bool OsPosition(FileHandle file, uint32_t* offset) {
     LARGE_INTEGER zero, at;
     zero.QuadPart = 0;
@@ -155,7 +163,7 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
 
 // Windows has no call that starts a range's write-back and returns:
 // FlushFileBuffers at the end writes and waits for it all.
-void OsStartWriteBack(FileHandle, uint32_t, uint32_t) {}
+void OsStartWriteBack(FileHandle, uint64_t, uint64_t) {}
 
 bool OsSync(FileHandle file) { return FlushFileBuffers(Handle(file)) != 0; }
 

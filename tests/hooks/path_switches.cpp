@@ -3,7 +3,9 @@
 // builds only.
 #include "read/row_fast_paths.h"
 #include "tiff/red_blue_swap.h"
+#include "write/writer_state.h"
 
 bool WholeByteRowsDisabled;
 bool RowRunsDisabled;
 bool ShuffleSwapDisabled;
+uint64_t ClassicFileLimit = LargestFileSize;

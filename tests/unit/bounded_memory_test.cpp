@@ -1,5 +1,5 @@
 // Memory use must not grow with the image. A four-ink bitmap whose rows are
-// longer than 8,192 bytes (one strip, written in pieces and read back in
+// longer than 8,192 bytes (a strip per row, written in pieces and read back in
 // pieces) is stored in parts and read back in bands at two sizes, 64 MiB and
 // 1 GiB; the host's part and band buffers are the same for both. The peak
 // resident size of the larger run may exceed the smaller one's only by a

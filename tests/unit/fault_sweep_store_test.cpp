@@ -1,6 +1,6 @@
 // Every file operation and allocation of a store fails in turn, as a short
 // transfer and as a refusal: one part and several, uncompressed and LZW,
-// strips of many rows and single-strip mode. The failing call must report
+// strips of many rows and rows longer than a strip. The failing call must report
 // the fault's status (10 examining the target or creating the new file, 3
 // memory, 2 anything else), close and remove its new file and release the
 // strip list, and the next store must write exactly the file a clean store
@@ -36,8 +36,8 @@ const StoreScenario kScenarios[] = {
     {"rgb_strips_lzw", 24, 300, 30, true, {}},
     {"palette_parts_uncompressed", 8, 1000, 30, false, {7, 16, 7}},
     {"four_bit_parts_lzw", 4, 1500, 20, true, {5, 15}},
-    {"single_strip_uncompressed", 8, 9000, 3, false, {}},
-    {"single_strip_parts_lzw", 32, 2100, 3, true, {2, 1}},
+    {"long_rows_uncompressed", 8, 9000, 3, false, {}},
+    {"long_rows_parts_lzw", 32, 2100, 3, true, {2, 1}},
     // A row per strip and more strips than the strip list's first block
     // holds; the file is several output buffers long, and a part ends
     // inside one.
