@@ -42,7 +42,7 @@ step() { printf '\n=== %s ===\n' "$*"; }
 # --- 1. prerequisites ------------------------------------------------------
 
 packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  libtiff-dev libtiff-tools python3-pil g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64
+  libtiff-dev libtiff-tools python3-pil python3-tifffile g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64
   mono-mcs mono-runtime fp-compiler fpc-source python3-numpy python3-venv)
 
 package_installed() {

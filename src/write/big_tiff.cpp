@@ -14,6 +14,9 @@ namespace {
 // holds less than 2^32 bytes, so their bytes lie within 32-bit offsets.
 void MoveStripsFromUnderHeader() {
     WriterState& w = Writer;
+    // The copies go behind the header even where the data ends inside it.
+    const uint8_t filler[BigHeaderSize] = {};
+    if (w.FileEnd < BigHeaderSize) WriteOutput(filler, static_cast<uint32_t>(BigHeaderSize - w.FileEnd));
     for (uint32_t i = 0; i < w.Description.StripCount && StatusCode == StatusOk; i++) {
         StripEntry& strip = w.Strips[i];
         if (strip.FileOffset >= BigHeaderSize) return;
