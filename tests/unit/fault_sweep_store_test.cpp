@@ -19,6 +19,7 @@
 #include "store_bitmap.h"
 #include "temp_dir.h"
 #include "vortiff.h"
+#include "write/writer_state.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct StoreScenario {
     int32_t Height;
     bool Lzw;
     std::vector<int32_t> Parts;  // rows of each part, from the top; empty: one call
+    bool BigTiff = false;        // finished as BigTIFF (the classic limit lowered)
 };
 
 const StoreScenario kScenarios[] = {
@@ -42,6 +44,9 @@ const StoreScenario kScenarios[] = {
     // holds; the file is several output buffers long, and a part ends
     // inside one.
     {"many_strips_parts_uncompressed", 8, 4100, 260, false, {100, 160}},
+    // BigTIFF: the first strip read back and copied, the 8-byte tables.
+    {"big_tiff_parts_lzw", 8, 1000, 30, true, {10, 20}, true},
+    {"big_tiff_long_rows_uncompressed", 24, 3000, 3, false, {}, true},
 };
 
 // Results of every call, then the file they left (empty when there is none).
@@ -69,6 +74,7 @@ StoreOutcome RunStore(const StoreScenario& s, const StoreBitmap& bitmap, const s
     RowsSeen = 0;
     StopAtRow = end.StopAtRow;
     uint32_t mode = s.Lzw ? 1 : 0;
+    ClassicFileLimit = s.BigTiff ? 0 : LargestFileSize;
     if (s.Parts.empty()) {
         out.Results.push_back(StoreTIFF(path.c_str(), mode, TIFFExtraInfo{}, bitmap.Header.data(), bitmap.Bits.data(), CountRows));
     } else {
@@ -87,6 +93,7 @@ StoreOutcome RunStore(const StoreScenario& s, const StoreBitmap& bitmap, const s
         }
     }
     StopAtRow = 0;
+    ClassicFileLimit = LargestFileSize;
     if (FileExists(path)) out.File = ReadWholeFile(path);
     return out;
 }
@@ -122,8 +129,8 @@ struct ExistingTarget {
     }
 };
 
-const FaultOp kStoreOps[] = {FaultInspect, FaultCreate, FaultWrite, FaultSeek, FaultPosition,
-                             FaultSync,    FaultClose,  FaultReplace, FaultAlloc};
+const FaultOp kStoreOps[] = {FaultInspect, FaultCreate,  FaultWrite, FaultSeek, FaultPosition,
+                             FaultSync,    FaultClose,   FaultReplace, FaultAlloc, FaultRead};
 
 uint8_t ExpectedStatus(FaultOp op) {
     if (op == FaultCreate || op == FaultInspect) return StatusOpenFailed;
