@@ -117,7 +117,7 @@ bool FilePosition(FileHandle file, uint32_t* offset) {
     return OsPosition(file, offset);
 }
 
-void FileStartWriteBack(FileHandle file, uint64_t offset, uint64_t n) {
+void FileStartWriteBack(FileHandle file, uint64_t offset, uint32_t n) {
     if (NextFault(FaultWriteBack) != FaultNone) return;
     OsStartWriteBack(file, offset, n);
 }

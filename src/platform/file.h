@@ -85,7 +85,7 @@ bool FilePosition(FileHandle file, uint32_t* offset);
 // less left to wait for. Only a hint: where the system has no such call it
 // does nothing, and nothing it reports is a failure, since FileSync reports
 // whether the bytes reached the disk.
-void FileStartWriteBack(FileHandle file, uint64_t offset, uint64_t n);
+void FileStartWriteBack(FileHandle file, uint64_t offset, uint32_t n);
 // Forces what was written to the disk.
 bool FileSync(FileHandle file);
 // The file's length in bytes; UINT32_MAX for a longer file, since no 32-bit

@@ -28,7 +28,7 @@ bool OsSeek(FileHandle file, uint32_t offset);
 bool OsSeekEnd(FileHandle file);
 bool OsPosition(FileHandle file, uint32_t* offset);
 // Starts the write-back of a written range where the system can, without waiting.
-void OsStartWriteBack(FileHandle file, uint64_t offset, uint64_t n);
+void OsStartWriteBack(FileHandle file, uint64_t offset, uint32_t n);
 bool OsSync(FileHandle file);
 bool OsSize(FileHandle file, uint32_t* size);
 bool OsClose(FileHandle file);

@@ -231,7 +231,7 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
 
 // Linux starts the write-back of a range on request; the sync still waits
 // for all of it. Other systems write back when they choose.
-void OsStartWriteBack(FileHandle file, uint64_t offset, uint64_t n) {
+void OsStartWriteBack(FileHandle file, uint64_t offset, uint32_t n) {
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
     int fd = Descriptor(file);
     // The call takes 64-bit offsets in 32-bit programs too.

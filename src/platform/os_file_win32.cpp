@@ -163,7 +163,7 @@ bool OsPosition(FileHandle file, uint32_t* offset) {
 
 // Windows has no call that starts a range's write-back and returns:
 // FlushFileBuffers at the end writes and waits for it all.
-void OsStartWriteBack(FileHandle, uint64_t, uint64_t) {}
+void OsStartWriteBack(FileHandle, uint64_t, uint32_t) {}
 
 bool OsSync(FileHandle file) { return FlushFileBuffers(Handle(file)) != 0; }
 

@@ -32,7 +32,12 @@ void StartWriteBack(uint64_t to) {
     WriterState& w = Writer;
     uint64_t end = to / FilePage * FilePage;
     if (end < w.WriteBackFrom + WriteBackStep) return;
-    FileStartWriteBack(w.OutputFile, w.WriteBackFrom, end - w.WriteBackFrom);
+    // What was written since the last request: a buffer and a write at most,
+    // far below 4 GiB; a longer range would only be asked for in part, and
+    // the sync writes it all anyway.
+    uint64_t range = end - w.WriteBackFrom;
+    uint32_t n = range < UINT32_MAX ? static_cast<uint32_t>(range) : UINT32_MAX;
+    FileStartWriteBack(w.OutputFile, w.WriteBackFrom, n);
     w.WriteBackFrom = end;
 }
 
