@@ -134,6 +134,18 @@ bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     return OsWrite(file, src, fault == FaultShort ? ShortLength(n) : n, put);
 }
 
+bool FileReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got) {
+    *got = 0;
+    FaultKind fault = NextFault(FaultRead);
+    if (fault == FaultRefuse) return false;
+    return OsReadAt(file, offset, dst, fault == FaultShort ? ShortLength(n) : n, got);
+}
+
+bool FileSeekEnd(FileHandle file) {
+    if (NextFault(FaultSeek) != FaultNone) return false;
+    return OsSeekEnd(file);
+}
+
 bool FileSeek(FileHandle file, uint64_t offset) {
     if (NextFault(FaultSeek) != FaultNone) return false;
     if (ReadAheadOwns(file)) return ReadAheadSeek(offset);

@@ -1,7 +1,8 @@
 // File operations the reader and writer use. Every operation reports a
 // refusal by the operating system as a failure to its caller; none of them
 // ends the process. File positions are 64-bit: a classic TIFF's offsets
-// are 32-bit, but a strip that starts below 4 GiB may end above it.
+// are 32-bit, but a strip that starts below 4 GiB may end above it, and a
+// file being written may grow past 4 GiB (a BigTIFF).
 #pragma once
 #include <cstdint>
 
@@ -93,10 +94,15 @@ void FileSkipBuffered(FileHandle file, uint32_t k);
 // it is false where that is not known (the caller treats the read as cut
 // short).
 bool FileAtEnd(FileHandle file);
+// Reads up to n bytes at offset of a file this process writes (made by
+// FileCreateBeside); where the position is left is not defined.
+bool FileReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got);
 // Writes n bytes at the current position; *put receives how many went.
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 // Moves to an absolute offset from the start of the file.
 bool FileSeek(FileHandle file, uint64_t offset);
+// Moves to the end of the file, however long it is.
+bool FileSeekEnd(FileHandle file);
 // The current position.
 bool FilePosition(FileHandle file, uint64_t* offset);
 // Asks the system to start writing n bytes from offset, already written,

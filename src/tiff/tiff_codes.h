@@ -25,7 +25,7 @@ enum Tag : uint16_t {
     TagDotRange = 336,
 };
 
-enum FieldType : uint16_t { TypeByte = 1, TypeShort = 3, TypeLong = 4, TypeRational = 5 };
+enum FieldType : uint16_t { TypeByte = 1, TypeShort = 3, TypeLong = 4, TypeRational = 5, TypeLong8 = 16 };
 
 constexpr uint16_t CompressionNone = 1;
 constexpr uint16_t CompressionHuffman = 2;

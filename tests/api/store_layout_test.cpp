@@ -209,15 +209,28 @@ TEST(StoreLayout, RowOfExactly8192BytesIsOneStripPerRow) {
     for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(8 + 8192 * k, FileLong(file, offsets.Value + 4 * k));
 }
 
-TEST(StoreLayout, RowLongerThan8192BytesIsOneStripInPieces) {
+// A row longer than 8,192 bytes is a strip of its own (a strip of the whole
+// image would be more than readers allocate), in one row or several.
+TEST(StoreLayout, RowLongerThan8192BytesIsOneStripPerRow) {
     for (uint16_t bits : {8, 24, 32}) {
-        StoreBitmap b = MakeStoreBitmap(bits, bits == 8 ? 8193 : 2800, 3, 12);
-        std::vector<uint8_t> file = StoreToFile("layout-single.tif", b);
-        uint32_t bytes = static_cast<uint32_t>(b.RowBytes()) * 3;
-        ExpectEntry(file, TagRowsPerStrip, TypeLong, 1, 0xFFFFFFFF);
-        ExpectEntry(file, TagStripOffsets, TypeLong, 1, 8);
-        ExpectEntry(file, TagStripByteCounts, TypeLong, 1, bytes);
-        EXPECT_EQ(ExpectedTiffRows(b), Slice(file, 8, bytes)) << bits << " bits";
+        for (int32_t rows : {1, 3}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(rows) + " rows");
+            StoreBitmap b = MakeStoreBitmap(bits, bits == 8 ? 8193 : 2800, rows, 12);
+            std::vector<uint8_t> file = StoreToFile("layout-long-rows.tif", b);
+            uint32_t rowBytes = static_cast<uint32_t>(b.RowBytes());
+            ExpectEntry(file, TagRowsPerStrip, TypeLong, 1, 1);
+            FileEntry offsets = FindEntry(file, TagStripOffsets);
+            FileEntry counts = FindEntry(file, TagStripByteCounts);
+            ASSERT_EQ(uint32_t(rows), offsets.Count);
+            ASSERT_EQ(uint32_t(rows), counts.Count);
+            for (uint32_t k = 0; k < uint32_t(rows); k++) {
+                uint32_t offset = rows == 1 ? offsets.Value : FileLong(file, offsets.Value + 4 * k);
+                uint32_t count = rows == 1 ? counts.Value : FileLong(file, counts.Value + 4 * k);
+                EXPECT_EQ(8 + rowBytes * k, offset) << "strip " << k;
+                EXPECT_EQ(rowBytes, count) << "strip " << k;
+            }
+            EXPECT_EQ(ExpectedTiffRows(b), Slice(file, 8, rowBytes * uint32_t(rows)));
+        }
     }
 }
 

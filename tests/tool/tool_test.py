@@ -361,13 +361,15 @@ class BmpInputs(ToolCase):
                 self.assertIn(reason, done.stderr)
                 self.assertFalse(os.path.exists(self.path("out.tif")))
 
-    def test_rows_longer_than_a_strip_are_named_with_the_strip_size(self):
+    def test_rows_longer_than_a_strip_go_one_row_a_strip_without_a_note(self):
         Image.frombytes("RGB", (3000, 3), files.pattern_bytes(3000, 3, 3)).save(self.path("wide.bmp"))
         done = self.assertSucceeds("store", "wide.bmp", "wide.tif")
-        self.assertIn("one strip of 27000 bytes", done.stderr)
+        self.assertNotIn("strip", done.stderr)
+        self.assertNotIn("BigTIFF", done.stderr)
         with Image.open(self.path("wide.tif")) as stored:
-            self.assertEqual(len(stored.tag_v2[273]), 1)
-            self.assertEqual(stored.tag_v2[279], (27000,))
+            self.assertEqual(stored.tag_v2[278], 1)
+            self.assertEqual(stored.tag_v2[279], (9000, 9000, 9000))
+            self.assertEqual(stored.tobytes(), Image.open(self.path("wide.bmp")).tobytes())
         files.picture("RGB").save(self.path("narrow.bmp"))
         self.assertNotIn("strip", self.assertSucceeds("store", "narrow.bmp", "narrow.tif").stderr)
 
