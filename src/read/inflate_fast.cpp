@@ -9,10 +9,11 @@
 // again at the next refill changes nothing. On leaving, the whole bytes
 // held beyond the count are given back to the input.
 //
-// After a refill a 64-bit buffer holds at least 56 bits: two literals (15
-// bits each) and then any literal/length code with its extra bits (20),
-// then after another refill a distance code with its extra bits (28). A
-// 32-bit buffer (24 bits) refills before each code and before a distance's
+// After a refill a 64-bit buffer holds at least 56 bits: two literals of
+// the root level (10 bits each) and then any literal/length code with its
+// extra bits (20), then after another refill a distance code with its extra
+// bits (28). A 32-bit buffer (24 bits) takes up to two such literals, then
+// refills before any other code, before a distance code and before its
 // extra bits.
 //
 // A match within this call's output is copied in 8-byte words, which may
@@ -34,7 +35,7 @@ constexpr uint32_t RefillTo = WordBits - 8;
 // The refills of one turn of the loop (two, or three in a 32-bit build):
 // each reads a word from where the last one left the input, at most a word
 // less one byte on.
-constexpr size_t RefillsPerTurn = WideWord ? 2 : 3;
+constexpr size_t RefillsPerTurn = WideWord ? 2 : 4;
 constexpr size_t FastInput = RefillsPerTurn * (sizeof(BitWord) - 1);
 // Two literals and the longest match, with the words' overrun.
 constexpr size_t FastOutput = 2 + 258 + 8 + 8;
@@ -136,15 +137,18 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
     while (b.In < inLimit && out < outLimit) {
         Refill(b);
         uint32_t e = lit[b.Bits & litMask];
-        if (WideWord && (e & EntryLiteral)) {
+        if (e & EntryLiteral) {
             Drop(b, EntryBits(e));
             *out++ = static_cast<uint8_t>(EntryValue(e));
             e = lit[b.Bits & litMask];
             if (e & EntryLiteral) {
                 Drop(b, EntryBits(e));
                 *out++ = static_cast<uint8_t>(EntryValue(e));
+                if (!WideWord) continue;
                 e = lit[b.Bits & litMask];
             }
+            // The low bits the entry was found by stay as they are.
+            if (!WideWord) Refill(b);
         }
         e = DecodeEntry(b, lit, LitLenRootBits, e);
         if (e & EntryLiteral) {

@@ -5,7 +5,9 @@
 //
 // The codes that share one root prefix are consecutive in canonical order,
 // so each sub-table is laid out when the first of them is met, wide enough
-// for the part of the code space under that prefix.
+// for the part of the code space under that prefix. Codes that fit the root
+// level are placed in symbol order, since each length's next code is known
+// from the counts of shorter ones.
 #include "read/inflate_tables.h"
 
 namespace {
@@ -107,6 +109,45 @@ void Replicate(uint32_t* table, uint32_t first, uint32_t step, uint32_t end, uin
     for (uint32_t i = first; i < end; i += step) table[i] = entry;
 }
 
+struct SymbolList {
+    const uint16_t* Symbols;  // in symbol order
+    uint32_t Count;
+};
+
+// The codes longer than the root bits, in canonical order, into sub-tables
+// after the root level.
+bool PlaceLongerCodes(uint32_t* table, uint32_t capacity, const uint8_t* lengths, SymbolList longer,
+                      const uint16_t* countOf, const uint32_t* nextCode, CodeKind kind) {
+    const uint32_t rootBits = RootBitsOf(kind);
+    const uint32_t rootSize = 1u << rootBits;
+    uint16_t remaining[MaxCodeBits + 1];
+    for (uint32_t len = 0; len <= MaxCodeBits; len++) remaining[len] = countOf[len];
+    uint32_t nextFree = rootSize;
+    uint32_t subPrefix = rootSize;  // root index of the open sub-table (none yet)
+    uint32_t subStart = 0, subBits = 0;
+    for (uint32_t len = rootBits + 1; len <= MaxCodeBits; len++) {
+        uint32_t code = nextCode[len];
+        for (uint32_t i = 0; i < longer.Count && remaining[len] > 0; i++) {
+            const uint32_t symbol = longer.Symbols[i];
+            if ((lengths[symbol] & 15u) != len) continue;
+            const uint32_t reversed = Reverse(code++, len);
+            const uint32_t prefix = reversed & (rootSize - 1);
+            if (prefix != subPrefix) {
+                subPrefix = prefix;
+                subBits = SubTableBits(remaining, len, rootBits);
+                subStart = nextFree;
+                nextFree += 1u << subBits;
+                if (nextFree > capacity) return false;
+                table[prefix] = EntryLink | (subStart << 16) | (subBits << 8) | rootBits;
+            }
+            remaining[len]--;
+            Replicate(table + subStart, reversed >> rootBits, 1u << (len - rootBits), 1u << subBits,
+                      SymbolEntry(kind, symbol) | (len - rootBits));
+        }
+    }
+    return true;
+}
+
 // The fixed codes' tables, made by the compiler. No fixed code is longer
 // than its table's root bits, so neither needs a sub-table.
 struct FixedTables {
@@ -140,14 +181,6 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
     CountLengths(lengths, count, countOf);
     bool complete = false;
     if (!AcceptableCode(countOf, kind, complete)) return false;
-
-    // Symbols sorted by length, then by symbol: canonical order.
-    uint16_t offset[MaxCodeBits + 2] = {};
-    for (uint32_t len = 1; len <= MaxCodeBits; len++) offset[len + 1] = static_cast<uint16_t>(offset[len] + countOf[len]);
-    uint16_t sorted[LitLenSymbols];
-    for (uint32_t s = 0; s < count; s++)
-        if (lengths[s] != 0) sorted[offset[lengths[s]]++] = static_cast<uint16_t>(s);
-
     const uint32_t rootBits = RootBitsOf(kind);
     const uint32_t rootSize = 1u << rootBits;
     if (capacity < rootSize) return false;
@@ -157,41 +190,27 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
     // bit decides on such an entry, as soon as it is at hand.
     if (!complete) Replicate(table, 0, 1, rootSize, EntryInvalid | 1);
 
-    uint16_t remaining[MaxCodeBits + 1];
-    for (uint32_t len = 0; len <= MaxCodeBits; len++) remaining[len] = countOf[len];
-    uint32_t code = 0;  // canonical code of the next symbol, most significant bit first
-    uint32_t prevLen = 0;
-    uint32_t nextFree = rootSize;
-    uint32_t subPrefix = rootSize;  // root index of the open sub-table (none yet)
-    uint32_t subStart = 0, subBits = 0;
-    uint32_t placed = 0;
-    for (uint32_t len = 1; len <= MaxCodeBits && placed < count; len++) {
-        for (uint32_t k = 0; k < countOf[len]; k++, placed++) {
-            code <<= (len - prevLen);
-            prevLen = len;
-            const uint32_t symbol = sorted[placed];
-            const uint32_t reversed = Reverse(code, len);
-            code++;
-            if (len <= rootBits) {
-                Replicate(table, reversed, 1u << len, rootSize, SymbolEntry(kind, symbol) | len);
-                remaining[len]--;
-                continue;
-            }
-            const uint32_t prefix = reversed & (rootSize - 1);
-            if (prefix != subPrefix) {
-                subPrefix = prefix;
-                subBits = SubTableBits(remaining, len, rootBits);
-                subStart = nextFree;
-                nextFree += 1u << subBits;
-                if (nextFree > capacity) return false;
-                table[prefix] = EntryLink | (subStart << 16) | (subBits << 8) | rootBits;
-            }
-            remaining[len]--;
-            Replicate(table + subStart, reversed >> rootBits, 1u << (len - rootBits), 1u << subBits,
-                      SymbolEntry(kind, symbol) | (len - rootBits));
-        }
+    uint32_t nextCode[MaxCodeBits + 1];  // the first code of each length
+    uint32_t code = 0;
+    nextCode[0] = 0;
+    for (uint32_t len = 1; len <= MaxCodeBits; len++) {
+        code = (code + countOf[len - 1]) << 1;
+        nextCode[len] = code;
     }
-    return true;
+    // A code that fits the root level needs no order but its symbol's: each
+    // takes the next code of its length. Longer ones wait for the sub-tables.
+    uint16_t longer[LitLenSymbols];
+    uint32_t longerCount = 0;
+    for (uint32_t s = 0; s < count; s++) {
+        const uint32_t len = lengths[s] & 15u;
+        if (len == 0) continue;
+        if (len > rootBits) {
+            longer[longerCount++] = static_cast<uint16_t>(s);
+            continue;
+        }
+        Replicate(table, Reverse(nextCode[len]++, len), 1u << len, rootSize, SymbolEntry(kind, s) | len);
+    }
+    return longerCount == 0 || PlaceLongerCodes(table, capacity, lengths, {longer, longerCount}, countOf, nextCode, kind);
 }
 
 void FixedCodeLengths(uint8_t* litLen, uint8_t* dist) {
