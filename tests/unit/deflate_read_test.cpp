@@ -131,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, DeflateDamage,
     ::testing::Values(
         DamageCase{"WrongChecksum", [](std::vector<uint8_t>& s) { s.back() ^= 1; }, 7, 4},
-        DamageCase{"ChecksumMissing", [](std::vector<uint8_t>& s) { s.resize(s.size() - 4); }, 0, 8},
+        DamageCase{"ChecksumMissing", [](std::vector<uint8_t>& s) { s.erase(s.end() - 4, s.end()); }, 0, 8},
         DamageCase{"BytesAfterTheStream", [](std::vector<uint8_t>& s) { s.insert(s.end(), 100, 0x55); }, 0, 8},
-        DamageCase{"EndsBeforeItsRows", [](std::vector<uint8_t>& s) { s.resize(s.size() / 2); }, 6, 0},
+        DamageCase{"EndsBeforeItsRows", [](std::vector<uint8_t>& s) { s.erase(s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2), s.end()); }, 6, 0},
         DamageCase{"PresetDictionary", [](std::vector<uint8_t>& s) { s[1] = 0xBB; }, 7, 0},  // 0x78BB: FDICT, check ok
         DamageCase{"NotDeflate", [](std::vector<uint8_t>& s) { s[0] = 0x79; s[1] = 0x9A; }, 7, 0},
         DamageCase{"BadHeaderCheck", [](std::vector<uint8_t>& s) { s[1] ^= 1; }, 7, 0},
