@@ -109,6 +109,10 @@ void HandleEntry(const uint8_t* entry) {
         case TagYResolution: HandleResolution(entry, count, d.YResolution); break;
         case TagColorMap: HandleColorMap(entry, count); break;
         case TagDotRange: HandleDotRange(entry, count); break;
+        case TagTileWidth: HandleTileSize(entry, count, d.TileWidth); break;
+        case TagTileLength: HandleTileSize(entry, count, d.TileLength); break;
+        case TagTileOffsets: HandleTileTable(entry, count, d.TileOffsets); break;
+        case TagTileByteCounts: HandleTileTable(entry, count, d.TileByteCounts); break;
         default: break;  // skipped without looking at its type or count
     }
 }

@@ -9,3 +9,7 @@ void HandleStripTable(const uint8_t* entry, uint32_t count, uint64_t*& table);
 void HandleColorMap(const uint8_t* entry, uint32_t count);
 // Fetches the colour map of the last ColorMap entry, after the directory.
 void FetchColorMap();
+// The tile fields (tile_entries.cpp): a size, and the two tables, whose
+// counts must agree.
+void HandleTileSize(const uint8_t* entry, uint32_t count, uint32_t& field);
+void HandleTileTable(const uint8_t* entry, uint32_t count, uint64_t*& table);

@@ -26,6 +26,7 @@ bool PlanWholeImage(RowPlan& plan, int32_t reduction) {
 // image's length, which is then taken as that length.
 void ResolveRowsPerStrip() {
     ImageDescription& d = Reader.Description;
+    if (ImageIsTiled()) return;
     if (d.RowsPerStrip == AllRowsInOneStrip) {
         if (d.StripCount != 1) {
             Overrule(Outranks::MissingRowsPerStrip, StatusMalformed);
@@ -84,7 +85,9 @@ void PlanBottomUp(const ReadRequest& q, RowPlan& plan) {
         r.NextBandRow = plan.OutRows - rest;
         plan.OutRows = rest;
         plan.RequiredSize = rest * plan.RowStride;
-        PlanCheckpoints(r.NextBandRow, r.BandRows);
+        // Tiles need no notes: every band starts at its own row of tiles,
+        // or takes it from the tile-row cache.
+        if (!ImageIsTiled()) PlanCheckpoints(r.NextBandRow, r.BandRows);
         if (StatusCode != StatusOk) return;
     }
     r.ColumnPhase = 1;

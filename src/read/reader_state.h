@@ -11,6 +11,7 @@
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "read/strip_input.h"
+#include "read/tile_row_cache.h"
 #include "tiff/image_description.h"
 
 struct ValueCursorRecord {
@@ -48,6 +49,9 @@ struct ReaderState {
     uint8_t ColorMapPending;
     // The decoder of the image's compression, chosen as each call plans.
     const DecoderRow* Decoder;
+    // A tiled file's Predictor 2, undone by the reader (read/tile_layout.h).
+    uint8_t UndoDifferencing;
+    TileRowCache TileCache;
     uint8_t StripBuffer[StripBufferSize];
     StripInputRecord StripInput;
     DecodedBitsRecord Decoded;

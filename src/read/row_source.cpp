@@ -46,6 +46,12 @@ void StartAtStripRow(uint32_t strip, int64_t above, int64_t row) {
 }  // namespace
 
 void StartAtRow(int64_t row) {
+    // Tiles are opened as their rows are delivered (read/tile_delivery.h).
+    if (ImageIsTiled()) {
+        Reader.DecodeRow = row;
+        Reader.RowPhase = 1;
+        return;
+    }
     const ChunkPlace at = ChunkOfRow(static_cast<uint32_t>(row));
     StartAtStripRow(at.Chunk, at.RowInChunk, row);
 }

@@ -3,7 +3,9 @@
 #include "core/module_state.h"
 #include "platform/memory.h"
 #include "read/decoder_table.h"
+#include "read/chunk_map.h"
 #include "read/pixel_kinds.h"
+#include "read/tile_layout.h"
 #include "read/reader_state.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
@@ -55,12 +57,15 @@ void ValidateDescription(int32_t reduction) {
     if (StatusCode != StatusOk) return;
     const DotRangePair& ink = d.DotRange[0];
     if (ink.Low >= ink.High && ink.High > 255) return Fail(StatusMalformed);
+    Reader.UndoDifferencing = 0;
+    if (ImageIsTiled()) TakeOverDifferencing(d);
     if (d.Predictor == PredictorHorizontal && reduction != 1) return Fail(StatusPredictorReduced);
     CheckCompression(d);
     if (StatusCode != StatusOk) return;
     if (d.ImageWidth == 0 || d.ImageLength == 0) return Fail(StatusMalformed);
     CheckResolutionUnit(d);
     if (StatusCode != StatusOk) return;
+    if (ImageIsTiled()) return CheckTileFields(d);
     if (d.StripCount == 0 || d.StripOffsets == nullptr) return Fail(StatusMalformed);
     if (d.StripByteCounts == nullptr) DeriveStripByteCount(d);
 }

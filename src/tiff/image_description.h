@@ -36,6 +36,11 @@ struct ImageDescription {
     uint64_t* StripOffsets;
     Rational XResolution;
     Rational YResolution;
+    uint32_t TileWidth;
+    uint32_t TileLength;
+    uint32_t TileCount;  // the count of the first tile table
+    uint64_t* TileOffsets;
+    uint64_t* TileByteCounts;
     // Bits of a delivered pixel, from the reader's table of pixel kinds.
     uint8_t DeliveredBits;
 };

@@ -22,6 +22,10 @@ enum Tag : uint16_t {
     TagResolutionUnit = 296,
     TagPredictor = 317,
     TagColorMap = 320,
+    TagTileWidth = 322,
+    TagTileLength = 323,
+    TagTileOffsets = 324,
+    TagTileByteCounts = 325,
     TagDotRange = 336,
 };
 

@@ -381,7 +381,6 @@ def refused_tiffs(case):
         ("jpeg.tif", files.save_pillow_tiff(p("jpeg.tif"), "RGB", "jpeg"), ["JPEG compression", "not read"]),
         ("deflate.tif", files.save_pillow_tiff(p("deflate.tif"), "RGB", "tiff_adobe_deflate"),
          ["Deflate compression", "LZW"]),
-        ("tiled.tif", files.tiffcp(rgb, p("tiled.tif"), "-t"), ["tiles"]),
         ("planar.tif", files.tiffcp(rgb, p("planar.tif"), "-p", "separate"), ["separate planes"]),
         ("bigtiff.tif", files.tiffcp(rgb, p("bigtiff.tif"), "-8"), ["BigTIFF"]),
         ("grey.tif", files.save_pillow_tiff(p("grey.tif"), "L"), ["8-bit greyscale is not read", "palette"]),

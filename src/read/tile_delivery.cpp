@@ -1,0 +1,161 @@
+#include "read/tile_delivery.h"
+
+#include <cstring>
+
+#include "core/module_state.h"
+#include "core/progress.h"
+#include "platform/memory.h"
+#include "read/reader_state.h"
+#include "read/tile_row_cache.h"
+#include "read/tile_source.h"
+#include "tiff/file_row.h"
+
+namespace {
+
+// The image rows and columns a call delivers, and where its rows go.
+struct TilePick {
+    uint32_t FirstRow;
+    uint32_t Rows;
+    uint32_t FirstColumn;
+    uint32_t Columns;
+    uint32_t Step;
+    uint8_t* Out;      // bitmap row of the first delivered row
+    intptr_t OutStep;  // to the next delivered row's
+};
+
+// The delivered items (rows or columns) of one tile: first and count, as
+// indices of the delivered ones, for a tile spanning [start, start + size).
+struct PickRange {
+    uint32_t First;
+    uint32_t Count;
+};
+
+PickRange RangeIn(uint64_t start, uint64_t size, uint32_t first, uint32_t count, uint32_t step) {
+    const uint64_t end = start + size;
+    const uint64_t lastItem = first + static_cast<uint64_t>(count - 1) * step;
+    if (end <= first || start > lastItem) return PickRange{0, 0};
+    const uint64_t from = start > first ? (start - first + step - 1) / step : 0;
+    const uint64_t to = (end - 1 < lastItem ? end - 1 - first : lastItem - first) / step;
+    if (from > to) return PickRange{0, 0};
+    return PickRange{static_cast<uint32_t>(from), static_cast<uint32_t>(to - from + 1)};
+}
+
+// The delivered rows of row of tiles tr into their bitmap rows: each tile
+// that holds delivered columns, as far as its last delivered row.
+bool DecodeTileRow(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint32_t tr, PickRange rows,
+                   uint8_t* scratch) {
+    const uint64_t top = static_cast<uint64_t>(tr) * t.Length;
+    const uint32_t firstRow = static_cast<uint32_t>(p.FirstRow + static_cast<uint64_t>(rows.First) * p.Step - top);
+    const uint32_t lastColumn = p.FirstColumn + (p.Columns - 1) * p.Step;
+    for (uint32_t tc = p.FirstColumn / t.Width; tc <= lastColumn / t.Width; tc++) {
+        const uint64_t left = static_cast<uint64_t>(tc) * t.Width;
+        const PickRange cols = RangeIn(left, t.Width, p.FirstColumn, p.Columns, p.Step);
+        if (cols.Count == 0) continue;
+        TileRequest q{};
+        q.Chunk = static_cast<uint32_t>(static_cast<uint64_t>(tr) * t.Across + tc);
+        q.FirstRow = firstRow;
+        q.Rows = rows.Count;
+        q.RowStep = p.Step;
+        q.FirstColumn = static_cast<uint32_t>(p.FirstColumn + static_cast<uint64_t>(cols.First) * p.Step - left);
+        q.Columns = cols.Count;
+        q.ColumnStep = p.Step;
+        q.Out = p.Out + static_cast<intptr_t>(rows.First) * p.OutStep;
+        q.OutStep = p.OutStep;
+        q.OutAt = cols.First;
+        if (static_cast<uint64_t>(tr) * t.Across + tc >= UINT32_MAX) q.Chunk = UINT32_MAX;
+        if (!DecodeTile(plan, t, q, scratch)) return false;
+    }
+    return true;
+}
+
+// Bitmap row bytes past the last pixel's are zero, also in the last byte
+// that pixels only part fill (pixels are set into their bytes, not copied).
+void ZeroTails(const RowPlan& plan, uint8_t* first, intptr_t step, uint32_t rows) {
+    const uint64_t from = static_cast<uint64_t>(plan.PixelBits) * plan.OutWidth / 8;
+    const uint64_t n = static_cast<uint64_t>(plan.RowStride) - from;
+    for (uint32_t i = 0; i < rows; i++) std::memset(first + static_cast<intptr_t>(i) * step + from, 0, n);
+}
+
+// A band that ends inside row of tiles tr while the row fits the budget:
+// the row is decoded whole into the cache once, and each band copies its
+// rows from there.
+bool UsesCache(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint32_t tr) {
+    if (!Reader.ReadInProgress || p.Step != 1) return false;
+    const uint64_t top = static_cast<uint64_t>(tr) * t.Length;
+    const uint64_t end = top + t.Length < Reader.Description.ImageLength ? top + t.Length : Reader.Description.ImageLength;
+    const bool whole = p.FirstRow <= top && p.FirstRow + static_cast<uint64_t>(p.Rows) >= end;
+    return !whole && (end - top) * static_cast<uint64_t>(plan.RowStride) <= TileRowCacheBudget;
+}
+
+bool DeliverFromCache(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint32_t tr, PickRange rows,
+                      uint8_t* scratch) {
+    const uint32_t length = Reader.Description.ImageLength;
+    const uint64_t top = static_cast<uint64_t>(tr) * t.Length;
+    const uint32_t held = static_cast<uint32_t>(top + t.Length < length ? t.Length : length - top);
+    TileRowCache& c = Reader.TileCache;
+    if (!(c.Held && c.TileRow == tr)) {
+        uint8_t* rowsOfTiles = TileCacheRows(static_cast<uint32_t>(held * static_cast<uint64_t>(plan.RowStride)));
+        if (rowsOfTiles == nullptr) return false;
+        TilePick whole = p;
+        whole.FirstRow = static_cast<uint32_t>(top);
+        whole.Rows = held;
+        whole.Out = rowsOfTiles;
+        whole.OutStep = static_cast<intptr_t>(plan.RowStride);
+        ZeroTails(plan, whole.Out, whole.OutStep, held);
+        if (!DecodeTileRow(plan, t, whole, tr, PickRange{0, held}, scratch)) return false;
+        c.Held = 1;
+        c.TileRow = tr;
+    }
+    const uint64_t skip = p.FirstRow + static_cast<uint64_t>(rows.First) - top;
+    for (uint32_t i = 0; i < rows.Count; i++) {
+        std::memcpy(p.Out + static_cast<intptr_t>(rows.First + i) * p.OutStep,
+                    c.Rows + (skip + i) * static_cast<uint64_t>(plan.RowStride), static_cast<size_t>(plan.RowStride));
+    }
+    return true;
+}
+
+// One tile row's bytes up to the last delivered column of the widest
+// tile: the scratch row of the tiles that cannot decode in place.
+uint64_t ScratchBytes(const TileLayout& t, const TilePick& p) {
+    const uint64_t lastColumn = p.FirstColumn + static_cast<uint64_t>(p.Columns - 1) * p.Step;
+    const uint64_t widest = lastColumn + 1 < t.Width ? lastColumn + 1 : t.Width;
+    return FileRowBytes(t.PixelBits, widest);
+}
+
+void DeliverPick(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint8_t* scratch) {
+    const uint32_t lastRow = p.FirstRow + (p.Rows - 1) * p.Step;
+    for (uint32_t tr = p.FirstRow / t.Length; tr <= lastRow / t.Length; tr++) {
+        const PickRange rows = RangeIn(static_cast<uint64_t>(tr) * t.Length, t.Length, p.FirstRow, p.Rows, p.Step);
+        if (rows.Count == 0) continue;
+        const bool ok = UsesCache(plan, t, p, tr) ? DeliverFromCache(plan, t, p, tr, rows, scratch)
+                                                  : DecodeTileRow(plan, t, p, tr, rows, scratch);
+        if (!ok) return;
+        for (uint32_t i = 0; i < rows.Count; i++) {
+            StepProgress(Reader.Progress, 1);
+            if (StatusCode != StatusOk) return;
+        }
+    }
+}
+
+}  // namespace
+
+void DeliverTileRows(RowPlan& plan) {
+    if (plan.OutRows <= 0) return;
+    const TileLayout t = CurrentTileLayout();
+    TilePick p{};
+    p.FirstRow = static_cast<uint32_t>(Reader.DecodeRow);
+    p.Rows = static_cast<uint32_t>(plan.OutRows);
+    p.FirstColumn = plan.SkipLeft;
+    p.Columns = plan.OutWidth;
+    p.Step = static_cast<uint32_t>(plan.Reduction);
+    p.Out = plan.Bits + (plan.RequiredSize - plan.RowStride);
+    p.OutStep = -static_cast<intptr_t>(plan.RowStride);
+    const uint64_t scratchBytes = ScratchBytes(t, p);
+    if (scratchBytes > LargestDelivery) return Fail(StatusUnsupported);
+    uint8_t* scratch = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(scratchBytes)));
+    if (scratch == nullptr) return Fail(StatusNoMemory);
+    ZeroTails(plan, p.Out, p.OutStep, p.Rows);
+    DeliverPick(plan, t, p, scratch);
+    MemFree(scratch);
+    Reader.DecodeRow += static_cast<int64_t>(p.Rows) * p.Step;
+}
