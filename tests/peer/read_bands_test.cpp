@@ -33,11 +33,12 @@ const BufferCase Buffers[] = {
     {"OneByteShort", [](int32_t, int32_t whole) { return whole - 1; }},
 };
 
+// Rows of a strip, or of a row of tiles.
 uint32_t StripRows(const std::string& path, uint32_t height) {
     uint32_t rows = 0;
     TIFF* t = TIFFOpen(path.c_str(), "r");
     if (t != nullptr) {
-        TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows);
+        TIFFGetFieldDefaulted(t, TIFFIsTiled(t) ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP, &rows);
         TIFFClose(t);
     }
     return std::min(rows, height);

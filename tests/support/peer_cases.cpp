@@ -31,6 +31,15 @@ std::vector<PeerRecipe> Twins() {
         LibtiffFile("LibtiffPalette4x3x64PackBits7Rows", K::Palette4, 3, 64, PackBits).Rows(7),
         LibtiffFile("LibtiffCmyk1001x6LzwOneStripBig", K::Cmyk, 1001, 6, Lzw).Rows(OneStrip).Big(),
         LibtiffFile("LibtiffBlackIsZero1x50PackBits7Rows", K::BlackIsZero, 1, 50, PackBits).Rows(7),
+        // Tiles: edge tiles at the right and the bottom, differencing that
+        // restarts at each tile's left edge.
+        TiledTiffcpFile("TiffcpRgb77x53Tiles16x16None", K::Rgb, 77, 53, None, 16, 16, ""),
+        TiledTiffcpFile("TiffcpRgb77x53Tiles32x48LzwPredictorBig", K::Rgb, 77, 53, Lzw, 32, 48, "-c lzw:2 -B")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpPalette8x77x53Tiles48x16PackBits", K::Palette8, 77, 53, PackBits, 48, 16,
+                        "-c packbits"),
+        TiledTiffcpFile("TiffcpWhiteIsZero77x53Tiles16x32Lzw", K::WhiteIsZero, 77, 53, Lzw, 16, 32, "-c lzw"),
+        TifffileTiles("TifffileCmyk77x53Tiles32x16Big", K::Cmyk, 77, 53, 32, 16).Big(),
     };
 }
 
@@ -87,6 +96,21 @@ std::vector<PeerRecipe> Others() {
         PillowFile("PillowCmyk3x20None", K::Cmyk, 3, 20, None),
         PillowFile("PillowCmyk3x20Lzw", K::Cmyk, 3, 20, Lzw),
         PillowFile("PillowCmyk3x20PackBits", K::Cmyk, 3, 20, PackBits).Rows(3),
+        // Tiles of every kind and compression, in both byte orders.
+        TiledTiffcpFile("TiffcpPalette4x77x53Tiles16x16Lzw", K::Palette4, 77, 53, Lzw, 16, 16, "-c lzw"),
+        TiledTiffcpFile("TiffcpPalette1x77x53Tiles32x16PackBitsBig", K::Palette1, 77, 53, PackBits, 32, 16,
+                        "-c packbits -B"),
+        TiledTiffcpFile("TiffcpBlackIsZero40x9Tiles16x16None", K::BlackIsZero, 40, 9, None, 16, 16, ""),
+        TiledTiffcpFile("TiffcpPalette8x33x37Tiles16x16LzwPredictor", K::Palette8, 33, 37, Lzw, 16, 16, "-c lzw:2")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpCmyk33x20Tiles16x16LzwPredictorBig", K::Cmyk, 33, 20, Lzw, 16, 16, "-c lzw:2 -B")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpRgb33x20Tiles80x48PackBits", K::Rgb, 33, 20, PackBits, 80, 48, "-c packbits"),
+        TiledTiffcpFile("TiffcpRgb17x12Tiles16x16LzwFillOrder2", K::Rgb, 17, 12, Lzw, 16, 16, "-c lzw -f lsb2msb"),
+        TiledTiffcpFile("TiffcpRgb1x99Tiles16x64None", K::Rgb, 1, 99, None, 16, 64, "-B"),
+        TifffileTiles("TifffileRgb77x53Tiles16x16", K::Rgb, 77, 53, 16, 16),
+        TifffileTiles("TifffilePalette8x77x53Tiles48x32Big", K::Palette8, 77, 53, 48, 32).Big(),
+        TifffileTiles("TifffileCmyk100x64Tiles64x64", K::Cmyk, 100, 64, 64, 64),
         // More strips than 16 bits' half: one row each.
         PillowFile("PillowRgb4x20000Lzw1Row", K::Rgb, 4, 20000, Lzw).Rows(1),
     };
@@ -97,6 +121,17 @@ std::vector<PeerRecipe> Others() {
 const std::vector<PeerRecipe>& TwinPeerFiles() {
     static const std::vector<PeerRecipe> twins = Twins();
     return twins;
+}
+
+const std::vector<PeerRecipe>& TiledPeerFiles() {
+    static const std::vector<PeerRecipe> tiled = [] {
+        std::vector<PeerRecipe> files;
+        for (const PeerRecipe& r : AcceptedPeerFiles()) {
+            if (r.Tiled()) files.push_back(r);
+        }
+        return files;
+    }();
+    return tiled;
 }
 
 const std::vector<PeerRecipe>& AcceptedPeerFiles() {

@@ -30,6 +30,11 @@ std::string PillowReadScript() {
     return std::string(source != nullptr ? source : ".") + "/tests/peer/read_with_pillow.py";
 }
 
+std::string TifffileScript() {
+    const char* source = std::getenv("VORTIFF_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/tests/peer/make_tifffile_tiles.py";
+}
+
 const char* const Python = "/usr/bin/python3";
 
 }  // namespace
@@ -55,6 +60,22 @@ std::string RunPillow(const PillowRequest& r) {
     if (!r.PalettePath.empty()) command << " --palette " << Quoted(r.PalettePath);
     if (r.Dpi != 0) command << " --dpi " << r.Dpi;
     if (r.StripSize != 0) command << " --strip-size " << r.StripSize;
+    command << " " << Quoted(r.Out);
+    return RunCommand(command.str(), r.Out + ".err");
+}
+
+bool TifffileAvailable() {
+    static const bool available =
+        std::system((std::string(Python) + " -c 'import tifffile' >/dev/null 2>&1").c_str()) == 0;
+    return available;
+}
+
+std::string RunTifffile(const TifffileRequest& r) {
+    std::ostringstream command;
+    command << Python << " " << Quoted(TifffileScript()) << " --kind " << r.Kind << " --size " << r.Width << " "
+            << r.Height << " --tile " << r.TileWidth << " " << r.TileLength << " --byteorder "
+            << (r.BigEndian ? "'>'" : "'<'") << " --raw " << Quoted(r.RawPath);
+    if (!r.ColorMapPath.empty()) command << " --colormap " << Quoted(r.ColorMapPath);
     command << " " << Quoted(r.Out);
     return RunCommand(command.str(), r.Out + ".err");
 }
