@@ -39,9 +39,12 @@ uint32_t BitCountOf(const Shape& s) {
 
 // Whether the first directory holds a tag twice (libtiff keeps the first,
 // this library the last ColorMap and Predictor, or refuses unequal values),
-// or TileOffsets or TileByteCounts (libtiff takes them for the strip tables
-// of a file without tiles; this library ignores them).
-bool HasTagsReadOtherwise(const std::vector<uint8_t>& file) {
+// or tables of both layouts: libtiff takes TileOffsets and TileByteCounts
+// for the strip tables of a file without tiles, and strip tables for the
+// tile tables of a tiled one, where this library reads a file with any tile
+// field as tiled and uses its tile tables alone. *differenced: whether the
+// directory asks for any Predictor but 1.
+bool HasTagsReadOtherwise(const std::vector<uint8_t>& file, bool tiled, bool* differenced) {
     if (file.size() < 8) return false;
     bool little = file[0] == 'I';
     auto word = [&](uint64_t at) -> uint32_t {
@@ -53,7 +56,10 @@ bool HasTagsReadOtherwise(const std::vector<uint8_t>& file) {
     std::vector<bool> seen(65536, false);
     for (uint32_t i = 0; i < count && ifd + 2 + 12ull * i + 2 <= file.size(); i++) {
         uint32_t tag = word(ifd + 2 + 12ull * i);
-        if (seen[tag] || tag == 324 || tag == 325) return true;
+        // libtiff hides the Predictor of a codec that does not carry it.
+        if (tag == 317 && ifd + 12ull * i + 12 <= file.size() && word(ifd + 2 + 12ull * i + 8) != 1) *differenced = true;
+        const bool otherLayout = tiled ? tag == 273 || tag == 279 : tag == 324 || tag == 325;
+        if (seen[tag] || otherLayout) return true;
         seen[tag] = true;
     }
     return false;
@@ -101,6 +107,64 @@ void StoreRow(const uint8_t* row, uint32_t y, const Shape& s, PeerBitmap* out, u
     if (bits % 8 != 0) dst[bits / 8] = static_cast<uint8_t>(dst[bits / 8] & (0xFF00u >> (bits % 8)));
 }
 
+// Whether the shape is one this library delivers, in a codec both read.
+bool Comparable(const Shape& s) {
+    return s.Planar == 1 && BitCountOf(s) != 0 && (s.Compression == 1 || s.Compression == 5 || s.Compression == 32773) &&
+           s.Width > 0 && s.Height > 0;
+}
+
+// A tiled file tile by tile (TIFFReadEncodedTile, differencing undone, as
+// this library undoes it for tiles). When a tile is refused, the rows of
+// tiles above it stay in out (RowsRead).
+PeerVerdict ReadTiles(TIFF* t, const Shape& s, const std::vector<uint8_t>& file, uint64_t maxBytes, PeerBitmap* out) {
+    uint32_t tw = 0, tl = 0;
+    if (TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw) != 1 || TIFFGetField(t, TIFFTAG_TILELENGTH, &tl) != 1 || tw == 0 ||
+        tl == 0) {
+        return PeerVerdict::Refused;
+    }
+    out->Width = s.Width;
+    out->Height = s.Height;
+    out->BitCount = BitCountOf(s);
+    const uint64_t stride = (static_cast<uint64_t>(out->BitCount) * s.Width + 31) / 32 * 4;
+    const uint64_t tileRow = static_cast<uint64_t>(TIFFTileRowSize64(t));
+    // libtiff undoes differencing only in the codecs that carry it (LZW of
+    // those here); this library undoes it in tiles of any compression.
+    bool differenced = false;
+    const bool otherTags = HasTagsReadOtherwise(file, true, &differenced);
+    const bool peerUndoes = !differenced || (s.Predictor == 2 && s.Bits == 8 && s.Compression == 5);
+    if (!peerUndoes || otherTags || (s.Compression == 5 && OldStyleLzw(t, file)) ||
+        stride * s.Height > maxBytes || tileRow * tl > maxBytes) {
+        return PeerVerdict::Skipped;
+    }
+    out->Bits.assign(static_cast<size_t>(stride * s.Height), 0);
+    ColorTable(t, s, out);
+    std::vector<uint8_t> tile(static_cast<size_t>(tileRow * tl));
+    std::vector<uint8_t> row(static_cast<size_t>((static_cast<uint64_t>(out->BitCount) * s.Width + 7) / 8 + 8));
+    const uint32_t bits = out->BitCount;
+    for (uint32_t y0 = 0; y0 < s.Height; y0 += tl) {
+        const uint32_t rows = s.Height - y0 < tl ? s.Height - y0 : tl;
+        std::vector<std::vector<uint8_t>> band(rows, std::vector<uint8_t>(row.size(), 0));
+        for (uint32_t x0 = 0; x0 < s.Width; x0 += tw) {
+            const uint32_t k = TIFFComputeTile(t, x0, y0, 0, 0);
+            if (k >= TIFFNumberOfTiles(t) || TIFFReadEncodedTile(t, k, tile.data(), static_cast<tmsize_t>(tile.size())) < 0) {
+                return PeerVerdict::Refused;
+            }
+            const uint32_t columns = s.Width - x0 < tw ? s.Width - x0 : tw;
+            for (uint32_t j = 0; j < rows; j++) {
+                for (uint64_t b = 0; b < static_cast<uint64_t>(columns) * bits; b++) {
+                    const uint64_t from = j * tileRow * 8 + b, at = static_cast<uint64_t>(x0) * bits + b;
+                    const uint8_t bit = (tile[from / 8] >> (7 - from % 8)) & 1;
+                    band[j][at / 8] = static_cast<uint8_t>(band[j][at / 8] | (bit << (7 - at % 8)));
+                }
+            }
+        }
+        for (uint32_t j = 0; j < rows; j++) StoreRow(band[j].data(), y0 + j, s, out, stride);
+        out->RowsRead = y0 + rows;
+        if (y0 + rows >= s.Height) break;
+    }
+    return PeerVerdict::Read;
+}
+
 }  // namespace
 
 PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>& file, uint64_t maxBytes,
@@ -112,8 +176,10 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
     PeerVerdict verdict = PeerVerdict::Refused;
     Shape s;
     uint32_t rowsPerStrip = 0;
-    if (ReadShape(t, &s) && !TIFFIsTiled(t) && s.Planar == 1 && BitCountOf(s) != 0 &&
-        (s.Compression == 1 || s.Compression == 5 || s.Compression == 32773) && s.Width > 0 && s.Height > 0) {
+    bool differenced = false;
+    if (ReadShape(t, &s) && TIFFIsTiled(t) && Comparable(s)) {
+        verdict = ReadTiles(t, s, file, maxBytes, out);
+    } else if (ReadShape(t, &s) && !TIFFIsTiled(t) && Comparable(s)) {
         out->Width = s.Width;
         out->Height = s.Height;
         out->BitCount = BitCountOf(s);
@@ -121,7 +187,7 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         uint64_t scanline = static_cast<uint64_t>(TIFFScanlineSize64(t));
         if (rowsPerStrip == 0 || rowsPerStrip > s.Height) rowsPerStrip = s.Height;
-        if (s.Predictor != 1 || (s.Compression == 5 && OldStyleLzw(t, file)) || HasTagsReadOtherwise(file) ||
+        if (s.Predictor != 1 || (s.Compression == 5 && OldStyleLzw(t, file)) || HasTagsReadOtherwise(file, false, &differenced) ||
             stride * s.Height > maxBytes ||
             scanline * rowsPerStrip > maxBytes) {
             verdict = PeerVerdict::Skipped;

@@ -6,7 +6,14 @@
 #pragma once
 #include <cstdint>
 
+// Test seam: test builds (VORTIFF_TEST_HOOKS) can lower the budget, so that
+// tests can hold the decoding again against the cache on small files;
+// elsewhere it is a constant that folds away.
+#ifdef VORTIFF_TEST_HOOKS
+extern uint64_t TileRowCacheBudget;
+#else
 constexpr uint64_t TileRowCacheBudget = 64ull << 20;  // 64 MiB
+#endif
 
 struct TileRowCache {
     uint8_t* Rows;     // bitmap rows of the row of tiles, top down; null while none is held

@@ -3,7 +3,9 @@
 // builds only.
 #include "pixels/red_blue_swap.h"
 #include "read/row_fast_paths.h"
+#include "read/tile_row_cache.h"
 
 bool WholeByteRowsDisabled;
 bool RowRunsDisabled;
 bool ShuffleSwapDisabled;
+uint64_t TileRowCacheBudget = 64ull << 20;
