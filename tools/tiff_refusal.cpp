@@ -108,7 +108,10 @@ bool KindIsRead(const TiffTags& tags) {
 }
 
 void ExplainLayout(const TiffTags& tags, std::vector<std::string>* out) {
-    if (tags.Tiled) out->push_back("the image is stored in tiles; only images in strips are read");
+    if (tags.Tiled && (tags.TileWidth == kTagNotGiven || tags.TileLength == kTagNotGiven)) {
+        out->push_back("the image is stored in tiles but the file does not give their size (TileWidth, TileLength)");
+    }
+    if (tags.Tiled && tags.TileCount == 0) out->push_back("the file gives no tiles (TileOffsets)");
     if (tags.Planar != 1) {
         out->push_back("its samples are stored in separate planes (PlanarConfiguration " + std::to_string(tags.Planar) +
                        "); only interleaved samples are read");

@@ -663,6 +663,24 @@ class LargeImages(ToolCase):
         self.assertEqual((found["width"], found["height"], found["buffer_size"]), (40000, 30000, 3600000000))
         self.assertEqual((found["status_name"], found["fits_one_buffer"]), ("StatusImageTooLarge", False))
 
+    def test_info_names_tiles_and_bigtiff_and_a_tiled_file_reads(self):
+        rgb = files.save_pillow_tiff(self.path("rgb.tif"), "RGB")
+        files.tiffcp(rgb, self.path("tiled.tif"), "-c", "lzw:2", "-t", "-w", "32", "-l", "16")
+        out = self.assertSucceeds("info", "tiled.tif").stdout
+        self.assertIn("tiles of 32 x 16: 6", out)
+        self.assertIn("predictor: 1 (none)", out)
+        self.assertNotIn("strips", out)
+        found = json.loads(self.assertSucceeds("info", "--json", "tiled.tif").stdout)
+        self.assertEqual((found["tiles"], found["tile_width"], found["tile_length"]), (6, 32, 16))
+        self.assertEqual((found["big_tiff"], found["predictor"]), (False, 1))
+        self.assertSucceeds("read", "tiled.tif", "tiled.bmp")
+        self.assertSucceeds("read", "rgb.tif", "strips.bmp")
+        self.assertEqual(files.read_bmp(self.path("tiled.bmp")), files.read_bmp(self.path("strips.bmp")))
+        files.tiffcp(rgb, self.path("big.tif"), "-8")
+        done = self.tool("info", "big.tif")
+        self.assertIn("BigTIFF (64-bit offsets)", done.stdout)
+        self.assertIn("strips: ", done.stdout)
+
     def test_read_past_the_bmp_limit_names_window_and_reduce(self):
         files.shared_strip_tiff(self.path("huge.tif"), 40000, 40000)  # a 4.8 GB BMP
         done = self.assertFailsClearly("huge.tif", "read", "huge.tif", "huge.bmp")
