@@ -70,6 +70,11 @@ void PlanFull(Planner& p, int scale) {
     for (Depth d : AllDepths)
         for (uint16_t c : AllCompressions) p.Read(Sized(d, Content::Natural, 16384, 2048, scale), c, StripLayout::About8K, ReadKind::Whole);
     for (uint16_t c : AllCompressions) p.Read(Sized(Depth::Palette8, Content::Random, 4096, 4096, scale), c, StripLayout::About8K, ReadKind::Whole);
+    for (Depth d : AllDepths)
+        for (uint16_t c : AllCompressions) p.Read(Sized(d, Content::Natural, 4096, 4096, scale), c, StripLayout::Tiles256, ReadKind::Whole);
+    for (ReadKind k : {ReadKind::Reduced, ReadKind::Window, ReadKind::Bands})
+        for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW})
+            p.Read(Sized(Depth::Rgb24, Content::Natural, 4096, 4096, scale), c, StripLayout::Tiles256, k);
     for (ReadKind k : {ReadKind::Reduced, ReadKind::Window, ReadKind::Bands})
         for (Depth d : {Depth::Palette8, Depth::Rgb24})
             for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW})
@@ -84,6 +89,8 @@ void PlanQuick(Planner& p, int scale) {
         for (uint16_t c : AllCompressions) p.Read(Sized(d, Content::Natural, 4096, 4096, scale), c, StripLayout::About8K, ReadKind::Whole);
     for (ReadKind k : {ReadKind::Reduced, ReadKind::Window, ReadKind::Bands})
         p.Read(Sized(Depth::Palette8, Content::Natural, 4096, 4096, scale), COMPRESSION_LZW, StripLayout::About8K, k);
+    for (uint16_t c : AllCompressions) p.Read(Sized(Depth::Rgb24, Content::Natural, 4096, 4096, scale), c, StripLayout::Tiles256, ReadKind::Whole);
+    p.Read(Sized(Depth::Rgb24, Content::Natural, 4096, 4096, scale), COMPRESSION_LZW, StripLayout::Tiles256, ReadKind::Bands);
     for (Depth d : {Depth::Palette8, Depth::Rgb24})
         for (uint32_t mode : {0u, 1u}) p.Store(Sized(d, Content::Natural, 4096, 4096, scale), mode);
 }

@@ -17,7 +17,13 @@ const char* CompressionName(uint16_t compression) {
     }
 }
 
-const char* LayoutName(StripLayout layout) { return layout == StripLayout::About8K ? "8K strips" : "one strip"; }
+const char* LayoutName(StripLayout layout) {
+    switch (layout) {
+        case StripLayout::About8K: return "8K strips";
+        case StripLayout::OneStrip: return "one strip";
+        default: return "256x256 tiles";
+    }
+}
 
 namespace {
 
@@ -71,6 +77,29 @@ bool WriteStrips(TIFF* tif, const TestImage& s, uint32_t rowsPerStrip, const std
     return true;
 }
 
+constexpr uint32_t BenchTileSize = 256;
+
+// Each tile from the rows it covers, edge tiles padded with zeros.
+bool WriteTiles(TIFF* tif, const TestImage& s, const std::vector<uint8_t>& pixels) {
+    const size_t rowBytes = static_cast<size_t>(TIFFScanlineSize(tif));
+    const size_t tileRow = static_cast<size_t>(TIFFTileRowSize(tif));
+    const uint32_t bits = static_cast<uint32_t>(PixelBitsOf(s.PixelDepth));
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)));
+    for (uint32_t y0 = 0; y0 < static_cast<uint32_t>(s.Height); y0 += BenchTileSize) {
+        for (uint32_t x0 = 0; x0 < static_cast<uint32_t>(s.Width); x0 += BenchTileSize) {
+            std::fill(tile.begin(), tile.end(), 0);
+            const size_t from = static_cast<size_t>(x0) * bits / 8;
+            const size_t bytes = std::min(tileRow, rowBytes - from);
+            for (uint32_t y = y0; y < y0 + BenchTileSize && y < static_cast<uint32_t>(s.Height); y++) {
+                std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes + from), bytes,
+                            tile.begin() + static_cast<std::ptrdiff_t>((y - y0) * tileRow));
+            }
+            if (TIFFWriteTile(tif, tile.data(), x0, y0, 0, 0) < 0) return false;
+        }
+    }
+    return true;
+}
+
 std::vector<uint8_t> RenderImage(const TestImage& s) {
     size_t rowBytes = static_cast<size_t>((static_cast<int64_t>(s.Width) * PixelBitsOf(s.PixelDepth) + 7) / 8);
     std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(s.Height));
@@ -91,11 +120,18 @@ bool WriteFromPixels(const InputFile& file, const std::vector<uint8_t>& pixels) 
     SetPixelFields(tif, file.Image);
     if (file.Image.PixelDepth == Depth::Palette8) SetGrayRampColorMap(tif);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, file.Compression);
-    // The strip size libtiff's own tools pick (about 8 KiB), or every row in one.
-    uint32_t rowsPerStrip = file.Layout == StripLayout::About8K ? TIFFDefaultStripSize(tif, 0)
-                                                                 : static_cast<uint32_t>(file.Image.Height);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    bool ok = WriteStrips(tif, file.Image, rowsPerStrip, pixels);
+    bool ok = false;
+    if (file.Layout == StripLayout::Tiles256) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, BenchTileSize);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, BenchTileSize);
+        ok = WriteTiles(tif, file.Image, pixels);
+    } else {
+        // The strip size libtiff's own tools pick (about 8 KiB), or every row in one.
+        uint32_t rowsPerStrip = file.Layout == StripLayout::About8K ? TIFFDefaultStripSize(tif, 0)
+                                                                     : static_cast<uint32_t>(file.Image.Height);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        ok = WriteStrips(tif, file.Image, rowsPerStrip, pixels);
+    }
     TIFFClose(tif);
     if (!ok) std::fprintf(stderr, "libtiff failed writing %s\n", file.Path.c_str());
     return ok;

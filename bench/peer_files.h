@@ -6,7 +6,8 @@
 
 #include "synthetic_image.h"
 
-enum class StripLayout { About8K, OneStrip };
+// Strips of about 8 KiB or one strip for the whole image, or tiles of 256 x 256.
+enum class StripLayout { About8K, OneStrip, Tiles256 };
 
 struct InputFile {
     TestImage Image;

@@ -15,9 +15,52 @@ struct OpenImage {
     int32_t PixelBits;
     int32_t RowsPerStrip;
     tmsize_t RowBytes;
-    uint8_t* Strip;  // one decoded strip
+    uint8_t* Strip;  // one decoded strip, or one row of tiles as its rows
     int32_t StripInBuffer;
+    // Tiled files: the tile size, one decoded tile, and the columns the
+    // read needs, whose tiles alone are decoded.
+    int32_t TileWidth;
+    uint8_t* Tile;
+    int32_t FirstColumn, LastColumn;
 };
+
+// A row of tiles takes the place of a strip: TileLength rows of the image's
+// row size.
+bool OpenTiles(OpenImage* im, uint32_t w, uint32_t h, int32_t pixelBits) {
+    uint32_t tw = 0, tl = 0;
+    TIFFGetField(im->Tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(im->Tif, TIFFTAG_TILELENGTH, &tl);
+    im->Width = static_cast<int32_t>(w);
+    im->Height = static_cast<int32_t>(h);
+    im->PixelBits = pixelBits;
+    im->RowsPerStrip = static_cast<int32_t>(tl);
+    im->TileWidth = static_cast<int32_t>(tw);
+    im->RowBytes = TIFFScanlineSize(im->Tif);
+    im->Strip = static_cast<uint8_t*>(_TIFFmalloc(im->RowBytes * static_cast<tmsize_t>(tl)));
+    im->Tile = static_cast<uint8_t*>(_TIFFmalloc(TIFFTileSize(im->Tif)));
+    im->StripInBuffer = -1;
+    im->FirstColumn = 0;
+    im->LastColumn = im->Width - 1;
+    return im->Strip != nullptr && im->Tile != nullptr && tw % 8 == 0;
+}
+
+// The row of tiles that holds row y: each tile the read's columns need,
+// decoded and its rows copied into place.
+bool ReadTileRow(OpenImage* im, int32_t strip) {
+    const uint32_t y0 = static_cast<uint32_t>(strip * im->RowsPerStrip);
+    const tmsize_t tileRow = TIFFTileRowSize(im->Tif);
+    for (int32_t x0 = im->FirstColumn - im->FirstColumn % im->TileWidth; x0 <= im->LastColumn; x0 += im->TileWidth) {
+        if (TIFFReadEncodedTile(im->Tif, TIFFComputeTile(im->Tif, static_cast<uint32_t>(x0), y0, 0, 0), im->Tile, -1) < 0) {
+            return false;
+        }
+        const tmsize_t from = static_cast<tmsize_t>(x0) * im->PixelBits / 8;
+        const tmsize_t bytes = std::min(tileRow, im->RowBytes - from);
+        for (int32_t j = 0; j < im->RowsPerStrip && static_cast<int32_t>(y0) + j < im->Height; j++) {
+            std::copy_n(im->Tile + j * tileRow, bytes, im->Strip + j * im->RowBytes + from);
+        }
+    }
+    return true;
+}
 
 bool Open(const std::string& path, OpenImage* im) {
     im->Tif = TIFFOpen(path.c_str(), "r");
@@ -29,6 +72,7 @@ bool Open(const std::string& path, OpenImage* im) {
     TIFFGetFieldDefaulted(im->Tif, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(im->Tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(im->Tif, TIFFTAG_ROWSPERSTRIP, &rps);
+    if (TIFFIsTiled(im->Tif)) return OpenTiles(im, w, h, static_cast<int32_t>(bps * spp));
     im->Width = static_cast<int32_t>(w);
     im->Height = static_cast<int32_t>(h);
     im->PixelBits = bps * spp;
@@ -41,6 +85,7 @@ bool Open(const std::string& path, OpenImage* im) {
 
 void Close(OpenImage* im) {
     if (im->Strip) _TIFFfree(im->Strip);
+    if (im->Tile) _TIFFfree(im->Tile);
     if (im->Tif) TIFFClose(im->Tif);
 }
 
@@ -48,7 +93,11 @@ void Close(OpenImage* im) {
 const uint8_t* FileRow(OpenImage* im, int32_t y) {
     int32_t strip = y / im->RowsPerStrip;
     if (strip != im->StripInBuffer) {
-        if (TIFFReadEncodedStrip(im->Tif, static_cast<uint32_t>(strip), im->Strip, -1) < 0) return nullptr;
+        if (im->Tile != nullptr) {
+            if (!ReadTileRow(im, strip)) return nullptr;
+        } else if (TIFFReadEncodedStrip(im->Tif, static_cast<uint32_t>(strip), im->Strip, -1) < 0) {
+            return nullptr;
+        }
         im->StripInBuffer = strip;
     }
     return im->Strip + static_cast<size_t>(y % im->RowsPerStrip) * static_cast<size_t>(im->RowBytes);
@@ -61,6 +110,8 @@ bool DeliverArea(OpenImage* im, const ReadArea& a, uint8_t* bits, size_t capacit
     int32_t outRows = (lastRow - a.FirstRow) / a.Reduction + 1;
     *shape = MakeShape(outWidth, outRows, im->PixelBits);
     if (shape->Bytes > capacity) return false;
+    im->FirstColumn = a.FirstColumn;
+    im->LastColumn = lastColumn;
     for (int32_t i = 0; i < outRows; i++) {
         const uint8_t* row = FileRow(im, a.FirstRow + i * a.Reduction);
         if (row == nullptr) return false;

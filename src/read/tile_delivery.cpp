@@ -9,6 +9,7 @@
 #include "read/tile_row_cache.h"
 #include "read/tile_source.h"
 #include "tiff/file_row.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ PickRange RangeIn(uint64_t start, uint64_t size, uint32_t first, uint32_t count,
 // The delivered rows of row of tiles tr into their bitmap rows: each tile
 // that holds delivered columns, as far as its last delivered row.
 bool DecodeTileRow(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint32_t tr, PickRange rows,
-                   uint8_t* scratch) {
+                   const TileScratch& scratch) {
     const uint64_t top = static_cast<uint64_t>(tr) * t.Length;
     const uint32_t firstRow = static_cast<uint32_t>(p.FirstRow + static_cast<uint64_t>(rows.First) * p.Step - top);
     const uint32_t lastColumn = p.FirstColumn + (p.Columns - 1) * p.Step;
@@ -79,8 +80,9 @@ void ZeroTails(const RowPlan& plan, uint8_t* first, intptr_t step, uint32_t rows
 // A band that ends inside row of tiles tr while the row fits the budget:
 // the row is decoded whole into the cache once, and each band copies its
 // rows from there.
+// Uncompressed tiles need no cache: a band reads only its own rows of them.
 bool UsesCache(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint32_t tr) {
-    if (!Reader.ReadInProgress || p.Step != 1) return false;
+    if (!Reader.ReadInProgress || p.Step != 1 || Reader.Description.Compression == CompressionNone) return false;
     const uint64_t top = static_cast<uint64_t>(tr) * t.Length;
     const uint64_t end = top + t.Length < Reader.Description.ImageLength ? top + t.Length : Reader.Description.ImageLength;
     const bool whole = p.FirstRow <= top && p.FirstRow + static_cast<uint64_t>(p.Rows) >= end;
@@ -88,7 +90,7 @@ bool UsesCache(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint
 }
 
 bool DeliverFromCache(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint32_t tr, PickRange rows,
-                      uint8_t* scratch) {
+                      const TileScratch& scratch) {
     const uint32_t length = Reader.Description.ImageLength;
     const uint64_t top = static_cast<uint64_t>(tr) * t.Length;
     const uint32_t held = static_cast<uint32_t>(top + t.Length < length ? t.Length : length - top);
@@ -122,7 +124,7 @@ uint64_t ScratchBytes(const TileLayout& t, const TilePick& p) {
     return FileRowBytes(t.PixelBits, widest);
 }
 
-void DeliverPick(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint8_t* scratch) {
+void DeliverPick(const RowPlan& plan, const TileLayout& t, const TilePick& p, const TileScratch& scratch) {
     const uint32_t lastRow = p.FirstRow + (p.Rows - 1) * p.Step;
     for (uint32_t tr = p.FirstRow / t.Length; tr <= lastRow / t.Length; tr++) {
         const PickRange rows = RangeIn(static_cast<uint64_t>(tr) * t.Length, t.Length, p.FirstRow, p.Rows, p.Step);
@@ -152,10 +154,22 @@ void DeliverTileRows(RowPlan& plan) {
     p.OutStep = -static_cast<intptr_t>(plan.RowStride);
     const uint64_t scratchBytes = ScratchBytes(t, p);
     if (scratchBytes > LargestDelivery) return Fail(StatusUnsupported);
-    uint8_t* scratch = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(scratchBytes)));
-    if (scratch == nullptr) return Fail(StatusNoMemory);
+    // A block for tiles of short rows, no larger than one such tile.
+    const uint64_t tileBytes = t.RowBytes * t.Length;
+    const uint32_t blockBytes = static_cast<uint32_t>(tileBytes < TileBlockBytes ? tileBytes : TileBlockBytes);
+    const bool block = scratchBytes < ShortTileRowBytes;
+    TileScratch scratch{static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(scratchBytes))), nullptr, 0};
+    if (block && scratch.Row != nullptr) {
+        scratch.Block = static_cast<uint8_t*>(MemAlloc(blockBytes));
+        scratch.BlockBytes = scratch.Block != nullptr ? blockBytes : 0;
+    }
+    if (scratch.Row == nullptr || (block && scratch.Block == nullptr)) {
+        MemFree(scratch.Row);
+        return Fail(StatusNoMemory);
+    }
     ZeroTails(plan, p.Out, p.OutStep, p.Rows);
     DeliverPick(plan, t, p, scratch);
-    MemFree(scratch);
+    MemFree(scratch.Block);
+    MemFree(scratch.Row);
     Reader.DecodeRow += static_cast<int64_t>(p.Rows) * p.Step;
 }

@@ -84,12 +84,44 @@ bool DecodesInPlace(const TileLayout& t, const TileRequest& q) {
     return !Reader.UndoDifferencing && q.ColumnStep == 1 && t.PixelBits % 8 == 0 && t.PixelBits <= 32;
 }
 
+// One decoded row's delivered pixels into their bitmap row, differencing
+// undone first.
+void DeliverTileRow(const RowPlan& plan, const TileLayout& t, const TileRequest& q, const RowBytesNeeded& need,
+                    uint8_t* bytes, uint8_t* out) {
+    if (Reader.UndoDifferencing) {
+        UndoDifferencing(DifferencedRow{bytes, need.FirstPixel + (q.Columns - 1) * q.ColumnStep + 1, t.Samples,
+                                        t.SampleBits, Reader.LittleEndian != 0});
+    }
+    PutPixelRun(PixelRun{bytes, need.FirstPixel, q.ColumnStep, q.Columns, out, q.OutAt, plan.PixelBits});
+}
+
+// The bytes from the first delivered row's first needed byte to the last
+// one's last, when they are few and every row between is decoded anyway
+// (compressed, or no row dropped); 0: row by row.
+uint64_t BlockSpan(const TileLayout& t, const TileRequest& q, const RowBytesNeeded& need, const TileScratch& s) {
+    if (s.Block == nullptr || need.Length >= ShortTileRowBytes) return 0;
+    if (Reader.Description.Compression == CompressionNone && q.RowStep != 1) return 0;
+    const uint64_t span = static_cast<uint64_t>(q.Rows - 1) * q.RowStep * t.RowBytes + need.Length;
+    return span <= s.BlockBytes ? span : 0;
+}
+
+bool DecodeTileBlock(const RowPlan& plan, const TileLayout& t, const TileRequest& q, const RowBytesNeeded& need,
+                     TileCursor& c, const TileScratch& s, uint64_t span) {
+    if (!PassTo(plan, c, q.FirstRow * t.RowBytes + need.Start)) return false;
+    if (!Take(plan, c, s.Block, static_cast<uint32_t>(span))) return false;
+    uint8_t* out = q.Out;
+    const uint64_t step = static_cast<uint64_t>(q.RowStep) * t.RowBytes;
+    for (uint32_t i = 0; i < q.Rows; i++, out += q.OutStep) DeliverTileRow(plan, t, q, need, s.Block + i * step, out);
+    return true;
+}
+
 }  // namespace
 
-bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, uint8_t* scratch) {
+bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, const TileScratch& scratch) {
     TileCursor c{q.Chunk, 0};
     if (!OpenTile(c)) return false;
     const RowBytesNeeded need = BytesNeeded(t, q);
+    if (const uint64_t span = BlockSpan(t, q, need, scratch)) return DecodeTileBlock(plan, t, q, need, c, scratch, span);
     const bool inPlace = DecodesInPlace(t, q);
     const uint32_t pixelBytes = t.PixelBits / 8;
     uint8_t* out = q.Out;
@@ -102,12 +134,8 @@ bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, 
             if (t.PixelBits == 24) SwapRedBlueRow(dst, dst, q.Columns);
             continue;
         }
-        if (!Take(plan, c, scratch, need.Length)) return false;
-        if (Reader.UndoDifferencing) {
-            UndoDifferencing(DifferencedRow{scratch, need.FirstPixel + (q.Columns - 1) * q.ColumnStep + 1, t.Samples,
-                                            t.SampleBits, Reader.LittleEndian != 0});
-        }
-        PutPixelRun(PixelRun{scratch, need.FirstPixel, q.ColumnStep, q.Columns, out, q.OutAt, plan.PixelBits});
+        if (!Take(plan, c, scratch.Row, need.Length)) return false;
+        DeliverTileRow(plan, t, q, need, scratch.Row, out);
     }
     return true;
 }

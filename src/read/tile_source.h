@@ -25,6 +25,22 @@ struct TileRequest {
     uint32_t OutAt;        // bitmap pixel of the first delivered pixel
 };
 
-// False on failure (the status says why). scratch holds one tile row up to
-// the last delivered column.
-bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, uint8_t* scratch);
+// Where decoded rows go before they are delivered: Row holds one tile row up
+// to the last delivered column; Block, when not null, BlockBytes of a tile's
+// rows, so that a tile of short rows is taken in one request.
+struct TileScratch {
+    uint8_t* Row;
+    uint8_t* Block;
+    uint32_t BlockBytes;
+};
+
+// Tiles whose rows are shorter than this take their rows in one request of
+// the decoder (one copy more, many calls fewer); longer rows go one by one,
+// straight into the bitmap where their pixels allow.
+constexpr uint32_t ShortTileRowBytes = 1024;
+// The most bytes of one tile taken in one request: a 256 x 256 tile of four
+// samples.
+constexpr uint32_t TileBlockBytes = 256 * 1024;
+
+// False on failure (the status says why).
+bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, const TileScratch& scratch);

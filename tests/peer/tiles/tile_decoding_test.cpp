@@ -40,6 +40,12 @@ const TileCase kCases[] = {
     {"Palette4x16x16PackBits", 4, 37, 20, {16, 16, 32773, 1}, ByteOrder::Little},
     {"Palette1x9x4Lzw", 1, 45, 13, {9, 4, 5, 1}, ByteOrder::Little},
     {"Palette1x32x16None", 1, 70, 33, {32, 16, 1, 1}, ByteOrder::Big},
+    // Rows of a kilobyte and more: taken one by one, straight into the
+    // bitmap where the pixels allow.
+    {"Rgb352x8LzwPredictorLongRows", 24, 700, 20, {352, 8, 5, 2}, ByteOrder::Little},
+    {"Cmyk256x16NoneLongRows", 32, 300, 40, {256, 16, 1, 1}, ByteOrder::Big},
+    {"Rgb400x6PackBitsLongRows", 24, 410, 13, {400, 6, 32773, 1}, ByteOrder::Little},
+    {"Palette1x8192x4LzwLongRows", 1, 9000, 9, {8192, 4, 5, 1}, ByteOrder::Little},
 };
 
 struct Made {
@@ -131,7 +137,7 @@ TEST_P(TileDecoding, ReductionsGiveEveryRthRowAndColumn) {
     const TileCase& c = GetParam();
     const Made m = MakeTiled(c);
     for (uint32_t r : {2u, 3u, c.Shape.Width, c.Shape.Length + 1, 1000u}) {
-        if (r < 2) continue;
+        if (r < 2 || r > 1000) continue;  // the reductions a read takes
         SCOPED_TRACE("reduction " + std::to_string(r));
         const uint32_t w = (c.Width - 1) / r + 1, h = (c.Length - 1) / r + 1;
         const Call own = ReadMode(m.Path, ModeTopDown, static_cast<int32_t>(r), StrideOf(m.Image, w) * static_cast<int32_t>(h));
