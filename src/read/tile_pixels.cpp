@@ -46,17 +46,14 @@ void PutPackedPixels(const PixelRun& r) {
 void PutPixelRun(const PixelRun& r) {
     if (r.Count == 0) return;
     if (r.Bits % 8 == 0) return PutWholeBytes(r);
-    // Whole bytes where both runs start on one and no pixel is dropped.
-    uint32_t perByte = 8 / r.Bits;
-    if (r.Step == 1 && r.From % perByte == 0 && r.At % perByte == 0 && r.Count >= perByte) {
-        const uint32_t whole = r.Count / perByte;
-        std::memcpy(r.Out + r.At / perByte, r.Src + r.From / perByte, whole);
-        PixelRun rest = r;
-        rest.From += whole * perByte;
-        rest.At += whole * perByte;
-        rest.Count -= whole * perByte;
-        if (rest.Count != 0) PutPackedPixels(rest);
-        return;
-    }
-    PutPackedPixels(r);
+    // Whole bytes where both runs start on one and no pixel is dropped (in
+    // bit positions, so that no division is made per run).
+    const uint64_t fromBit = static_cast<uint64_t>(r.From) * r.Bits;
+    const uint64_t atBit = static_cast<uint64_t>(r.At) * r.Bits;
+    const uint64_t bits = static_cast<uint64_t>(r.Count) * r.Bits;
+    if (r.Step != 1 || (fromBit & 7) != 0 || (atBit & 7) != 0 || bits < 8) return PutPackedPixels(r);
+    std::memcpy(r.Out + atBit / 8, r.Src + fromBit / 8, static_cast<size_t>(bits / 8));
+    if ((bits & 7) == 0) return;
+    const uint32_t done = static_cast<uint32_t>((bits & ~uint64_t{7}) / r.Bits);
+    PutPackedPixels(PixelRun{r.Src, r.From + done, 1, r.Count - done, r.Out, r.At + done, r.Bits});
 }
