@@ -7,6 +7,7 @@
 #include "store_bitmap.h"
 #include "temp_dir.h"
 #include "tiff_builder.h"
+#include "tiled_tiff.h"
 #include "vortiff.h"
 
 namespace {
@@ -145,6 +146,30 @@ std::vector<NamedBytes> SeedTiffFiles() {
     extras.Tag(282, TypeRational, {72, 1}).Tag(283, TypeRational, {300, 1}).Tag(296, TypeShort, {2});
     extras.Tag(336, TypeShort, {0, 255}).Tag(317, TypeShort, {2}).Tag(270, TypeAscii, {'h', 'i', 0});
     Add(files, "resolution-dotrange-predictor", extras.Build());
+    // Tiles: edge tiles on both sides, sizes of TIFF 6.0 and others,
+    // differencing, every compression.
+    struct TiledSeed {
+        const char* Name;
+        uint32_t Bits;
+        TileShape Shape;
+        ByteOrder Order;
+    };
+    const TiledSeed tiled[] = {
+        {"tiles24-16x16", 24, {16, 16, 1, 1}, ByteOrder::Little},
+        {"tiles24-lzw-predictor-mm", 24, {16, 16, 5, 2}, ByteOrder::Big},
+        {"tiles8-packbits-5x3", 8, {5, 3, 32773, 1}, ByteOrder::Little},
+        {"tiles1-lzw-16x32", 1, {16, 32, 5, 1}, ByteOrder::Little},
+        {"tiles4-7x7-mm", 4, {7, 7, 1, 1}, ByteOrder::Big},
+        {"tiles32-packbits-predictor", 32, {16, 8, 32773, 2}, ByteOrder::Little},
+    };
+    for (const TiledSeed& s : tiled) {
+        TestImage image;
+        image.Width = 21;
+        image.Length = 18;
+        image.PixelBits = s.Bits;
+        image.Order = s.Order;
+        Add(files, s.Name, TiledTiff(image, RandomRows(image), s.Shape).Build());
+    }
     return files;
 }
 
