@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     if (options.LargeOnly) {
         ReportLargeBandRead(folder);
         ReportBandCosts(folder);
+        ReportTileBandCosts(folder);
         RemoveScratchFolder(folder);
         return 0;
     }
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     if (fullRun && !options.MemoryOnly) {
         ReportLargeBandRead(folder);
         ReportBandCosts(folder);
+        ReportTileBandCosts(folder);
     }
     if (fullRun) ReportCallOverhead(folder);
     RemoveScratchFolder(folder);

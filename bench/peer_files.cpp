@@ -21,7 +21,8 @@ const char* LayoutName(StripLayout layout) {
     switch (layout) {
         case StripLayout::About8K: return "8K strips";
         case StripLayout::OneStrip: return "one strip";
-        default: return "256x256 tiles";
+        case StripLayout::Tiles256: return "256x256 tiles";
+        default: return "1024x1024 tiles";
     }
 }
 
@@ -77,20 +78,18 @@ bool WriteStrips(TIFF* tif, const TestImage& s, uint32_t rowsPerStrip, const std
     return true;
 }
 
-constexpr uint32_t BenchTileSize = 256;
-
 // Each tile from the rows it covers, edge tiles padded with zeros.
-bool WriteTiles(TIFF* tif, const TestImage& s, const std::vector<uint8_t>& pixels) {
+bool WriteTiles(TIFF* tif, const TestImage& s, const std::vector<uint8_t>& pixels, uint32_t side) {
     const size_t rowBytes = static_cast<size_t>(TIFFScanlineSize(tif));
     const size_t tileRow = static_cast<size_t>(TIFFTileRowSize(tif));
     const uint32_t bits = static_cast<uint32_t>(PixelBitsOf(s.PixelDepth));
     std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)));
-    for (uint32_t y0 = 0; y0 < static_cast<uint32_t>(s.Height); y0 += BenchTileSize) {
-        for (uint32_t x0 = 0; x0 < static_cast<uint32_t>(s.Width); x0 += BenchTileSize) {
+    for (uint32_t y0 = 0; y0 < static_cast<uint32_t>(s.Height); y0 += side) {
+        for (uint32_t x0 = 0; x0 < static_cast<uint32_t>(s.Width); x0 += side) {
             std::fill(tile.begin(), tile.end(), 0);
             const size_t from = static_cast<size_t>(x0) * bits / 8;
             const size_t bytes = std::min(tileRow, rowBytes - from);
-            for (uint32_t y = y0; y < y0 + BenchTileSize && y < static_cast<uint32_t>(s.Height); y++) {
+            for (uint32_t y = y0; y < y0 + side && y < static_cast<uint32_t>(s.Height); y++) {
                 std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes + from), bytes,
                             tile.begin() + static_cast<std::ptrdiff_t>((y - y0) * tileRow));
             }
@@ -121,10 +120,11 @@ bool WriteFromPixels(const InputFile& file, const std::vector<uint8_t>& pixels) 
     if (file.Image.PixelDepth == Depth::Palette8) SetGrayRampColorMap(tif);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, file.Compression);
     bool ok = false;
-    if (file.Layout == StripLayout::Tiles256) {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, BenchTileSize);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, BenchTileSize);
-        ok = WriteTiles(tif, file.Image, pixels);
+    if (file.Layout == StripLayout::Tiles256 || file.Layout == StripLayout::Tiles1024) {
+        const uint32_t side = file.Layout == StripLayout::Tiles256 ? 256 : 1024;
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, side);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, side);
+        ok = WriteTiles(tif, file.Image, pixels, side);
     } else {
         // The strip size libtiff's own tools pick (about 8 KiB), or every row in one.
         uint32_t rowsPerStrip = file.Layout == StripLayout::About8K ? TIFFDefaultStripSize(tif, 0)

@@ -6,8 +6,8 @@
 
 #include "synthetic_image.h"
 
-// Strips of about 8 KiB or one strip for the whole image, or tiles of 256 x 256.
-enum class StripLayout { About8K, OneStrip, Tiles256 };
+// Strips of about 8 KiB or one strip for the whole image, or square tiles.
+enum class StripLayout { About8K, OneStrip, Tiles256, Tiles1024 };
 
 struct InputFile {
     TestImage Image;

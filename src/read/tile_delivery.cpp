@@ -77,41 +77,70 @@ void ZeroTails(const RowPlan& plan, uint8_t* first, intptr_t step, uint32_t rows
     for (uint32_t i = 0; i < rows; i++) std::memset(first + static_cast<intptr_t>(i) * step + from, 0, n);
 }
 
-// A band that ends inside row of tiles tr while the row fits the budget:
-// the row is decoded whole into the cache once, and each band copies its
-// rows from there.
-// Uncompressed tiles need no cache: a band reads only its own rows of them.
-bool UsesCache(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint32_t tr) {
-    if (!Reader.ReadInProgress || p.Step != 1 || Reader.Description.Compression == CompressionNone) return false;
+// The image rows [Top, End) of row of tiles tr.
+struct TileRowSpan {
+    uint32_t Top;
+    uint32_t End;
+};
+
+TileRowSpan SpanOfTileRow(const TileLayout& t, uint32_t tr) {
     const uint64_t top = static_cast<uint64_t>(tr) * t.Length;
-    const uint64_t end = top + t.Length < Reader.Description.ImageLength ? top + t.Length : Reader.Description.ImageLength;
-    const bool whole = p.FirstRow <= top && p.FirstRow + static_cast<uint64_t>(p.Rows) >= end;
-    return !whole && (end - top) * static_cast<uint64_t>(plan.RowStride) <= TileRowCacheBudget;
+    const uint32_t length = Reader.Description.ImageLength;
+    return TileRowSpan{static_cast<uint32_t>(top), top + t.Length < length ? static_cast<uint32_t>(top + t.Length) : length};
+}
+
+// Bitmap rows the cache may hold.
+uint64_t CacheRowsAllowed(const RowPlan& plan) { return TileRowCacheBudget / static_cast<uint64_t>(plan.RowStride); }
+
+// A band that takes only part of row of tiles tr, compressed: its rows come
+// from the tile-row cache, which holds as many of the row's rows as the
+// budget allows (all of them when they fit), so that the bands after it
+// find theirs there. Uncompressed tiles need no cache: a band reads only its
+// own rows of them.
+bool UsesCache(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint32_t tr, PickRange rows) {
+    if (!Reader.ReadInProgress || p.Step != 1 || Reader.Description.Compression == CompressionNone) return false;
+    const TileRowSpan span = SpanOfTileRow(t, tr);
+    const bool whole = p.FirstRow <= span.Top && p.FirstRow + static_cast<uint64_t>(p.Rows) >= span.End;
+    return !whole && rows.Count <= CacheRowsAllowed(plan);
+}
+
+// The rows of tr to hold for a band of image rows [first, last]: from the
+// band on in the direction the bands go (down for top-down bands, up for
+// bottom-up ones), as many as the budget allows.
+TileRowSpan RowsToHold(const RowPlan& plan, TileRowSpan span, uint32_t first, uint32_t last) {
+    const uint64_t allowed = CacheRowsAllowed(plan);
+    const uint32_t n = span.End - span.Top < allowed ? span.End - span.Top : static_cast<uint32_t>(allowed);
+    if (Reader.BottomUpBands) {
+        const uint32_t from = last + 1 - span.Top >= n ? last + 1 - n : span.Top;
+        return TileRowSpan{from, from + n};
+    }
+    const uint32_t from = span.End - first >= n ? first : span.End - n;
+    return TileRowSpan{from, from + n};
 }
 
 bool DeliverFromCache(const RowPlan& plan, const TileLayout& t, const TilePick& p, uint32_t tr, PickRange rows,
                       const TileScratch& scratch) {
-    const uint32_t length = Reader.Description.ImageLength;
-    const uint64_t top = static_cast<uint64_t>(tr) * t.Length;
-    const uint32_t held = static_cast<uint32_t>(top + t.Length < length ? t.Length : length - top);
+    const uint32_t first = p.FirstRow + rows.First;
+    const uint32_t last = first + rows.Count - 1;
     TileRowCache& c = Reader.TileCache;
-    if (!(c.Held && c.TileRow == tr)) {
-        uint8_t* rowsOfTiles = TileCacheRows(static_cast<uint32_t>(held * static_cast<uint64_t>(plan.RowStride)));
-        if (rowsOfTiles == nullptr) return false;
-        TilePick whole = p;
-        whole.FirstRow = static_cast<uint32_t>(top);
-        whole.Rows = held;
-        whole.Out = rowsOfTiles;
-        whole.OutStep = static_cast<intptr_t>(plan.RowStride);
-        ZeroTails(plan, whole.Out, whole.OutStep, held);
-        if (!DecodeTileRow(plan, t, whole, tr, PickRange{0, held}, scratch)) return false;
-        c.Held = 1;
-        c.TileRow = tr;
+    if (!(c.Held && c.TileRow == tr && c.FirstRow <= first && last < c.FirstRow + c.RowCount)) {
+        const TileRowSpan hold = RowsToHold(plan, SpanOfTileRow(t, tr), first, last);
+        const uint32_t n = hold.End - hold.Top;
+        uint8_t* held = TileCacheRows(static_cast<uint32_t>(n * static_cast<uint64_t>(plan.RowStride)));
+        if (held == nullptr) return false;
+        TilePick pick = p;
+        pick.FirstRow = hold.Top;
+        pick.Rows = n;
+        pick.Out = held;
+        pick.OutStep = static_cast<intptr_t>(plan.RowStride);
+        ZeroTails(plan, pick.Out, pick.OutStep, n);
+        if (!DecodeTileRow(plan, t, pick, tr, PickRange{0, n}, scratch)) return false;
+        c = TileRowCache{c.Rows, c.Size, tr, hold.Top, n, 1};
     }
-    const uint64_t skip = p.FirstRow + static_cast<uint64_t>(rows.First) - top;
     for (uint32_t i = 0; i < rows.Count; i++) {
         std::memcpy(p.Out + static_cast<intptr_t>(rows.First + i) * p.OutStep,
-                    c.Rows + (skip + i) * static_cast<uint64_t>(plan.RowStride), static_cast<size_t>(plan.RowStride));
+                    c.Rows + static_cast<uint64_t>(first - c.FirstRow + i) * static_cast<uint64_t>(plan.RowStride),
+                    static_cast<size_t>(plan.RowStride));
     }
     return true;
 }
@@ -124,15 +153,21 @@ uint64_t ScratchBytes(const TileLayout& t, const TilePick& p) {
     return FileRowBytes(t.PixelBits, widest);
 }
 
+// Rows of tiles in the order the bands go, so that the one a band ends in
+// is the one it leaves in the cache for the next band: top down, or bottom
+// up for bottom-up bands.
 void DeliverPick(const RowPlan& plan, const TileLayout& t, const TilePick& p, const TileScratch& scratch) {
-    const uint32_t lastRow = p.FirstRow + (p.Rows - 1) * p.Step;
-    for (uint32_t tr = p.FirstRow / t.Length; tr <= lastRow / t.Length; tr++) {
+    const uint32_t firstRow = p.FirstRow / t.Length;
+    const uint32_t lastRow = (p.FirstRow + (p.Rows - 1) * p.Step) / t.Length;
+    const bool upward = Reader.BottomUpBands != 0;
+    for (uint32_t i = 0; i <= lastRow - firstRow; i++) {
+        const uint32_t tr = upward ? lastRow - i : firstRow + i;
         const PickRange rows = RangeIn(static_cast<uint64_t>(tr) * t.Length, t.Length, p.FirstRow, p.Rows, p.Step);
         if (rows.Count == 0) continue;
-        const bool ok = UsesCache(plan, t, p, tr) ? DeliverFromCache(plan, t, p, tr, rows, scratch)
-                                                  : DecodeTileRow(plan, t, p, tr, rows, scratch);
+        const bool ok = UsesCache(plan, t, p, tr, rows) ? DeliverFromCache(plan, t, p, tr, rows, scratch)
+                                                        : DecodeTileRow(plan, t, p, tr, rows, scratch);
         if (!ok) return;
-        for (uint32_t i = 0; i < rows.Count; i++) {
+        for (uint32_t k = 0; k < rows.Count; k++) {
             StepProgress(Reader.Progress, 1);
             if (StatusCode != StatusOk) return;
         }

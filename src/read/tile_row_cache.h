@@ -1,8 +1,11 @@
-// One row of tiles decoded into bitmap rows and held between the calls of a
-// band read, for bands that end inside a row of tiles: the next band takes
-// its rows from here instead of decoding those tiles again. Held only up to
-// TileRowCacheBudget; a row of tiles larger than that is decoded again by
-// each band that needs it, each tile as far as that band's last row.
+// Rows of one row of tiles decoded into bitmap rows and held between the
+// calls of a band read, for bands that end inside a row of tiles: the next
+// band takes its rows from here instead of decoding those tiles again. It
+// holds the whole row of tiles, or of a row larger than TileRowCacheBudget
+// as many rows as that allows, from a band on in the direction the bands
+// go; the rows past them are decoded again, each tile from its start, when
+// a band reaches them. A band larger than the budget decodes its rows of
+// each tile straight into the host's rows.
 #pragma once
 #include <cstdint>
 
@@ -16,10 +19,12 @@ constexpr uint64_t TileRowCacheBudget = 64ull << 20;  // 64 MiB
 #endif
 
 struct TileRowCache {
-    uint8_t* Rows;     // bitmap rows of the row of tiles, top down; null while none is held
-    uint32_t Size;     // bytes allocated
-    uint32_t TileRow;  // which row of tiles the rows are
-    uint8_t Held;      // Rows hold TileRow's pixels
+    uint8_t* Rows;      // bitmap rows, top down; null while none is allocated
+    uint32_t Size;      // bytes allocated
+    uint32_t TileRow;   // which row of tiles the rows are of
+    uint32_t FirstRow;  // the image row of the first held row
+    uint32_t RowCount;  // rows held
+    uint8_t Held;       // Rows hold TileRow's pixels
 };
 
 // Rows of size bytes, kept from an earlier call when large enough (not

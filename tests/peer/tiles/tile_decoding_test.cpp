@@ -3,7 +3,8 @@
 // both byte orders: a whole read gives libtiff's per-tile decode and the
 // rows the file was made from; windows on tile edges, reductions and bands
 // of every height around the tile's give their part of those rows, with
-// bands taken from the tile-row cache and, past its budget, decoded again.
+// bands taken from the tile-row cache, whole or in part, and, past its
+// budget, decoded again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,7 +178,9 @@ TEST_P(TileDecoding, BandsAroundTheTileHeightGiveTheirRowsWithAndWithoutTheCache
     const Made m = MakeTiled(c);
     const uint32_t tl = c.Shape.Length;
     const int32_t stride = StrideOf(m.Image, c.Width);
-    for (uint64_t budget : {TileRowCacheBudget, uint64_t{0}}) {
+    // The whole row of tiles held, three rows of it (bands of more decode
+    // straight into the host's rows), or none.
+    for (uint64_t budget : {TileRowCacheBudget, uint64_t{3} * static_cast<uint64_t>(stride), uint64_t{0}}) {
         const uint64_t kept = TileRowCacheBudget;
         TileRowCacheBudget = budget;
         for (uint32_t rows : {1u, tl > 1 ? tl - 1 : 1u, tl, tl + 1, 2 * tl + 1, tl / 2 + 1}) {
