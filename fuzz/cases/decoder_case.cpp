@@ -29,8 +29,8 @@ DecoderOptions DecodeOptions(const std::vector<uint8_t>& b) {
 }
 
 struct StripTable {
-    uint32_t Offsets[8];
-    uint32_t Counts[8];
+    uint64_t Offsets[8];
+    uint64_t Counts[8];
 };
 
 // Consecutive strips sharing the data by Cuts; the last one takes the rest

@@ -5,7 +5,7 @@
 void HandleEntry(const uint8_t* entry);
 
 // The entries that allocate tables (entry_tables.cpp).
-void HandleStripTable(const uint8_t* entry, uint32_t count, uint32_t*& table);
+void HandleStripTable(const uint8_t* entry, uint32_t count, uint64_t*& table);
 void HandleColorMap(const uint8_t* entry, uint32_t count);
 // Fetches the colour map of the last ColorMap entry, after the directory.
 void FetchColorMap();

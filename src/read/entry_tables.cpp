@@ -16,18 +16,18 @@ constexpr uint32_t MaxColorMapSize = 768;
 // SHORT's two bytes of the file, so a longer table cannot be in it.
 constexpr uint32_t SmallestStripValue = 2;
 
-// A table of count 32-bit values, or null when it cannot be had (its size
+// A table of count 64-bit values, or null when it cannot be had (its size
 // past 32 bits included).
-uint32_t* AllocateTable(uint32_t count) {
-    uint64_t bytes = static_cast<uint64_t>(count) * sizeof(uint32_t);
-    return bytes > UINT32_MAX ? nullptr : static_cast<uint32_t*>(MemAlloc(static_cast<uint32_t>(bytes)));
+uint64_t* AllocateTable(uint32_t count) {
+    uint64_t bytes = static_cast<uint64_t>(count) * sizeof(uint64_t);
+    return bytes > UINT32_MAX ? nullptr : static_cast<uint64_t*>(MemAlloc(static_cast<uint32_t>(bytes)));
 }
 
 }  // namespace
 
 // All three tests are made; the last that fails decides the status (the
 // status is clear on entry).
-void HandleStripTable(const uint8_t* entry, uint32_t count, uint32_t*& table) {
+void HandleStripTable(const uint8_t* entry, uint32_t count, uint64_t*& table) {
     ImageDescription& d = Reader.Description;
     uint8_t verdict = StatusOk;
     SetOnce<uint32_t>(d.StripCount, 0, count);

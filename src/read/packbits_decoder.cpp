@@ -224,7 +224,8 @@ uint32_t DecodeInPlace(PackBitsDecoderRecord& d, StripInputRecord& in, uint8_t* 
         return 0;
     }
     const uint8_t* p = nullptr;
-    uint32_t have = FileViewBuffered(Reader.InputFile, &p, in.StripRemaining);
+    uint32_t want = in.StripRemaining < UINT32_MAX ? static_cast<uint32_t>(in.StripRemaining) : UINT32_MAX;
+    uint32_t have = FileViewBuffered(Reader.InputFile, &p, want);
     if (have == 0) return 0;
     const uint8_t* const start = p;
     uint32_t done = DecodeSpan(d, p, start + have, dst, n);

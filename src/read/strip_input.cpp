@@ -47,6 +47,8 @@ void LoadPiece(uint32_t n) {
 
 }  // namespace
 
+bool SeekStripOffset(uint64_t at) { return at <= UINT32_MAX && FileSeek(Reader.InputFile, static_cast<uint32_t>(at)); }
+
 void StartAtStrip(uint32_t strip) {
     Reader.StripInput = StripInputRecord{};
     Reader.StripInput.NextStrip = strip;
@@ -61,7 +63,7 @@ void OpenNextStrip() {
     if (in.NextStrip >= d.StripCount) return Fail(StatusDataExhausted);
     uint32_t k = in.NextStrip;
     StartAtStrip(k + 1);
-    if (!FileSeek(Reader.InputFile, d.StripOffsets[k])) return Fail(StatusShortTransfer);
+    if (!SeekStripOffset(d.StripOffsets[k])) return Fail(StatusShortTransfer);
     in.StripRemaining = d.StripByteCounts[k];
     in.RowsLeft = RowsOfStrip(k);
 }
@@ -85,14 +87,14 @@ void EndStripData() {
 void RefillStripBuffer() {
     StripInputRecord& in = Reader.StripInput;
     if (in.StripRemaining == 0) return Fail(in.FileEnded ? StatusShortTransfer : StatusDataExhausted);
-    LoadPiece(in.StripRemaining > StripBufferSize ? StripBufferSize : in.StripRemaining);
+    LoadPiece(in.StripRemaining > StripBufferSize ? StripBufferSize : static_cast<uint32_t>(in.StripRemaining));
 }
 
 uint64_t StripBytePosition() {
     const StripInputRecord& in = Reader.StripInput;
     const ImageDescription& d = Reader.Description;
     if (in.NextStrip == 0 || in.NextStrip > d.StripCount || d.StripByteCounts == nullptr) return 0;
-    return static_cast<uint64_t>(d.StripByteCounts[in.NextStrip - 1]) - in.StripRemaining -
+    return d.StripByteCounts[in.NextStrip - 1] - in.StripRemaining -
            in.BufferRemaining;
 }
 
@@ -102,7 +104,7 @@ void OpenStripAt(uint32_t strip, uint32_t skip, uint32_t rowsAbove) {
     const ImageDescription& d = Reader.Description;
     StripInputRecord& in = Reader.StripInput;
     StartAtStrip(strip + 1);
-    if (!FileSeek(Reader.InputFile, d.StripOffsets[strip] + skip)) Fail(StatusShortTransfer);
+    if (!SeekStripOffset(d.StripOffsets[strip] + skip)) Fail(StatusShortTransfer);
     in.StripRemaining = d.StripByteCounts[strip] - skip;
     // The next row begins this one's rows: it takes one of them.
     in.RowsLeft = RowsOfStrip(strip) - rowsAbove;
@@ -139,7 +141,7 @@ namespace {
 uint32_t TakeHeldBytes(uint8_t* dst, uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
     if (in.BufferRemaining != 0 || in.StripRemaining == 0) return 0;
-    uint32_t took = FileTakeBuffered(Reader.InputFile, dst, in.StripRemaining < n ? in.StripRemaining : n);
+    uint32_t took = FileTakeBuffered(Reader.InputFile, dst, in.StripRemaining < n ? static_cast<uint32_t>(in.StripRemaining) : n);
     if (dst != nullptr) FixFillOrder(dst, took);
     in.StripRemaining -= took;
     return took;
@@ -151,7 +153,7 @@ uint32_t TakeHeldBytes(uint8_t* dst, uint32_t n) {
 // passing through StripBuffer. False on failure (status 2).
 bool ReadBytesInto(uint8_t* dst, uint32_t n, uint32_t* took) {
     StripInputRecord& in = Reader.StripInput;
-    uint32_t want = in.StripRemaining < n ? in.StripRemaining : n;
+    uint32_t want = in.StripRemaining < n ? static_cast<uint32_t>(in.StripRemaining) : n;
     uint32_t got = 0;
     *took = 0;
     if (!FileRead(Reader.InputFile, dst, want, &got)) {
@@ -178,7 +180,7 @@ uint32_t PassHeldBytes(uint32_t n, uint32_t unit) {
     const StripInputRecord& in = Reader.StripInput;
     if (in.BufferRemaining != 0 || unit == 0) return 0;
     uint32_t held = FileHeldBytes(Reader.InputFile);
-    if (held > in.StripRemaining) held = in.StripRemaining;
+    if (held > in.StripRemaining) held = static_cast<uint32_t>(in.StripRemaining);
     if (held > n) held = n;
     return TakeHeldBytes(nullptr, held - held % unit);
 }

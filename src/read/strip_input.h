@@ -20,7 +20,7 @@ constexpr uint32_t StripBufferSize = 3840;
 struct StripInputRecord {
     uint16_t BufferRemaining;
     uint32_t NextStrip;  // wider than a strip count needs: a row's strip index is never truncated
-    uint32_t StripRemaining;
+    uint64_t StripRemaining;  // as wide as the strip tables
     uint32_t RowsLeft;   // rows of the current strip not yet begun; 0: the next row opens strip NextStrip
     uint8_t PendingBits;
     uint8_t PendingBitCount;
@@ -30,6 +30,9 @@ struct StripInputRecord {
 // Rows of strip k: RowsPerStrip, the last strip what is left of the image
 // (at least 1).
 uint32_t RowsOfStrip(uint32_t k);
+// Seeks the input file to a strip table's offset; false when the file layer
+// cannot reach it.
+bool SeekStripOffset(uint64_t at);
 // Starts decoding afresh at the first row of strip `strip`: nothing pending,
 // and the chosen decoder (Reader.Decoder) told that a strip begins. A start
 // inside a strip decodes the rows above it and drops them (the read driver's

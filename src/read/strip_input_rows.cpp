@@ -17,7 +17,7 @@ constexpr uint32_t RunByteLimit = 1u << 30;
 struct RowRun {
     uint32_t Strip;
     uint32_t RowsLeft;
-    uint32_t BytesLeft;
+    uint64_t BytesLeft;
     uint32_t Rows;
 };
 
@@ -31,7 +31,7 @@ uint64_t WholeRows(uint64_t start, uint64_t avail, uint32_t rowBytes) {
 // Up to `rows` rows from strip `strip`, whose next row begins at file offset
 // start with `rowsLeft` rows and `avail` bytes to go, and on into the strips
 // that begin where the one before ends.
-RowRun PlanRowRun(uint32_t strip, uint64_t start, uint32_t avail, uint32_t rowsLeft, uint32_t rowBytes,
+RowRun PlanRowRun(uint32_t strip, uint64_t start, uint64_t avail, uint32_t rowsLeft, uint32_t rowBytes,
                   uint32_t rows) {
     const ImageDescription& d = Reader.Description;
     RowRun run{strip, rowsLeft, avail, 0};
@@ -41,7 +41,7 @@ RowRun PlanRowRun(uint32_t strip, uint64_t start, uint32_t avail, uint32_t rowsL
         if (n > rows - run.Rows) n = rows - run.Rows;
         run.Rows += static_cast<uint32_t>(n);
         run.RowsLeft -= static_cast<uint32_t>(n);
-        run.BytesLeft -= static_cast<uint32_t>(n) * rowBytes;
+        run.BytesLeft -= n * rowBytes;
         if (run.RowsLeft > 0 || run.Rows == rows) return run;
         uint64_t end = start + n * rowBytes;
         uint32_t next = run.Strip + 1;
@@ -65,11 +65,11 @@ uint32_t TakeRowRun(uint8_t* first, uintptr_t step, uint32_t rowBytes, uint32_t 
     const bool opens = in.RowsLeft == 0;
     if (opens && in.NextStrip >= d.StripCount) return 0;
     const uint32_t strip = opens ? in.NextStrip : in.NextStrip - 1;
-    const uint32_t avail = opens ? d.StripByteCounts[strip] : in.StripRemaining;
-    const uint64_t start = static_cast<uint64_t>(d.StripOffsets[strip]) + d.StripByteCounts[strip] - avail;
+    const uint64_t avail = opens ? d.StripByteCounts[strip] : in.StripRemaining;
+    const uint64_t start = d.StripOffsets[strip] + d.StripByteCounts[strip] - avail;
     RowRun run = PlanRowRun(strip, start, avail, opens ? RowsOfStrip(strip) : in.RowsLeft, rowBytes, rows);
     if (run.Rows == 0) return 0;
-    if (opens && !FileSeek(Reader.InputFile, static_cast<uint32_t>(start))) {
+    if (opens && !SeekStripOffset(start)) {
         Fail(StatusShortTransfer);
         return 0;
     }

@@ -83,13 +83,13 @@ void CheckResolutionUnit(ImageDescription& d) {
 // bytes of one row. Sizes past 32 bits saturate; the strip reads short then.
 void DeriveStripByteCount(ImageDescription& d) {
     if (d.StripCount != 1 || d.Compression != CompressionNone) return Fail(StatusMalformed);
-    d.StripByteCounts = static_cast<uint32_t*>(MemAlloc(4));
+    d.StripByteCounts = static_cast<uint64_t*>(MemAlloc(sizeof(uint64_t)));
     if (d.StripByteCounts == nullptr) return Fail(StatusNoMemory);
     uint64_t bits = 0;
     for (uint8_t b : d.BitsPerSample) bits += b;
     uint64_t rowBytes = FileRowBytes(bits, d.ImageWidth);
     uint64_t total = rowBytes * d.ImageLength;
-    d.StripByteCounts[0] = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+    d.StripByteCounts[0] = total > UINT32_MAX ? UINT32_MAX : total;
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ struct ImageDescription {
     uint32_t RowsPerStrip;
     uint8_t SamplesPerPixel;
     uint32_t StripCount;
-    uint32_t* StripByteCounts;
-    uint32_t* StripOffsets;
+    // 64-bit entries, so that offsets and byte counts past 4 GiB fit.
+    uint64_t* StripByteCounts;
+    uint64_t* StripOffsets;
     Rational XResolution;
     Rational YResolution;
 };

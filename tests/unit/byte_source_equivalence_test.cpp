@@ -42,7 +42,7 @@ Outcome Drain(const std::string& path, const std::vector<uint32_t>& offsets, con
     Outcome out;
     StatusCode = StatusOk;
     EXPECT_TRUE(FileOpenRead(path.c_str(), &Reader.InputFile));
-    std::vector<uint32_t> o = offsets, c = counts;
+    std::vector<uint64_t> o(offsets.begin(), offsets.end()), c(counts.begin(), counts.end());
     ImageDescription& d = Reader.Description;
     d.StripCount = static_cast<uint16_t>(o.size());
     d.StripOffsets = o.data();
