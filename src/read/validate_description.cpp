@@ -19,6 +19,16 @@ void ApplyDefaults(ImageDescription& d) {
     if (d.ResolutionUnit == 0) d.ResolutionUnit = ResolutionInch;
 }
 
+// No PhotometricInterpretation: guessed from the colour samples (those that
+// are not extra samples), one BlackIsZero and three RGB, as libtiff's RGBA
+// interface does; any other number stays not given.
+void GuessPhotometric(ImageDescription& d) {
+    if (d.Photometric != PhotometricNotGiven || d.ExtraSampleCount >= d.SamplesPerPixel) return;
+    uint32_t colours = d.SamplesPerPixel - d.ExtraSampleCount;
+    if (colours == 1) d.Photometric = PhotometricBlackIsZero;
+    if (colours == 3) d.Photometric = PhotometricRgb;
+}
+
 // Bilevel images become 1-bit palette images with a two-colour map.
 void MakeBilevelMap(ImageDescription& d, bool whiteIsZero) {
     d.ColorMap = static_cast<uint8_t*>(MemAlloc(6));
@@ -97,6 +107,7 @@ void DeriveStripByteCount(ImageDescription& d) {
 void ValidateDescription(int32_t reduction) {
     ImageDescription& d = Reader.Description;
     ApplyDefaults(d);
+    GuessPhotometric(d);
     CheckPhotometric(d);
     if (StatusCode != StatusOk) return;
     const DotRangePair& ink = d.DotRange[0];
