@@ -33,6 +33,9 @@ struct DirectoryCase {
     std::function<void(TiffBuilder&)> Build;
     uint32_t Status;
     int32_t Reduction;
+    // The same entries are another file in BigTIFF: version 43 is its own, and
+    // values of up to 8 bytes stand in the entry.
+    bool ClassicOnly = false;
 };
 
 const DirectoryCase kCases[] = {
@@ -87,28 +90,33 @@ const DirectoryCase kCases[] = {
     {"TwoStripsWithoutRowsPerStrip", [](TiffBuilder& b) { BaseTags(b, {278}); b.Tag(273, TypeLong, {8, 8}).Tag(279, TypeLong, {2, 2}); }, StatusFieldConflict, 1},
     {"PackBitsWithoutByteCounts", [](TiffBuilder& b) { BaseTags(b, {279}); b.Tag(259, TypeShort, {32773}); }, StatusFieldConflict, 1},
     {"ByteOrderMarkInvalid", [](TiffBuilder& b) { BaseTags(b); b.Header("IM", 42); }, StatusMalformed, 1},
-    {"VersionFortyThree", [](TiffBuilder& b) { BaseTags(b); b.Header("II", 43); }, StatusMalformed, 1},
+    {"VersionFortyThree", [](TiffBuilder& b) { BaseTags(b); b.Header("II", 43); }, StatusMalformed, 1, true},
     {"IfdOffsetPastEnd", [](TiffBuilder& b) { BaseTags(b); b.IfdOffset(1u << 30); }, StatusShortTransfer, 1},
     {"StripCountOverflowsSixteenBits", [](TiffBuilder& b) { BaseTags(b, {273}); b.RawTag(273, TypeLong, 65537, 8); }, StatusMalformed, 1},
     {"CountTimesSizeWrapsToInline", [](TiffBuilder& b) { BaseTags(b, {279}); b.RawTag(279, TypeLong, 0x40000001, 8); }, StatusMalformed, 1},
     {"StripCountOfAllBits", [](TiffBuilder& b) { BaseTags(b, {279}); b.RawTag(279, TypeShort, 0xFFFFFFFF, 8); }, StatusMalformed, 1},
-    {"StripValuesPastEndOfFile", [](TiffBuilder& b) { BaseTags(b, {273, 279}); b.RawTag(273, TypeShort, 4, 1u << 30).RawTag(279, TypeShort, 4, 8); }, StatusShortTransfer, 1},
+    {"StripValuesPastEndOfFile", [](TiffBuilder& b) { BaseTags(b, {273, 279}); b.RawTag(273, TypeShort, 4, 1u << 30).RawTag(279, TypeShort, 4, 8); }, StatusShortTransfer, 1, true},
     {"ColorMapPastEndBeforeAGoodOne", [](TiffBuilder& b) { BaseTags(b, {262}); b.Tag(262, TypeShort, {3}).RawTag(320, TypeShort, 6, 1u << 30).Tag(320, TypeShort, Map(6)); }, StatusShortTransfer, 1},
     {"ColorMapOfRationalType", [](TiffBuilder& b) { BaseTags(b, {262}); b.Tag(262, TypeShort, {3}).RawTag(320, TypeRational, 6, 8); }, StatusMalformed, 1},
     {"ResolutionOfLongTypeInline", [](TiffBuilder& b) { BaseTags(b); b.Tag(282, TypeLong, {72}).Tag(283, TypeLong, {0x7FFFFFF0}); }, StatusOk, 1},
     {"ResolutionOfLongTypeZero", [](TiffBuilder& b) { BaseTags(b); b.Tag(282, TypeLong, {0}); }, StatusOk, 1},
-    {"ValuesPastEndOfFile", [](TiffBuilder& b) { BaseTags(b, {258, 277}); b.RawTag(258, TypeShort, 3, 1u << 30); }, StatusShortTransfer, 1},
+    {"ValuesPastEndOfFile", [](TiffBuilder& b) { BaseTags(b, {258, 277}); b.RawTag(258, TypeShort, 3, 1u << 30); }, StatusShortTransfer, 1, true},
 };
 
 class DirectoryStatus : public testing::TestWithParam<DirectoryCase> {};
 
+// Every fault gives a BigTIFF file the status it gives a classic one.
 TEST_P(DirectoryStatus, QueryReportsStatus) {
-    for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
-        TiffBuilder b(order);
-        GetParam().Build(b);
-        std::string path = b.Write(TempPath(std::string(GetParam().Name) + ".tif"));
-        ReadOutcome q = QueryTiff(path, GetParam().Reduction);
-        EXPECT_EQ(GetParam().Status, q.Status) << (order == ByteOrder::Big ? "big-endian" : "little-endian");
+    for (TiffLayout layout : {TiffLayout::Classic, TiffLayout::Big}) {
+        if (layout == TiffLayout::Big && GetParam().ClassicOnly) continue;
+        for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+            TiffBuilder b(order, layout);
+            GetParam().Build(b);
+            std::string path = b.Write(TempPath(std::string(GetParam().Name) + ".tif"));
+            ReadOutcome q = QueryTiff(path, GetParam().Reduction);
+            EXPECT_EQ(GetParam().Status, q.Status) << (order == ByteOrder::Big ? "big-endian" : "little-endian")
+                                                   << (layout == TiffLayout::Big ? ", BigTIFF" : "");
+        }
     }
 }
 
