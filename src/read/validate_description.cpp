@@ -19,14 +19,14 @@ void ApplyDefaults(ImageDescription& d) {
     if (d.ResolutionUnit == 0) d.ResolutionUnit = ResolutionInch;
 }
 
-// No PhotometricInterpretation: guessed from the colour samples (those that
-// are not extra samples), one BlackIsZero and three RGB, as libtiff's RGBA
-// interface does; any other number stays not given.
+// No PhotometricInterpretation: guessed from the colour samples, one
+// BlackIsZero and three RGB, as libtiff's RGBA interface does; any other
+// number stays not given. Files with extra samples are not delivered yet and
+// keep their refusal, so their samples are not guessed at.
 void GuessPhotometric(ImageDescription& d) {
-    if (d.Photometric != PhotometricNotGiven || d.ExtraSampleCount >= d.SamplesPerPixel) return;
-    uint32_t colours = d.SamplesPerPixel - d.ExtraSampleCount;
-    if (colours == 1) d.Photometric = PhotometricBlackIsZero;
-    if (colours == 3) d.Photometric = PhotometricRgb;
+    if (d.Photometric != PhotometricNotGiven || d.ExtraSampleCount != 0) return;
+    if (d.SamplesPerPixel == 1) d.Photometric = PhotometricBlackIsZero;
+    if (d.SamplesPerPixel == 3) d.Photometric = PhotometricRgb;
 }
 
 // Bilevel images become 1-bit palette images with a two-colour map.

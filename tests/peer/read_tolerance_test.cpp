@@ -60,6 +60,12 @@ struct ToleranceCase {
 
 const ToleranceCase kCases[] = {
     {"RgbWithOneBitsPerSampleValue", [](TiffBuilder& b) { Rgb(b, {258}); b.Tag(258, TypeShort, {8}); }, StatusOk, 0},
+    {"RgbWithOneBitsPerSampleValueAndNoByteCount",
+     [](TiffBuilder& b) {
+         Rgb(b, {258, 273});
+         b.Tag(258, TypeShort, {8}).Tag(273, TypeLong, {b.AddData(Pattern(Width * Height * 3))});
+     },
+     StatusOk, 0},
     // libtiff 4.5 makes the first sample grey and the others extra samples;
     // its RGBA interface, given no photometric, takes three samples as RGB.
     {"RgbWithoutPhotometric", [](TiffBuilder& b) { Rgb(b, {262}); }, StatusOk, 0, false, true},
