@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "api_binding.h"
 #include "bitmap_expect.h"
 #include "read_call.h"
 #include "temp_dir.h"
@@ -124,6 +125,23 @@ TEST(ReadBigTiff, StripOffsetPast32BitsReadsAsPastTheEnd) {
         ReadOutcome classicLike = ReadTiff(path);
         EXPECT_EQ(StatusShortTransfer, classicLike.Status) << (big ? "BigTIFF" : "classic");
     }
+}
+
+// An 8-byte strip offset so large that adding the bytes of the rows above a
+// window wraps it to a small number: the window must not be read from there.
+TEST(ReadBigTiff, StripOffsetNearTwoTo64DoesNotWrapIntoTheFile) {
+    TiffBuilder far(ByteOrder::Little, TiffLayout::Big);
+    far.AddData(std::vector<uint8_t>(400, 0x3C));
+    far.Tag(256, TypeShort, {16}).Tag(257, TypeShort, {10}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
+    far.Tag(320, TypeShort, std::vector<uint32_t>(768, 0x1234));
+    far.Tag64(273, TypeLong8, {~0ull - 31}).Tag64(279, TypeLong8, {160});
+    std::string path = far.Write(TempPath("big-strip-wraps.tif"));
+    Api().SetWindow(0, 5, 15, 9);
+    EXPECT_EQ(StatusShortTransfer, ReadTiff(path, ModeWindow).Status) << "window";
+    EXPECT_EQ(StatusShortTransfer, ReadTiff(path, ModeTopDown).Status) << "whole";
+    EXPECT_EQ(StatusShortTransfer, ReadTiff(path, ModeTopDown, 3).Status) << "reduced";
+    EXPECT_EQ(StatusShortTransfer, ReadTiff(path, ModeBottomUp, 1, 16 * 3).Status) << "bands from the bottom";
+    CloseReadSide();
 }
 
 struct HeaderCase {
