@@ -11,8 +11,9 @@ void HandleColorMap(const uint8_t* entry, uint32_t count);
 void FetchColorMap();
 
 // The entries only recorded for the layouts and kinds not yet delivered
-// (entry_records.cpp). They never set a status: an entry whose values cannot
-// be had is left unrecorded.
+// (entry_records.cpp). An entry whose values cannot be had is left
+// unrecorded without a status; only a failed allocation or file read is
+// reported.
 void RecordEntry(uint16_t tag, const uint8_t* entry, uint32_t count);
 
 // After the directory: a BitsPerSample of one value stands for every sample.

@@ -1,9 +1,10 @@
 // The entries recorded for layouts and kinds that the reader does not yet
 // deliver: tiles, extra samples, sample formats. Files that hold them are
 // refused by what else they lack or hold, as before these were recorded, so
-// recording never sets a status: an entry whose values cannot be had (a type
-// not read, values past the end of the file, a table that cannot be
-// allocated, a repeat) leaves its field as it was.
+// nothing in such an entry sets a status: one whose values cannot be had (a
+// type not read, values past the end of the file, a negative size, a repeat)
+// leaves its field as it was. Only faults of the system are reported: a
+// table that cannot be allocated (status 3) or a read the file layer fails.
 #include "core/module_state.h"
 #include "platform/memory.h"
 #include "read/entry_handler.h"
@@ -36,7 +37,7 @@ void RecordTileTable(const uint8_t* entry, uint32_t count, uint64_t*& table) {
     uint64_t bytes = static_cast<uint64_t>(count) * sizeof(uint64_t);
     if (bytes > UINT32_MAX) return;
     table = static_cast<uint64_t*>(MemAlloc(static_cast<uint32_t>(bytes)));
-    if (table == nullptr) return;
+    if (table == nullptr) return Fail(StatusNoMemory);
     d.TileCount = count;
     uint64_t v = 0;
     for (uint32_t i = 0; i < count && StatusCode == StatusOk; i++) table[i] = NextRecordedValue(entry, true, &v) ? v : 0;
