@@ -33,6 +33,16 @@ const PixelKindRow Kinds[] = {
     {PhotometricSeparated, 4, 8, 0, 1, StatusOk, 32, 0, nullptr},
 };
 
+// No PhotometricInterpretation: guessed from the colour samples, one
+// BlackIsZero and three RGB, as libtiff's RGBA interface does; any other
+// number stays not given. Files with extra samples are not delivered yet and
+// keep their refusal, so their samples are not guessed at.
+void GuessPhotometric(ImageDescription& d) {
+    if (d.Photometric != PhotometricNotGiven || d.ExtraSampleCount != 0) return;
+    if (d.SamplesPerPixel == 1) d.Photometric = PhotometricBlackIsZero;
+    if (d.SamplesPerPixel == 3) d.Photometric = PhotometricRgb;
+}
+
 bool Matches(uint8_t wanted, uint32_t value) { return wanted == AnyValue || wanted == value; }
 
 bool BitsAre(const ImageDescription& d, uint8_t bits) {
@@ -53,6 +63,7 @@ bool KindMatches(const PixelKindRow& k, const ImageDescription& d) {
 }  // namespace
 
 void CheckPixelKind(ImageDescription& d) {
+    GuessPhotometric(d);
     bool named = false;
     bool takesMap = false;
     for (const PixelKindRow& k : Kinds) {

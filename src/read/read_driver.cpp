@@ -59,9 +59,13 @@ void ReleaseTables() {
     MemFree(d.ColorMap);
     MemFree(d.StripByteCounts);
     MemFree(d.StripOffsets);
+    MemFree(d.TileByteCounts);
+    MemFree(d.TileOffsets);
     d.ColorMap = nullptr;
     d.StripByteCounts = nullptr;
     d.StripOffsets = nullptr;
+    d.TileByteCounts = nullptr;
+    d.TileOffsets = nullptr;
     ReleaseCheckpoints();
 }
 

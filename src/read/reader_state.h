@@ -40,11 +40,12 @@ struct ReaderState {
     uint8_t OutBitsFree;
     ImageDescription Description;
     uint8_t LittleEndian;
-    uint32_t FileLength;  // of the input file, read with its directory
+    uint8_t BigTiff;  // version 43: 8-byte offsets and counts, 20-byte entries
+    uint64_t FileLength;  // of the input file, read with its directory
     ValueCursorRecord ValueCursor;
     // The last ColorMap entry seen: its values are fetched once the whole
     // directory is read, as later entries would replace them.
-    uint8_t ColorMapEntry[12];
+    uint8_t ColorMapEntry[20];  // room for a BigTIFF entry
     uint8_t ColorMapPending;
     // The decoder of the image's compression, chosen as each call plans.
     const DecoderRow* Decoder;

@@ -21,8 +21,9 @@ bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
     uint64_t rowBits = 0;
     for (uint8_t b : d.BitsPerSample) rowBits += b;
     uint64_t skip = static_cast<uint64_t>(rowsAbove) * FileRowBytes(rowBits, d.ImageWidth);
+    // Written so that an 8-byte offset near 2^64 cannot wrap past the test.
     if (d.Compression != CompressionNone || strip >= d.StripCount || skip > d.StripByteCounts[strip] ||
-        d.StripOffsets[strip] + skip > UINT32_MAX) {
+        skip > UINT32_MAX || d.StripOffsets[strip] > UINT32_MAX - skip) {
         return false;
     }
     OpenStripAt(strip, static_cast<uint32_t>(skip), static_cast<uint32_t>(rowsAbove));

@@ -383,7 +383,6 @@ def refused_tiffs(case):
          ["Deflate compression", "LZW"]),
         ("tiled.tif", files.tiffcp(rgb, p("tiled.tif"), "-t"), ["tiles"]),
         ("planar.tif", files.tiffcp(rgb, p("planar.tif"), "-p", "separate"), ["separate planes"]),
-        ("bigtiff.tif", files.tiffcp(rgb, p("bigtiff.tif"), "-8"), ["BigTIFF"]),
         ("grey.tif", files.save_pillow_tiff(p("grey.tif"), "L"), ["8-bit greyscale is not read", "palette"]),
         ("rgba.tif", files.save_pillow_tiff(p("rgba.tif"), "RGBA"), ["RGB with alpha is not read"]),
         ("lab.tif", files.save_pillow_tiff(p("lab.tif"), "LAB"), ["L*a*b*"]),
@@ -502,6 +501,12 @@ class InfoOutput(ToolCase):
         for fact in ("61 x 37 pixels", "32 bits per pixel", "no colour table", "buffer size: 9028 bytes",
                      "2835 x 2835 pixels per metre", "dot range 0-255", "predictor: 1"):
             self.assertIn(fact, out)
+
+    def test_bigtiff_file_reads(self):
+        rgb = files.save_pillow_tiff(self.path("rgb.tif"), "RGB")
+        files.tiffcp(rgb, self.path("bigtiff.tif"), "-8")
+        self.assertSucceeds("read", "bigtiff.tif", "out.bmp")
+        self.assertTrue(os.path.exists(self.path("out.bmp")))
 
     def test_text_and_json_show_the_files_layout(self):
         rgb = files.save_pillow_tiff(self.path("rgb.tif"), "RGB")
