@@ -20,14 +20,20 @@ bool SingleValue(uint32_t count, uint64_t* value, const uint8_t* entry, bool siz
 }
 
 // A count of 1 gives no sample count: the one value stands for all samples
-// (SpreadBitsPerSample), as peers read such files.
+// (SpreadBitsPerSample), as peers read such files. The first four values
+// are kept; those after them (extra samples) need only say whether they
+// differ from the first.
 void HandleBitsPerSample(const uint8_t* entry, uint32_t count) {
     ImageDescription& d = Reader.Description;
     if (count != 1) SetOnce<uint8_t>(d.SamplesPerPixel, 0, count);
-    uint32_t samples = count > 2 ? (count == 4 ? 4 : 3) : 1;
-    for (uint32_t i = 0; i < samples && StatusCode == StatusOk; i++) {
+    for (uint32_t i = 0; i < count && StatusCode == StatusOk; i++) {
         uint64_t bits = NextEntryValue(entry);
-        if (StatusCode == StatusOk) SetOnce<uint8_t>(d.BitsPerSample[i], 0, bits);
+        if (StatusCode != StatusOk) return;
+        if (i < 4) {
+            SetOnce<uint8_t>(d.BitsPerSample[i], 0, bits);
+        } else if (bits != d.BitsPerSample[0]) {
+            d.BitsPerSampleUneven = 1;
+        }
     }
 }
 
@@ -63,10 +69,11 @@ void HandleDotRange(const uint8_t* entry, uint32_t count) {
 
 bool IsSizeTag(uint16_t tag) { return tag == TagImageWidth || tag == TagImageLength || tag == TagRowsPerStrip; }
 
-// Orientation and PlanarConfiguration are recorded, and only 1 is read.
-void HandleLayoutValue(uint16_t& field, uint64_t v) {
+// Orientation and PlanarConfiguration are recorded, and only 1 is read,
+// and separate planes (2), which the table of kinds decides on.
+void HandleLayoutValue(uint16_t& field, uint64_t v, uint64_t alsoRead) {
     field = static_cast<uint16_t>(v);
-    if (v != 1) Fail(StatusMalformed);
+    if (v != 1 && v != alsoRead) Fail(StatusMalformed);
 }
 
 void HandleSingleValueTag(uint16_t tag, const uint8_t* entry, uint32_t count) {
@@ -88,8 +95,8 @@ void HandleSingleValueTag(uint16_t tag, const uint8_t* entry, uint32_t count) {
             if (v != 1 && v != 2) return Fail(StatusMalformed);
             SetOnce<uint8_t>(d.FillOrder, 0, v);
             break;
-        case TagOrientation: HandleLayoutValue(d.Orientation, v); break;
-        default: HandleLayoutValue(d.PlanarConfiguration, v); break;
+        case TagOrientation: HandleLayoutValue(d.Orientation, v, 1); break;
+        default: HandleLayoutValue(d.PlanarConfiguration, v, 2); break;
     }
 }
 

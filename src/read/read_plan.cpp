@@ -5,6 +5,7 @@
 #include "read/chunk_map.h"
 #include "read/row_source.h"
 #include "read/reader_state.h"
+#include "read/sample_stage.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
 
@@ -115,12 +116,16 @@ void PlanWindow(const ReadRequest& q, RowPlan& plan) {
     ReaderState& r = Reader;
     ReadWindowRecord w = ReadWindow;
     const ImageDescription& d = r.Description;
-    StartProgress(static_cast<int64_t>(w.LastRow) - w.FirstRow + 1);
     if (q.Reduction != 1) return Fail(StatusModeRefused);
     if (w.LastRow >= d.ImageLength) w.LastRow = d.ImageLength - 1;
     if (w.LastColumn >= d.ImageWidth) w.LastColumn = d.ImageWidth - 1;
     // A window starting beyond the image is empty after clipping.
     if (w.FirstColumn >= d.ImageWidth || w.FirstRow >= d.ImageLength) return Fail(StatusModeRefused);
+    // Progress counts the rows the clipped window delivers.
+    StartProgress(static_cast<int64_t>(w.LastRow) - w.FirstRow + 1);
+    // Differences whose base column is not delivered cannot be undone by
+    // the host: refused as a reduction of such an image is.
+    if (w.FirstColumn > 0 && d.Predictor == PredictorHorizontal) return Fail(StatusPredictorReduced);
     r.ColumnPhase = 1;
     ResetStripInput();
     StartAtRow(w.FirstRow);
@@ -153,6 +158,13 @@ void ChooseBitSource(RowPlan& plan) {
     plan.BitSource = decoder->Bits;
     plan.ByteSource = decoder->Bytes;
     plan.SourcePending = decoder->Pending;
+    SampleStageRecord& s = Reader.Samples;
+    if (!s.Active) return;
+    StartSampleStage(s, decoder->Bytes);
+    plan.BitSource = ReadStagedBits;
+    plan.ByteSource = TakeStagedBytes;
+    plan.SourcePending = &s.PendingBitCount;
+    plan.Geometry.StoredRowBytes = StoredRowBytes(Reader.Description);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "read/decoder_table.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
+#include "read/sample_stage.h"
 #include "read/strip_input.h"
 #include "tiff/image_description.h"
 
@@ -54,6 +55,7 @@ struct ReaderState {
     DecodedBitsRecord Decoded;
     PackBitsDecoderRecord PackBits;
     LzwDecoderRecord Lzw;
+    SampleStageRecord Samples;
 };
 
 extern ReaderState Reader;

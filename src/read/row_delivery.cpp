@@ -217,7 +217,7 @@ void DeliverDirect(RowPlan& plan) {
 void DeliverRows(RowPlan& plan) {
     DeliverRowRuns(plan);
     if (StatusCode != StatusOk || plan.OutRows == 0) return;
-    if (plan.PixelBits == 24 && Reader.Description.Compression == CompressionNone) {
+    if (plan.PixelBits == 24 && Reader.Description.Compression == CompressionNone && !Reader.Samples.Active) {
         DeliverDirect(plan);
     } else {
         DeliverGeneral(plan);

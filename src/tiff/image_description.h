@@ -18,6 +18,7 @@ constexpr uint8_t PhotometricNotGiven = 100;
 
 struct ImageDescription {
     uint8_t BitsPerSample[4];
+    uint8_t BitsPerSampleUneven;  // 1: a sample past the fourth has other bits than the first
     DotRangePair DotRange[4];
     uint32_t ColorMapSize;
     uint8_t* ColorMap;  // ColorMapSize high bytes: all reds, all greens, all blues

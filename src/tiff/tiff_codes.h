@@ -70,4 +70,6 @@ constexpr uint8_t FillOrderHighFirst = 1;
 constexpr uint8_t FillOrderLowFirst = 2;
 
 // Predictor 2: horizontal differencing.
+constexpr uint16_t SampleFormatUnsigned = 1;
+constexpr uint16_t PredictorNone = 1;
 constexpr uint16_t PredictorHorizontal = 2;
