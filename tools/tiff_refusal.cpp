@@ -1,6 +1,6 @@
 // Why the reader refuses a file, in the terms of what the file's tags say.
 // The checks follow what the reader delivers: uncompressed, PackBits and LZW
-// strips, one plane, Orientation 1, and the kinds of tiff_kinds.h.
+// strips, interleaved or in separate planes, Orientation 1, and the kinds of tiff_kinds.h.
 #include <string>
 #include <vector>
 
@@ -38,9 +38,9 @@ const char* FindName(const Named (&table)[N], uint32_t value) {
 
 void ExplainLayout(const TiffTags& tags, std::vector<std::string>* out) {
     if (tags.Tiled) out->push_back("the image is stored in tiles; only images in strips are read");
-    if (tags.Planar != 1) {
-        out->push_back("its samples are stored in separate planes (PlanarConfiguration " + std::to_string(tags.Planar) +
-                       "); only interleaved samples are read");
+    if (tags.Planar != 1 && tags.Planar != 2) {
+        out->push_back("PlanarConfiguration " + std::to_string(tags.Planar) +
+                       " is not read; only 1 (interleaved samples) and 2 (separate planes) are");
     }
     if (tags.Orientation != 1) {
         const char* name = FindName(kOrientations, tags.Orientation);

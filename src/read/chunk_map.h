@@ -28,9 +28,23 @@ inline ChunkPlace ChunkAt(uint32_t row, uint32_t column) {
 // The chunk that begins the row's run of chunks, as ChunkAt(row, 0).
 inline ChunkPlace ChunkOfRow(uint32_t row) { return ChunkAt(row, 0); }
 
-inline uint32_t ChunkCount() { return Reader.Description.StripCount; }
-inline uint64_t ChunkOffset(uint32_t chunk) { return Reader.Description.StripOffsets[chunk]; }
-inline uint64_t ChunkByteCount(uint32_t chunk) { return Reader.Description.StripByteCounts[chunk]; }
+// Chunks of the active plane (read/plane_streams.h): with separate planes,
+// plane p's chunks follow those of the planes before it in the strip
+// tables, ChunksPerPlane each; a table that ends early leaves the last
+// planes fewer (their rows then end the read, status 6).
+inline uint32_t ChunkCount() {
+    if (Reader.PlaneCount <= 1) return Reader.Description.StripCount;
+    const uint64_t base = static_cast<uint64_t>(Reader.Plane) * Reader.ChunksPerPlane;
+    const uint32_t count = Reader.Description.StripCount;
+    if (base >= count) return 0;
+    return count - base < Reader.ChunksPerPlane ? static_cast<uint32_t>(count - base) : Reader.ChunksPerPlane;
+}
+inline uint64_t ChunkOffset(uint32_t chunk) {
+    return Reader.Description.StripOffsets[static_cast<uint64_t>(Reader.Plane) * Reader.ChunksPerPlane + chunk];
+}
+inline uint64_t ChunkByteCount(uint32_t chunk) {
+    return Reader.Description.StripByteCounts[static_cast<uint64_t>(Reader.Plane) * Reader.ChunksPerPlane + chunk];
+}
 
 // Rows of chunk k: RowsPerChunk, the last chunk what is left of the image
 // (at least 1).

@@ -6,16 +6,16 @@
 #include "read/strip_decoding.h"
 #include "read/strip_input.h"
 
-uint32_t ReadLzwBits(uint32_t n) { return ReadDecodedBits<LzwDecoderRecord, DecodeLzw>(Reader.Lzw, n); }
+uint32_t ReadLzwBits(uint32_t n) { return ReadDecodedBits<LzwDecoderRecord, DecodeLzw>(ActiveLzw(), n); }
 
 bool TakeLzwBytes(uint8_t* dst, uint32_t n) {
-    return TakeDecodedBytes<LzwDecoderRecord, DecodeLzw, false>(Reader.Lzw, dst, n);
+    return TakeDecodedBytes<LzwDecoderRecord, DecodeLzw, false>(ActiveLzw(), dst, n);
 }
 
-void StartLzwStrip(uint32_t) { ResetLzwDecoder(Reader.Lzw); }
+void StartLzwStrip(uint32_t) { ResetLzwDecoder(ActiveLzw()); }
 
 bool NoteLzwState(DecoderCheckpoint& note) {
-    const LzwDecoderRecord& d = Reader.Lzw;
+    const LzwDecoderRecord& d = ActiveLzw();
     if (d.PreviousCode == LzwNoCode || Reader.Decoded.PendingBitCount != 0) return false;
     note.Position = d.ClearBit;
     note.State[0] = d.NextCode;
@@ -44,7 +44,7 @@ void HandOverRawBits(LzwDecoderRecord& d) {
 // under way expanded. False when the codes do not lead there (the file
 // changed, or an unclean table).
 bool RestoreLzwState(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
-    LzwDecoderRecord& d = Reader.Lzw;
+    LzwDecoderRecord& d = ActiveLzw();
     const uint16_t nextCode = note.State[0];
     const uint16_t stackCount = note.State[1];
     OpenStripAt(strip, static_cast<uint32_t>(note.Position / 8), rowsAbove);

@@ -69,30 +69,30 @@ void WidenTwoBitMap(ImageDescription& d) {
 }
 
 // Extra samples (ExtraSamples, or more samples than the colours need) are
-// AnyValue where they are dropped on delivery. 16-bit samples are reduced
-// to 8 bits.
+// AnyValue where they are dropped on delivery; Planar AnyValue where
+// separate planes are interleaved. 16-bit samples are reduced to 8 bits.
 const PixelKindRow Kinds[] = {
     {PhotometricWhiteIsZero, 1, 1, 0, 1, StatusOk, 1, 0, MakeWhiteIsZeroMap, 0},
     {PhotometricWhiteIsZero, 1, 2, 0, 1, StatusOk, 4, 0, MakeGreyRamp, 1},
     {PhotometricWhiteIsZero, 1, 4, 0, 1, StatusOk, 4, 0, MakeGreyRamp, 1},
-    {PhotometricWhiteIsZero, 1, 8, AnyValue, 1, StatusOk, 8, 0, MakeGreyRamp, 1},
-    {PhotometricWhiteIsZero, 1, 16, AnyValue, 1, StatusOk, 8, 0, MakeGreyRamp, 1},
+    {PhotometricWhiteIsZero, 1, 8, AnyValue, AnyValue, StatusOk, 8, 0, MakeGreyRamp, 1},
+    {PhotometricWhiteIsZero, 1, 16, AnyValue, AnyValue, StatusOk, 8, 0, MakeGreyRamp, 1},
     {PhotometricBlackIsZero, 1, 1, 0, 1, StatusOk, 1, 0, MakeBlackIsZeroMap, 0},
     {PhotometricBlackIsZero, 1, 2, 0, 1, StatusOk, 4, 0, MakeGreyRamp, 1},
     {PhotometricBlackIsZero, 1, 4, 0, 1, StatusOk, 4, 0, MakeGreyRamp, 1},
-    {PhotometricBlackIsZero, 1, 8, AnyValue, 1, StatusOk, 8, 0, MakeGreyRamp, 1},
-    {PhotometricBlackIsZero, 1, 16, AnyValue, 1, StatusOk, 8, 0, MakeGreyRamp, 1},
+    {PhotometricBlackIsZero, 1, 8, AnyValue, AnyValue, StatusOk, 8, 0, MakeGreyRamp, 1},
+    {PhotometricBlackIsZero, 1, 16, AnyValue, AnyValue, StatusOk, 8, 0, MakeGreyRamp, 1},
     {PhotometricRgb, 3, 8, 0, 1, StatusOk, 24, 0, nullptr, 0},
-    {PhotometricRgb, 3, 8, AnyValue, 1, StatusOk, 24, 0, nullptr, 1},
-    {PhotometricRgb, 3, 16, AnyValue, 1, StatusOk, 24, 0, nullptr, 1},
+    {PhotometricRgb, 3, 8, AnyValue, AnyValue, StatusOk, 24, 0, nullptr, 1},
+    {PhotometricRgb, 3, 16, AnyValue, AnyValue, StatusOk, 24, 0, nullptr, 1},
     {PhotometricPalette, 1, 1, 0, 1, StatusOk, 1, 1, nullptr, 0},
     {PhotometricPalette, 1, 2, 0, 1, StatusOk, 4, 1, WidenTwoBitMap, 1},
     {PhotometricPalette, 1, 4, 0, 1, StatusOk, 4, 1, nullptr, 0},
     {PhotometricPalette, 1, 8, 0, 1, StatusOk, 8, 1, nullptr, 0},
     {PhotometricMask, AnyValue, AnyValue, AnyValue, AnyValue, StatusUnsupported, 0, 0, nullptr, 0},
     {PhotometricSeparated, 4, 8, 0, 1, StatusOk, 32, 0, nullptr, 0},
-    {PhotometricSeparated, 4, 8, AnyValue, 1, StatusOk, 32, 0, nullptr, 1},
-    {PhotometricSeparated, 4, 16, AnyValue, 1, StatusOk, 32, 0, nullptr, 1},
+    {PhotometricSeparated, 4, 8, AnyValue, AnyValue, StatusOk, 32, 0, nullptr, 1},
+    {PhotometricSeparated, 4, 16, AnyValue, AnyValue, StatusOk, 32, 0, nullptr, 1},
 };
 
 // No PhotometricInterpretation: guessed from the colour samples, one
@@ -146,9 +146,6 @@ void CheckPixelKind(ImageDescription& d) {
         takesMap = takesMap || k.FileMap != 0;
     }
     if (!named) return Fail(StatusMalformed);
-    // Separate planes of several samples are not read: status 5, as the
-    // directory gave them before a single sample's plane was read.
-    if (d.SamplesPerPixel > 1 && d.PlanarConfiguration == 2) return Fail(StatusMalformed);
     if (!takesMap && d.ColorMapSize != 0) return Fail(StatusMalformed);
     const PixelKindRow* kind = nullptr;
     for (const PixelKindRow& k : Kinds) {

@@ -3,6 +3,7 @@
 #include "core/module_state.h"
 #include "platform/file.h"
 #include "read/chunk_map.h"
+#include "read/plane_streams.h"
 #include "read/row_source.h"
 #include "read/reader_state.h"
 #include "read/sample_stage.h"
@@ -27,14 +28,17 @@ bool PlanWholeImage(RowPlan& plan, int32_t reduction) {
 // image's length, which is then taken as that length.
 void ResolveRowsPerStrip() {
     ImageDescription& d = Reader.Description;
+    // Separate planes have a strip each when all rows are in one.
+    const uint32_t planes = d.PlanarConfiguration == 2 ? d.SamplesPerPixel : 1;
     if (d.RowsPerStrip == AllRowsInOneStrip) {
-        if (d.StripCount != 1) {
+        if (d.StripCount != planes) {
             Overrule(Outranks::MissingRowsPerStrip, StatusMalformed);
             return;
         }
         d.RowsPerStrip = d.ImageLength;
     }
     if (d.RowsPerStrip > d.ImageLength) d.RowsPerStrip = d.ImageLength;
+    PlanPlanes(d);
 }
 
 
@@ -58,7 +62,7 @@ bool OpenBandRead(const ReadRequest& q, RowPlan& plan) {
 void PlanTopDown(const ReadRequest& q, RowPlan& plan) {
     ReaderState& r = Reader;
     StartProgress(plan.OutRows);
-    ResetStripInput();
+    StartPlanesAtStrip(0);
     if (*q.BufferSize < plan.RequiredSize) {
         if (!OpenBandRead(q, plan)) return;
         plan.OutRows = r.BandRows;
@@ -74,7 +78,7 @@ void PlanTopDown(const ReadRequest& q, RowPlan& plan) {
 void PlanBottomUp(const ReadRequest& q, RowPlan& plan) {
     ReaderState& r = Reader;
     StartProgress(plan.OutRows);
-    ResetStripInput();
+    StartPlanesAtStrip(0);
     r.NextBandRow = 0;
     if (*q.BufferSize < plan.RequiredSize) {
         if (!OpenBandRead(q, plan)) return;
@@ -98,7 +102,7 @@ void PlanNextBand(const ReadRequest& q, RowPlan& plan) {
     r.ColumnPhase = 1;
     if (q.Reduction != 1) return Fail(StatusModeRefused);
     if (r.BottomUpBands) {
-        ResetStripInput();
+        StartPlanesAtStrip(0);
         StartAtRow(r.NextBandRow);
         plan.OutRows = r.BandRows;
     } else {
@@ -127,7 +131,7 @@ void PlanWindow(const ReadRequest& q, RowPlan& plan) {
     // the host: refused as a reduction of such an image is.
     if (w.FirstColumn > 0 && d.Predictor == PredictorHorizontal) return Fail(StatusPredictorReduced);
     r.ColumnPhase = 1;
-    ResetStripInput();
+    StartPlanesAtStrip(0);
     StartAtRow(w.FirstRow);
     uint32_t width = w.LastColumn - w.FirstColumn + 1;
     if (!PlanSizes(plan, width, static_cast<int64_t>(w.LastRow) - w.FirstRow + 1) || width > LargestDelivery) {

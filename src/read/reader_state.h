@@ -21,6 +21,18 @@ struct ValueCursorRecord {
     uint64_t Offset;
 };
 
+// A plane's strip stream while another plane's is active (separate planes
+// are decoded side by side): the strip input and the small decoder records.
+// Its strip bytes and LZW table stay in place, in the plane's own buffer.
+struct ParkedPlaneRecord {
+    StripInputRecord Input;
+    DecodedBitsRecord Decoded;
+    PackBitsDecoderRecord PackBits;
+};
+
+// Planes decoded side by side at most: the colour samples of CMYK.
+constexpr uint32_t MostPlanes = 4;
+
 struct ReaderState {
     FileHandle InputFile;
     uint8_t InputOpen;
@@ -56,6 +68,22 @@ struct ReaderState {
     PackBitsDecoderRecord PackBits;
     LzwDecoderRecord Lzw;
     SampleStageRecord Samples;
+    // Separate planes: the plane whose stream the strip input, StripInput,
+    // Decoded and PackBits are now (0 with contiguous samples), how many
+    // are decoded, and the chunks of each. Planes 1 to 3 have their strip
+    // bytes and LZW tables below, touched only by such images.
+    uint8_t Plane;
+    uint8_t PlaneCount;
+    uint32_t ChunksPerPlane;
+    ParkedPlaneRecord Parked[MostPlanes];
+    uint8_t PlaneBuffers[MostPlanes - 1][StripBufferSize];
+    LzwDecoderRecord PlaneLzw[MostPlanes - 1];
 };
 
 extern ReaderState Reader;
+
+// The active plane's strip bytes and LZW record.
+inline uint8_t* ActiveStripBuffer() {
+    return Reader.Plane == 0 ? Reader.StripBuffer : Reader.PlaneBuffers[Reader.Plane - 1];
+}
+inline LzwDecoderRecord& ActiveLzw() { return Reader.Plane == 0 ? Reader.Lzw : Reader.PlaneLzw[Reader.Plane - 1]; }

@@ -4,6 +4,7 @@
 #include "platform/file.h"
 #include "read/band_checkpoints.h"
 #include "read/chunk_map.h"
+#include "read/plane_streams.h"
 #include "read/reader_state.h"
 #include "read/sample_stage.h"
 #include "read/strip_input.h"
@@ -35,6 +36,14 @@ bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
 // (uncompressed), started from a decoder note (bottom-up bands), or decoded
 // and dropped while RowPhase counts up to 1.
 void StartAtStripRow(uint32_t strip, int64_t above, int64_t row) {
+    // Separate planes start side by side at the strip's first row; the rows
+    // above are decoded and dropped.
+    if (Reader.PlaneCount > 1) {
+        StartPlanesAtStrip(strip);
+        Reader.DecodeRow = row - above;
+        Reader.RowPhase = 1 - above;
+        return;
+    }
     Reader.DecodeRow = row;
     if (above > 0 && OpenStripAtRow(strip, above)) return;
     if (above > 0 && StartAtCheckpoint(row)) return;
@@ -117,6 +126,7 @@ void SkipDroppedRows(const RowPlan& plan) {
     const uint32_t row = static_cast<uint32_t>(r.DecodeRow) + gap;
     const ChunkPlace at = ChunkOfRow(row);
     StartAtStripRow(at.Chunk, at.RowInChunk, row);
+    if (r.PlaneCount > 1) return;  // each plane's strip opens with its row
     // The strip is opened now, not as its first row begins, so that the file
     // layer learns after the seek how much of what follows is read, when its
     // next fetch starts there.

@@ -2,6 +2,7 @@
 
 #include "core/module_state.h"
 #include "read/bit_pieces.h"
+#include "read/plane_streams.h"
 #include "read/reader_state.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
@@ -11,6 +12,8 @@ namespace {
 // Stored bytes taken from the decoder at once: whole units of every kind
 // (a unit is at most 255 samples of 2 bytes).
 constexpr uint32_t PieceBytes = 4096;
+// The same split among separate planes, a piece each.
+constexpr uint32_t PlanePieceBytes = PieceBytes / MostPlanes;
 
 uint32_t PixelWidthOf(const ImageDescription& d) {
     switch (d.DeliveredBits) {
@@ -59,6 +62,55 @@ void WidenTwoBit(const uint8_t* in, uint8_t* out, uint32_t units) {
     }
 }
 
+// The k-th kept sample of `units` pixels from plane k's piece, each plane's
+// samples SampleBytes wide, into interleaved pixels.
+template <bool BigEndian, bool Undo>
+void InterleaveWide(SampleStageRecord& s, uint8_t* const* planes, uint8_t* out, uint32_t units) {
+    const uint32_t kept = s.Kept;
+    for (uint32_t k = 0; k < kept; k++) {
+        const uint8_t* p = planes[k];
+        uint8_t* to = out + k;
+        uint32_t sum = s.Sum[k];
+        for (uint32_t u = 0; u < units; u++, p += 2, to += kept) {
+            uint32_t v = BigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8);
+            if (Undo) {
+                v = (v + sum) & 0xFFFFu;
+                sum = v;
+            }
+            *to = static_cast<uint8_t>((v + 128) / 257);
+        }
+        s.Sum[k] = static_cast<uint16_t>(sum);
+    }
+}
+
+void InterleavePlanes(SampleStageRecord& s, uint8_t* const* planes, uint8_t* out, uint32_t units) {
+    if (s.SampleBytes == 1) {
+        const uint32_t kept = s.Kept;
+        for (uint32_t k = 0; k < kept; k++) {
+            const uint8_t* p = planes[k];
+            for (uint32_t u = 0; u < units; u++) out[u * kept + k] = p[u];
+        }
+        return;
+    }
+    if (s.BigEndian) {
+        return s.Undo ? InterleaveWide<true, true>(s, planes, out, units) : InterleaveWide<true, false>(s, planes, out, units);
+    }
+    return s.Undo ? InterleaveWide<false, true>(s, planes, out, units) : InterleaveWide<false, false>(s, planes, out, units);
+}
+
+// `units` pixels' samples from each kept plane, plane 0 active again after.
+bool TakePlanes(SampleStageRecord& s, uint8_t* const* planes, uint32_t units) {
+    for (uint32_t k = 0; k < s.Planes; k++) {
+        SwitchPlane(k);
+        if (StatusCode != StatusOk || !s.Inner(planes[k], units * s.SampleBytes)) {
+            SwitchPlane(0);
+            return false;
+        }
+    }
+    SwitchPlane(0);
+    return true;
+}
+
 void Convert(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
     if (s.SampleBytes == 0) return WidenTwoBit(in, out, units);
     if (s.SampleBytes == 1) return DropExtras(s, in, out, units);
@@ -68,18 +120,35 @@ void Convert(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t uni
     return s.Undo ? ReduceWide<false, true>(s, in, out, units) : ReduceWide<false, false>(s, in, out, units);
 }
 
-void StartRow(SampleStageRecord& s) {
+// Row delivery began plane 0's row (BeginFileRow); the other planes begin
+// theirs here.
+bool StartRow(SampleStageRecord& s) {
     s.UnitsLeft = s.UnitsPerRow;
     for (uint16_t& v : s.Sum) v = 0;
+    if (s.Planes > 1) BeginOtherPlaneRows();
+    return StatusCode == StatusOk;
+}
+
+// Planes' samples of `units` pixels, interleaved into out.
+bool TakeInterleaved(SampleStageRecord& s, uint8_t* out, uint32_t units) {
+    uint8_t pieces[MostPlanes][PlanePieceBytes];
+    uint8_t* planes[MostPlanes] = {pieces[0], pieces[1], pieces[2], pieces[3]};
+    if (!TakePlanes(s, planes, units)) return false;
+    InterleavePlanes(s, planes, out, units);
+    return true;
 }
 
 // One unit decoded into Held: the last of a row that delivers fewer bytes
 // than the others, or one of which fewer bytes are asked for than it has.
 bool HoldOneUnit(SampleStageRecord& s) {
-    uint8_t in[2 * 255];
-    if (!s.Inner(in, s.UnitIn)) return false;
     uint8_t out[256];  // a unit delivers at most 4 bytes; sized for any Kept
-    Convert(s, in, out, 1);
+    if (s.Planes > 1) {
+        if (!TakeInterleaved(s, out, 1)) return false;
+    } else {
+        uint8_t in[2 * 255];
+        if (!s.Inner(in, s.UnitIn)) return false;
+        Convert(s, in, out, 1);
+    }
     s.HeldCount = static_cast<uint8_t>(s.UnitsLeft == 1 ? s.LastUnitOut : s.UnitOut);
     for (uint32_t i = 0; i < s.HeldCount; i++) s.Held[i] = out[i];
     s.HeldAt = 0;
@@ -94,11 +163,15 @@ bool TakeUnits(SampleStageRecord& s, uint8_t* dst, uint32_t n, uint32_t* gave) {
     if (s.LastUnitOut != s.UnitOut) units--;  // the short last unit goes through Held
     uint64_t fit = n / s.UnitOut;
     if (fit < units) units = fit;
-    if (units > PieceBytes / s.UnitIn) units = PieceBytes / s.UnitIn;
+    const uint32_t piece = s.Planes > 1 ? PlanePieceBytes : PieceBytes;
+    if (units > piece / s.UnitIn) units = piece / s.UnitIn;
     *gave = 0;
     if (units == 0) return true;
     const uint32_t m = static_cast<uint32_t>(units);
-    if (dst == nullptr && !s.Undo) {
+    if (s.Planes > 1) {
+        uint8_t sink[MostPlanes * PlanePieceBytes];
+        if (!TakeInterleaved(s, dst != nullptr ? dst : sink, m)) return false;
+    } else if (dst == nullptr && !s.Undo) {
         if (!s.Inner(nullptr, m * s.UnitIn)) return false;
     } else {
         uint8_t piece[PieceBytes];
@@ -119,6 +192,7 @@ uint64_t StoredRowBytes(const ImageDescription& d) {
 
 void PlanSampleStage(ImageDescription& d, SampleStageRecord& s) {
     s = SampleStageRecord{};
+    s.Planes = 1;
     const uint32_t bits = d.BitsPerSample[0];
     const uint32_t kept = PixelWidthOf(d);
     if (bits == 16 && d.Predictor != PredictorNone && d.Predictor != PredictorHorizontal) {
@@ -126,7 +200,8 @@ void PlanSampleStage(ImageDescription& d, SampleStageRecord& s) {
     }
     const bool wide = bits == 16;
     const bool widen = bits == 2;
-    if (!wide && !widen && d.SamplesPerPixel == kept) return;
+    const bool planar = d.PlanarConfiguration == 2 && d.SamplesPerPixel > 1;
+    if (!wide && !widen && !planar && d.SamplesPerPixel == kept) return;
     s.Active = 1;
     s.Kept = static_cast<uint8_t>(kept);
     s.BigEndian = Reader.LittleEndian ? 0 : 1;
@@ -140,7 +215,10 @@ void PlanSampleStage(ImageDescription& d, SampleStageRecord& s) {
         return;
     }
     s.SampleBytes = static_cast<uint8_t>(bits / 8);
-    s.UnitIn = d.SamplesPerPixel * s.SampleBytes;
+    s.Planes = static_cast<uint8_t>(planar ? kept : 1);
+    // A pixel's piece in each plane is one sample; each plane's piece
+    // holds PieceBytes.
+    s.UnitIn = planar ? s.SampleBytes : d.SamplesPerPixel * s.SampleBytes;
     s.UnitOut = kept;
     s.LastUnitOut = kept;
     s.UnitsPerRow = d.ImageWidth;
@@ -171,7 +249,7 @@ bool TakeStagedBytes(uint8_t* dst, uint32_t n) {
             n -= take;
             continue;
         }
-        if (s.UnitsLeft == 0) StartRow(s);
+        if (s.UnitsLeft == 0 && !StartRow(s)) return false;
         uint32_t gave = 0;
         if (!TakeUnits(s, dst, n, &gave)) return false;
         if (gave == 0 && !HoldOneUnit(s)) return false;

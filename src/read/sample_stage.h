@@ -2,7 +2,7 @@
 // kinds whose stored samples are not the delivered pixels. 16-bit samples
 // become the nearest 8-bit value, (v + 128) / 257, after their horizontal
 // differencing is undone; extra samples are dropped; 2-bit values are
-// widened to 4-bit indices. Row delivery reads the stage's delivered rows as
+// widened to 4-bit indices; separate planes are interleaved. Row delivery reads the stage's delivered rows as
 // it reads a decoder's stream (byte and bit source, each row starting on a
 // byte), and the stage pulls the stored bytes from the decoder in pieces of
 // whole pixels, so nothing of a row is buffered and any decoder feeds it.
@@ -24,6 +24,7 @@ struct SampleStageRecord {
     uint8_t Kept;         // samples of a pixel delivered, the first ones
     uint8_t Undo;         // 16-bit horizontal differencing undone
     uint8_t BigEndian;    // 16-bit samples in the file's byte order
+    uint8_t Planes;       // 1: samples side by side; else the kept planes, read side by side
     uint32_t UnitIn;      // stored bytes of a unit
     uint32_t UnitOut;     // delivered bytes of a unit
     uint32_t LastUnitOut; // delivered bytes of a row's last unit

@@ -58,7 +58,6 @@ const RefusedCase Cases[] = {
     {"CcittGroup4", StatusGroup4Fax, [] { return Converted("g4", RasterKind::WhiteIsZero, "-c g4"); }, false},
     {"JpegRgb", StatusMalformed, [] { return Converted("jpeg-rgb", RasterKind::Rgb, "-c jpeg:r -r 16"); }, false},
     {"JpegYCbCr", StatusMalformed, [] { return Converted("jpeg-ycbcr", RasterKind::Rgb, "-c jpeg -r 16"); }, false},
-    {"PlanarSeparate", StatusMalformed, [] { return Converted("planar", RasterKind::Rgb, "-p separate"); }, false},
     {"TiledNoStrips", StatusMalformed, [] { return Converted("tiled", RasterKind::Rgb, "-t -w 16 -l 16"); }, false},
 };
 

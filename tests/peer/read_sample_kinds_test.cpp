@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -132,16 +133,16 @@ std::string WriteLibtiff(const Kind& k, const Samples& s, const std::string& pat
         }
         TIFFSetField(t, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
     }
-    for (uint32_t y = 0; y < k.Height; y++) {
-        if (k.Planar == PLANARCONFIG_CONTIG) {
-            std::vector<uint8_t> row = PackRow(k, s[y]);
-            if (TIFFWriteScanline(t, row.data(), y, 0) < 0) return "libtiff cannot write " + path;
-            continue;
-        }
-        for (uint16_t p = 0; p < k.Samples; p++) {
-            std::vector<uint32_t> plane(k.Width);
-            for (uint32_t x = 0; x < k.Width; x++) plane[x] = s[y][static_cast<size_t>(x) * k.Samples + p];
-            std::vector<uint8_t> row = PackRow(k, plane);
+    // Plane by plane: libtiff writes a plane's rows in order.
+    const uint16_t planes = k.Planar == PLANARCONFIG_CONTIG ? 1 : k.Samples;
+    for (uint16_t p = 0; p < planes; p++) {
+        for (uint32_t y = 0; y < k.Height; y++) {
+            std::vector<uint32_t> values = s[y];
+            if (planes > 1) {
+                values.assign(k.Width, 0);
+                for (uint32_t x = 0; x < k.Width; x++) values[x] = s[y][static_cast<size_t>(x) * k.Samples + p];
+            }
+            std::vector<uint8_t> row = PackRow(k, values);
             if (TIFFWriteScanline(t, row.data(), y, p) < 0) return "libtiff cannot write " + path;
         }
     }
@@ -157,8 +158,10 @@ std::string DecodeLibtiff(const Kind& k, const std::string& path, Samples* s) {
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
     std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(t)));
     s->assign(k.Height, std::vector<uint32_t>(static_cast<size_t>(k.Width) * k.Samples));
-    for (uint32_t y = 0; y < k.Height; y++) {
-        for (uint16_t p = 0; p < (planar == PLANARCONFIG_CONTIG ? 1 : k.Samples); p++) {
+    // Plane by plane: libtiff reads a plane's rows in order.
+    const uint16_t planes = planar == PLANARCONFIG_CONTIG ? 1 : k.Samples;
+    for (uint16_t p = 0; p < planes; p++) {
+        for (uint32_t y = 0; y < k.Height; y++) {
             if (TIFFReadScanline(t, row.data(), y, p) < 0) {
                 TIFFClose(t);
                 return "libtiff cannot read " + path;
@@ -308,6 +311,21 @@ const Kind Kinds[] = {
     {"Palette2", PHOTOMETRIC_PALETTE, 2, 1, 0},
     {"Palette2LzwBig", PHOTOMETRIC_PALETTE, 2, 1, 0, 1, COMPRESSION_LZW, 1, true, 13, 9, 4},
     {"Grey8OnePlane", PHOTOMETRIC_MINISBLACK, 8, 1, 0, 2},
+    // Separate planes: read side by side, extra planes dropped.
+    {"Rgb8Planes", PHOTOMETRIC_RGB, 8, 3, 0, 2},
+    {"Rgb8PlanesOneStripEachLzw", PHOTOMETRIC_RGB, 8, 3, 0, 2, COMPRESSION_LZW, 1, false, 37, 23, 23},
+    {"Rgb8PlanesPackBitsBig", PHOTOMETRIC_RGB, 8, 3, 0, 2, COMPRESSION_PACKBITS, 1, true, 37, 23, 4},
+    {"Rgb8PlanesLzwPredictor", PHOTOMETRIC_RGB, 8, 3, 0, 2, COMPRESSION_LZW, 2, false, 41, 19, 6},
+    {"Rgba8PlanesLzwBig", PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNASSALPHA, 2, COMPRESSION_LZW, 1, true},
+    {"Rgb16PlanesLzwPredictor", PHOTOMETRIC_RGB, 16, 3, 0, 2, COMPRESSION_LZW, 2, false, 300, 12, 5},
+    {"Rgb16PlanesBig", PHOTOMETRIC_RGB, 16, 3, 0, 2, COMPRESSION_NONE, 1, true},
+    {"Cmyk8PlanesPackBits", PHOTOMETRIC_SEPARATED, 8, 4, 0, 2, COMPRESSION_PACKBITS},
+    {"GreyAlpha16PlanesLzw", PHOTOMETRIC_MINISBLACK, 16, 2, EXTRASAMPLE_ASSOCALPHA, 2, COMPRESSION_LZW},
+    {"WidePlanesLzw", PHOTOMETRIC_RGB, 8, 3, 0, 2, COMPRESSION_LZW, 1, false, 5000, 7, 3},
+    {"TiffcpRgb8SeparateLzw", PHOTOMETRIC_RGB, 8, 3, 0, 1, COMPRESSION_NONE, 1, false, 37, 23, 5,
+     "-p separate -c lzw -r 4"},
+    {"TiffcpRgba16PlanesPredictorBig", PHOTOMETRIC_RGB, 16, 4, EXTRASAMPLE_UNASSALPHA, 2, COMPRESSION_NONE, 1,
+     false, 37, 23, 5, "-c lzw:2 -B"},
     // tiffcp's own writing: its LZW with differencing, and byte-order swaps.
     {"TiffcpGrey16LzwPredictor", PHOTOMETRIC_MINISBLACK, 16, 1, 0, 1, COMPRESSION_NONE, 1, false, 37, 23, 5,
      "-c lzw:2 -r 4"},
@@ -397,7 +415,8 @@ TEST_P(SampleKindRead, EveryModeGivesLibtiffsSamplesUnderTheDeliveryRules) {
     struct Win {
         uint32_t X0, Y0, X1, Y1;
     };
-    for (Win w : {Win{0, 2, k.Width / 2, k.Height - 3}, Win{3, 1, k.Width - 2, 7}, Win{1, 0, 1, 0}}) {
+    for (Win w : {Win{0, 2, k.Width / 2, k.Height - 3}, Win{3, 1, k.Width - 2, std::min(7u, k.Height - 1)},
+                  Win{1, 0, 1, 0}}) {
         Api().SetWindow(w.X0, w.Y0, w.X1, w.Y1);
         const std::vector<uint8_t> expected = Expected(k, m.Decoded, 1, w.X0, w.Y0, w.X1, w.Y1);
         ReadOutcome win = ReadTiff(m.Path, ModeWindow, 1, static_cast<int32_t>(expected.size()));

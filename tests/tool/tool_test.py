@@ -382,7 +382,6 @@ def refused_tiffs(case):
         ("deflate.tif", files.save_pillow_tiff(p("deflate.tif"), "RGB", "tiff_adobe_deflate"),
          ["Deflate compression", "LZW"]),
         ("tiled.tif", files.tiffcp(rgb, p("tiled.tif"), "-t"), ["tiles"]),
-        ("planar.tif", files.tiffcp(rgb, p("planar.tif"), "-p", "separate"), ["separate planes"]),
         ("float.tif", files.save_pillow_tiff(p("float.tif"), "F"),
          ["32-bit floating-point greyscale is not read", "palette"]),
         ("signed.tif", files.save_pillow_tiff(p("signed.tif"), "I"), ["32-bit signed greyscale is not read"]),
@@ -510,10 +509,14 @@ class InfoOutput(ToolCase):
             ("grey-alpha.tif", "LA", "8-bit greyscale with alpha as an 8-bit palette bitmap, the extra sample dropped"),
             ("grey16.tif", "I;16", "16-bit greyscale as an 8-bit palette bitmap, samples reduced to 8 bits"),
             ("rgb.tif", "RGB", "8-bit RGB as a 24-bit bitmap"),
+            ("planar.tif", "separate", "8-bit RGB as a 24-bit bitmap"),
         ]
         for name, mode, kind in cases:
             with self.subTest(name):
-                if mode == "I;16":
+                if mode == "separate":
+                    files.tiffcp(files.save_pillow_tiff(self.path("contiguous.tif"), "RGB"), self.path(name), "-p",
+                                 "separate")
+                elif mode == "I;16":
                     Image.frombytes(mode, (61, 37), files.pattern_bytes(61, 37, 2)).save(self.path(name), "TIFF")
                 else:
                     files.save_pillow_tiff(self.path(name), mode)
