@@ -9,6 +9,7 @@
 #include "read/band_checkpoints.h"
 #include "read/decoder_table.h"
 #include "read/lzw_decoder.h"
+#include "read/old_lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "read/sample_stage.h"
 #include "read/strip_input.h"
@@ -78,6 +79,10 @@ struct ReaderState {
     ParkedPlaneRecord Parked[MostPlanes];
     uint8_t PlaneBuffers[MostPlanes - 1][StripBufferSize];
     LzwDecoderRecord PlaneLzw[MostPlanes - 1];
+    // Each plane's LZW strip: which bit order its first bytes showed
+    // (read/lzw_strip_source.h), and the decoder of the old one.
+    uint8_t LzwStyle[MostPlanes];
+    OldLzwDecoderRecord OldLzw[MostPlanes];
 };
 
 extern ReaderState Reader;
