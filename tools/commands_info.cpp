@@ -8,6 +8,7 @@
 #include "help_text.h"
 #include "json_text.h"
 #include "status_names.h"
+#include "tiff_kinds.h"
 #include "tiff_query.h"
 #include "tiff_tags.h"
 
@@ -71,6 +72,12 @@ void PrintTagSize(const TiffTags& tags) {
                 static_cast<unsigned>(SampleCount(tags)));
 }
 
+// The kind the file holds and the bitmap it becomes, when the tags say.
+std::string KindJson(const TiffTags& tags) {
+    const std::string kind = tags.DirectoryRead ? DeliveredKindText(tags) : "";
+    return kind.empty() ? "" : ",\"kind\":" + JsonString(kind);
+}
+
 void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& tags) {
     const StatusText text = DescribeStatus(facts.Status);
     std::string out = "{\"file\":" + JsonString(file) + ",\"status\":" + std::to_string(facts.Status) +
@@ -90,7 +97,7 @@ void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& 
                ",\"y_pixels_per_metre\":" + std::to_string(info.biYPelsPerMeter) +
                ",\"separated\":" + (facts.Extra.Separated ? "true" : "false") +
                ",\"dot_range\":" + DotRangeJson(facts.Extra) +
-               ",\"predictor\":" + std::to_string(facts.Extra.Predictor) + LayoutJson(tags);
+               ",\"predictor\":" + std::to_string(facts.Extra.Predictor) + KindJson(tags) + LayoutJson(tags);
     }
     std::printf("%s}\n", out.c_str());
 }
@@ -140,6 +147,8 @@ void PrintText(const std::string& file, const TiffFacts& facts, const TiffTags& 
     std::printf("%s: %d x %d pixels, %u bit%s per pixel, %s\n", file.c_str(), static_cast<int>(info.biWidth),
                 static_cast<int>(info.biHeight), static_cast<unsigned>(info.biBitCount),
                 info.biBitCount == 1 ? "" : "s", table.c_str());
+    const std::string kind = tags.DirectoryRead ? DeliveredKindText(tags) : "";
+    if (!kind.empty()) std::printf("  kind: %s\n", kind.c_str());
     if (facts.Status == StatusOk) {
         std::printf("  buffer size: %d bytes\n", static_cast<int>(facts.BufferSize));
     } else {

@@ -45,19 +45,28 @@ uint32_t BitCountOf(const Shape& s) {
 // field as tiled and uses its tile tables alone. *differenced: whether the
 // directory asks for any Predictor but 1.
 bool HasTagsReadOtherwise(const std::vector<uint8_t>& file, bool tiled, bool* differenced) {
-    if (file.size() < 8) return false;
+    if (file.size() < 16) return false;
     bool little = file[0] == 'I';
     auto word = [&](uint64_t at) -> uint32_t {
         return little ? file[at] | file[at + 1] << 8 : file[at] << 8 | file[at + 1];
     };
-    uint64_t ifd = little ? word(4) | static_cast<uint64_t>(word(6)) << 16 : static_cast<uint64_t>(word(4)) << 16 | word(6);
-    if (ifd + 2 > file.size()) return false;
-    uint32_t count = word(ifd);
+    auto number = [&](uint64_t at, uint32_t bytes) {
+        uint64_t v = 0;
+        for (uint32_t i = 0; i < bytes; i++) v |= static_cast<uint64_t>(file[at + i]) << 8 * (little ? i : bytes - 1 - i);
+        return v;
+    };
+    // BigTIFF: an 8-byte IFD offset and entry count, 20-byte entries.
+    const bool big = word(2) == 43;
+    const uint64_t ifd = big ? number(8, 8) : number(4, 4);
+    const uint32_t countSize = big ? 8 : 2, entrySize = big ? 20 : 12;
+    if (ifd > file.size() || file.size() - ifd < countSize) return false;
+    uint64_t count = number(ifd, countSize);
     std::vector<bool> seen(65536, false);
-    for (uint32_t i = 0; i < count && ifd + 2 + 12ull * i + 2 <= file.size(); i++) {
-        uint32_t tag = word(ifd + 2 + 12ull * i);
+    for (uint64_t i = 0; i < count && ifd + countSize + entrySize * i + 2 <= file.size(); i++) {
+        const uint64_t entry = ifd + countSize + entrySize * i;
+        uint32_t tag = word(entry);
         // libtiff hides the Predictor of a codec that does not carry it.
-        if (tag == 317 && ifd + 12ull * i + 12 <= file.size() && word(ifd + 2 + 12ull * i + 8) != 1) *differenced = true;
+        if (tag == 317 && entry + entrySize <= file.size() && word(entry + (big ? 12 : 8)) != 1) *differenced = true;
         const bool otherLayout = tiled ? tag == 273 || tag == 279 : tag == 324 || tag == 325;
         if (seen[tag] || otherLayout) return true;
         seen[tag] = true;
@@ -78,12 +87,17 @@ void ColorTable(TIFF* t, const Shape& s, PeerBitmap* out) {
     out->ColorTable.assign(4 * entries, 0);
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     bool map = s.Photometric == 3 && TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue) == 1;
+    // libtiff's rule: a map whose values all lie below 256 holds 8-bit values.
+    uint32_t shift = 0;
+    for (uint32_t i = 0; map && i < entries && shift == 0; i++) {
+        if (red[i] >= 256 || green[i] >= 256 || blue[i] >= 256) shift = 8;
+    }
     for (uint32_t i = 0; i < entries; i++) {
         uint8_t* e = &out->ColorTable[4 * i];
         if (map) {
-            e[0] = static_cast<uint8_t>(blue[i] >> 8);
-            e[1] = static_cast<uint8_t>(green[i] >> 8);
-            e[2] = static_cast<uint8_t>(red[i] >> 8);
+            e[0] = static_cast<uint8_t>(blue[i] >> shift);
+            e[1] = static_cast<uint8_t>(green[i] >> shift);
+            e[2] = static_cast<uint8_t>(red[i] >> shift);
         } else {
             uint8_t v = (i == 1) == (s.Photometric == 1) ? 255 : 0;
             e[0] = e[1] = e[2] = v;

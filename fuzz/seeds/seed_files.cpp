@@ -89,7 +89,7 @@ std::vector<uint8_t> Joined(const std::vector<std::vector<uint8_t>>& strips) {
 }
 
 // A random-row image recompressed with PackBits, strip by strip.
-std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order) {
+std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order, TiffLayout layout = TiffLayout::Classic) {
     TestImage image;
     image.Width = 13;
     image.Length = 6;
@@ -98,7 +98,7 @@ std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order) {
     image.Order = order;
     auto rows = RandomRows(image);
     rows[1].assign(rows[1].size(), 0x77);  // a run for the replicate headers
-    TiffBuilder b(order);
+    TiffBuilder b(order, layout);
     std::vector<std::vector<uint8_t>> strips;
     for (uint32_t r = 0; r < image.Length; r += 2) {
         std::vector<uint8_t> raw = rows[r];
@@ -116,6 +116,37 @@ std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order) {
 
 void Add(std::vector<NamedBytes>& out, const std::string& name, const std::vector<uint8_t>& bytes) {
     if (!bytes.empty()) out.push_back(NamedBytes{name, bytes});
+}
+
+// The writer's LZW strips of a 24- or 32-bit image, in a BigTIFF file.
+std::vector<uint8_t> BigLzwFile(uint16_t bits, ByteOrder order) {
+    std::vector<std::vector<uint8_t>> strips = StripsOf(StoredFile(bits, 37, 40, 1));
+    if (strips.size() != 1) return {};
+    TiffBuilder b(order, TiffLayout::Big);
+    b.Tag(256, TypeShort, {37}).Tag(257, TypeShort, {40}).Tag(259, TypeShort, {5});
+    if (bits == 24) {
+        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+    } else {
+        b.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
+    }
+    return b.Strips(strips).Tag(278, TypeShort, {40}).Build();
+}
+
+// Directories that bend the rules as peers tolerate, and tags only recorded.
+void AddTolerated(std::vector<NamedBytes>& files) {
+    TiffBuilder rgb(ByteOrder::Big, TiffLayout::Big);
+    rgb.Tag(256, TypeSignedShort, {3}).Tag(257, TypeSignedLong, {2}).Tag(258, TypeShort, {8}).Tag(277, TypeShort, {3});
+    rgb.Tag(282, TypeShort, {72}).Tag(283, TypeRational, {72, 0}).RawTag(274, TypeShort, 0, 0);
+    rgb.Tag(322, TypeShort, {16}).Tag(323, TypeShort, {16}).Tag(324, TypeLong8, {16}).Tag(325, TypeLong8, {18});
+    rgb.Tag(338, TypeShort, {2}).Tag(339, TypeShort, {1, 1, 1});
+    rgb.Strips({std::vector<uint8_t>(18, 0x5C)});
+    Add(files, "tolerated-rgb-bigtiff-mm", rgb.Build());
+    TiffBuilder palette;
+    std::vector<uint32_t> map(48);
+    for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 5);
+    palette.Tag(256, TypeLong, {5}).Tag(257, TypeLong, {2}).Tag(258, TypeShort, {4}).Tag(262, TypeShort, {3});
+    palette.Tag(320, TypeShort, map).Strips({{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}});
+    Add(files, "colour-map-of-8-bit-values", palette.Build());
 }
 
 }  // namespace
@@ -170,6 +201,20 @@ std::vector<NamedBytes> SeedTiffFiles() {
         image.Order = s.Order;
         Add(files, s.Name, TiledTiff(image, RandomRows(image), s.Shape).Build());
     }
+    for (uint32_t bits : {1u, 8u, 24u, 32u}) {
+        TestImage image;
+        image.Width = 11;
+        image.Length = 7;
+        image.PixelBits = bits;
+        image.RowsPerStrip = 2;
+        image.Order = bits == 8 ? ByteOrder::Big : ByteOrder::Little;
+        image.Layout = TiffLayout::Big;
+        Add(files, "bigtiff-raw" + std::to_string(bits), UncompressedTiff(image, RandomRows(image)).Build());
+    }
+    Add(files, "bigtiff-packbits8-mm", PackBitsFile(8, ByteOrder::Big, TiffLayout::Big));
+    Add(files, "bigtiff-lzw24", BigLzwFile(24, ByteOrder::Little));
+    Add(files, "bigtiff-lzw32-mm", BigLzwFile(32, ByteOrder::Big));
+    AddTolerated(files);
     return files;
 }
 

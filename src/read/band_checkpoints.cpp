@@ -37,7 +37,8 @@ bool TakeNote(DecoderCheckpoint& note) {
 void PlanCheckpoints(int64_t firstBandRow, int64_t bandRows) {
     CheckpointTable& t = Reader.Checkpoints;
     const DecoderRow* decoder = Reader.Decoder;
-    if (decoder == nullptr || decoder->Note == nullptr || RowsPerChunk() <= bandRows) return;
+    // Notes hold one decoder's state: separate planes start from their strips.
+    if (decoder == nullptr || decoder->Note == nullptr || RowsPerChunk() <= bandRows || Reader.PlaneCount > 1) return;
     int64_t bands = firstBandRow / bandRows + 1;
     int64_t every = (bands + CheckpointBudget - 1) / CheckpointBudget;
     uint32_t count = static_cast<uint32_t>((bands + every - 1) / every);

@@ -52,17 +52,36 @@ inline ChunkPlace ChunkAt(uint32_t row, uint32_t column) {
 // The chunk that begins the row's run of chunks, as ChunkAt(row, 0).
 inline ChunkPlace ChunkOfRow(uint32_t row) { return ChunkAt(row, 0); }
 
-inline uint32_t ChunkCount() {
+// The chunk tables: the tile tables of a tiled image, else the strip tables.
+inline uint32_t TableCount() {
     const ImageDescription& d = Reader.Description;
     return ImageIsTiled() ? d.TileCount : d.StripCount;
 }
-inline uint64_t ChunkOffset(uint32_t chunk) {
+inline const uint64_t* OffsetTable() {
     const ImageDescription& d = Reader.Description;
-    return ImageIsTiled() ? d.TileOffsets[chunk] : d.StripOffsets[chunk];
+    return ImageIsTiled() ? d.TileOffsets : d.StripOffsets;
+}
+inline const uint64_t* ByteCountTable() {
+    const ImageDescription& d = Reader.Description;
+    return ImageIsTiled() ? d.TileByteCounts : d.StripByteCounts;
+}
+
+// Chunks of the active plane (read/plane_streams.h): with separate planes,
+// plane p's chunks follow those of the planes before it in the tables,
+// ChunksPerPlane each; a table that ends early leaves the last planes fewer
+// (their rows then end the read, status 6).
+inline uint32_t ChunkCount() {
+    const uint32_t count = TableCount();
+    if (Reader.PlaneCount <= 1) return count;
+    const uint64_t base = static_cast<uint64_t>(Reader.Plane) * Reader.ChunksPerPlane;
+    if (base >= count) return 0;
+    return count - base < Reader.ChunksPerPlane ? static_cast<uint32_t>(count - base) : Reader.ChunksPerPlane;
+}
+inline uint64_t ChunkOffset(uint32_t chunk) {
+    return OffsetTable()[static_cast<uint64_t>(Reader.Plane) * Reader.ChunksPerPlane + chunk];
 }
 inline uint64_t ChunkByteCount(uint32_t chunk) {
-    const ImageDescription& d = Reader.Description;
-    return ImageIsTiled() ? d.TileByteCounts[chunk] : d.StripByteCounts[chunk];
+    return ByteCountTable()[static_cast<uint64_t>(Reader.Plane) * Reader.ChunksPerPlane + chunk];
 }
 
 // Rows of chunk k: RowsPerChunk, the last strip what is left of the image

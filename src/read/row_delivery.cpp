@@ -220,7 +220,7 @@ void DeliverRows(RowPlan& plan) {
     if (ImageIsTiled()) return DeliverTileRows(plan);
     DeliverRowRuns(plan);
     if (StatusCode != StatusOk || plan.OutRows == 0) return;
-    if (plan.PixelBits == 24 && Reader.Description.Compression == CompressionNone) {
+    if (plan.PixelBits == 24 && Reader.Description.Compression == CompressionNone && !Reader.Samples.Active) {
         DeliverDirect(plan);
     } else {
         DeliverGeneral(plan);

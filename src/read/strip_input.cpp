@@ -22,7 +22,7 @@ inline void FixFillOrder(uint8_t* bytes, uint32_t n) {
 // claim more bytes than the file holds, and its rows may still be complete.
 void LoadPiece(uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
-    uint8_t* piece = Reader.StripBuffer + (StripBufferSize - n);
+    uint8_t* piece = ActiveStripBuffer() + (StripBufferSize - n);
     uint32_t got = 0;
     if (!FileRead(Reader.InputFile, piece, n, &got)) return Fail(StatusShortTransfer);
     if (got < n) {
@@ -111,7 +111,7 @@ inline bool NextRawByte(uint32_t* byte) {
         RefillStripBuffer();
         if (StatusCode != StatusOk) return false;
     }
-    *byte = Reader.StripBuffer[StripBufferSize - in.BufferRemaining];
+    *byte = ActiveStripBuffer()[StripBufferSize - in.BufferRemaining];
     in.BufferRemaining--;
     return true;
 }
@@ -198,7 +198,7 @@ bool TakeRawBytes(uint8_t* dst, uint32_t n) {
         }
         uint32_t run = in.BufferRemaining < n ? in.BufferRemaining : n;
         if (dst != nullptr) {
-            std::memcpy(dst, Reader.StripBuffer + (StripBufferSize - in.BufferRemaining), run);
+            std::memcpy(dst, ActiveStripBuffer() + (StripBufferSize - in.BufferRemaining), run);
             dst += run;
         }
         in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - run);

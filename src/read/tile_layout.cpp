@@ -13,9 +13,16 @@ TileLayout CurrentTileLayout() {
     t.Length = d.TileLength;
     t.Across = TilesAcross();
     t.Down = (d.ImageLength - 1) / d.TileLength + 1;
-    t.Samples = d.SamplesPerPixel;
-    t.SampleBits = d.BitsPerSample[0];
-    for (uint8_t b : d.BitsPerSample) t.PixelBits += b;
+    // Through the sample stage a tile's rows are its delivered pixels.
+    if (Reader.Samples.Active) {
+        t.PixelBits = d.DeliveredBits;
+        t.Samples = d.DeliveredBits >= 8 ? d.DeliveredBits / 8u : 1u;
+        t.SampleBits = d.DeliveredBits >= 8 ? 8u : d.DeliveredBits;
+    } else {
+        t.Samples = d.SamplesPerPixel;
+        t.SampleBits = d.BitsPerSample[0];
+        t.PixelBits = t.Samples * t.SampleBits;
+    }
     t.RowBytes = FileRowBytes(t.PixelBits, t.Width);
     return t;
 }
@@ -27,5 +34,19 @@ void CheckTileFields(const ImageDescription& d) {
 
 void TakeOverDifferencing(ImageDescription& d) {
     Reader.UndoDifferencing = d.Predictor == PredictorHorizontal ? 1 : 0;
-    if (Reader.UndoDifferencing) d.Predictor = 1;
+    if (!Reader.UndoDifferencing) return;
+    // 2-bit values are delivered as 4-bit indices, whose sums would wrap
+    // at the wrong size.
+    if (Reader.Samples.Active && Reader.Samples.SampleBytes == 0) return Fail(StatusUnsupported);
+    d.Predictor = 1;
+}
+
+void FitSampleStageToTiles(const ImageDescription& d, SampleStageRecord& s) {
+    if (!s.Active) return;
+    if (s.SampleBytes == 0) {
+        s.UnitsPerRow = (static_cast<uint64_t>(d.TileWidth) + 3) / 4;
+        s.LastUnitOut = static_cast<uint32_t>(FileRowBytes(4, d.TileWidth) - 2 * (s.UnitsPerRow - 1));
+        return;
+    }
+    s.UnitsPerRow = d.TileWidth;
 }

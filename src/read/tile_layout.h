@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "read/sample_stage.h"
 #include "tiff/image_description.h"
 
 struct TileLayout {
@@ -30,3 +31,7 @@ void CheckTileFields(const ImageDescription& d);
 // (Reader.UndoDifferencing) and reports Predictor 1, so that windows and
 // reductions of such files work too.
 void TakeOverDifferencing(ImageDescription& d);
+
+// The sample stage (read/sample_stage.h) counts rows of a tile: TileWidth
+// pixels each, its sums restarting at each tile's left edge.
+void FitSampleStageToTiles(const ImageDescription& d, SampleStageRecord& s);

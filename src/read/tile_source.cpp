@@ -4,6 +4,7 @@
 #include "pixels/red_blue_swap.h"
 #include "read/chunk_map.h"
 #include "read/differencing.h"
+#include "read/plane_streams.h"
 #include "read/reader_state.h"
 #include "read/strip_input.h"
 #include "read/tile_pixels.h"
@@ -23,23 +24,27 @@ struct TileCursor {
     uint64_t At;
 };
 
+// Every plane's stream starts at the tile (the other planes open theirs as
+// the sample stage begins the first row), and the stage at a row's start.
 bool OpenTile(TileCursor& c) {
     if (c.Chunk >= ChunkCount()) {
         Fail(StatusDataExhausted);
         return false;
     }
-    StartAtStrip(c.Chunk);
+    StartPlanesAtStrip(c.Chunk);
     OpenNextStrip();
+    if (Reader.Samples.Active) StartSampleStage(Reader.Samples, Reader.Decoder->Bytes);
     c.At = 0;
     return StatusCode == StatusOk;
 }
 
 // Moves on to byte `to` of the decoded tile: uncompressed by a seek when the
 // gap is long and the bytes lie inside the tile's count, else decoding and
-// dropping.
+// dropping (always through the sample stage, whose bytes are not the file's).
 bool PassTo(const RowPlan& plan, TileCursor& c, uint64_t to) {
     const uint64_t count = ChunkByteCount(c.Chunk);
-    if (Reader.Description.Compression == CompressionNone && to - c.At >= SeekWorthBytes && to <= count &&
+    if (Reader.Description.Compression == CompressionNone && !Reader.Samples.Active && to - c.At >= SeekWorthBytes &&
+        to <= count &&
         ChunkOffset(c.Chunk) + to <= UINT32_MAX) {
         OpenStripAt(c.Chunk, static_cast<uint32_t>(to), 0);
         c.At = to;

@@ -190,9 +190,10 @@ TEST(ReadSequence, WindowComparedUnsignedAndClippedPerRead) {
     EXPECT_EQ(10, w.Width());
     EXPECT_EQ(6, w.Height());
     EXPECT_EQ(ExpectedBitmap(p.Image, p.Rows), w.Bits);
-    // Progress counts the window as stored before clipping: 65,536 rows.
-    ASSERT_GE(Seen.size(), 2u);
-    EXPECT_FLOAT_EQ(1.0f / 65536, Seen[1]);
+    // Progress counts the rows of the clipped window: 0, 1/6, ..., 5/6, 1.
+    ASSERT_EQ(7u, Seen.size());
+    for (size_t i = 0; i < 6; i++) EXPECT_FLOAT_EQ(static_cast<float>(i) / 6, Seen[i]) << i;
+    EXPECT_FLOAT_EQ(1.0f, Seen[6]);
     // The window stays as set: a larger image now gets all of its 20 x 20.
     Picture big = MakePicture(20, 20);
     ReadOutcome again = ReadTiff(big.Path, ModeWindow, 1, 20 * 20);

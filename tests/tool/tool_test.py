@@ -381,10 +381,9 @@ def refused_tiffs(case):
         ("jpeg.tif", files.save_pillow_tiff(p("jpeg.tif"), "RGB", "jpeg"), ["JPEG compression", "not read"]),
         ("deflate.tif", files.save_pillow_tiff(p("deflate.tif"), "RGB", "tiff_adobe_deflate"),
          ["Deflate compression", "LZW"]),
-        ("planar.tif", files.tiffcp(rgb, p("planar.tif"), "-p", "separate"), ["separate planes"]),
-        ("bigtiff.tif", files.tiffcp(rgb, p("bigtiff.tif"), "-8"), ["BigTIFF"]),
-        ("grey.tif", files.save_pillow_tiff(p("grey.tif"), "L"), ["8-bit greyscale is not read", "palette"]),
-        ("rgba.tif", files.save_pillow_tiff(p("rgba.tif"), "RGBA"), ["RGB with alpha is not read"]),
+        ("float.tif", files.save_pillow_tiff(p("float.tif"), "F"),
+         ["32-bit floating-point greyscale is not read", "palette"]),
+        ("signed.tif", files.save_pillow_tiff(p("signed.tif"), "I"), ["32-bit signed greyscale is not read"]),
         ("lab.tif", files.save_pillow_tiff(p("lab.tif"), "LAB"), ["L*a*b*"]),
         ("not-tiff.tif", files.picture("RGB").save(p("not-tiff.tif"), "PNG") or p("not-tiff.tif"),
          ["not a TIFF file", "PNG"]),
@@ -596,6 +595,34 @@ class InfoOutput(ToolCase):
         for fact in ("61 x 37 pixels", "32 bits per pixel", "no colour table", "buffer size: 9028 bytes",
                      "2835 x 2835 pixels per metre", "dot range 0-255", "predictor: 1"):
             self.assertIn(fact, out)
+
+    def test_kind_names_the_image_and_the_bitmap_it_becomes(self):
+        cases = [
+            ("grey.tif", "L", "8-bit greyscale as an 8-bit palette bitmap"),
+            ("rgba.tif", "RGBA", "8-bit RGB with alpha as a 24-bit bitmap, the extra sample dropped"),
+            ("grey-alpha.tif", "LA", "8-bit greyscale with alpha as an 8-bit palette bitmap, the extra sample dropped"),
+            ("grey16.tif", "I;16", "16-bit greyscale as an 8-bit palette bitmap, samples reduced to 8 bits"),
+            ("rgb.tif", "RGB", "8-bit RGB as a 24-bit bitmap"),
+            ("planar.tif", "separate", "8-bit RGB as a 24-bit bitmap"),
+        ]
+        for name, mode, kind in cases:
+            with self.subTest(name):
+                if mode == "separate":
+                    files.tiffcp(files.save_pillow_tiff(self.path("contiguous.tif"), "RGB"), self.path(name), "-p",
+                                 "separate")
+                elif mode == "I;16":
+                    Image.frombytes(mode, (61, 37), files.pattern_bytes(61, 37, 2)).save(self.path(name), "TIFF")
+                else:
+                    files.save_pillow_tiff(self.path(name), mode)
+                self.assertIn("kind: " + kind, self.assertSucceeds("info", name).stdout)
+                self.assertEqual(json.loads(self.assertSucceeds("info", "--json", name).stdout)["kind"], kind)
+                self.assertSucceeds("read", name, "out.bmp")
+
+    def test_bigtiff_file_reads(self):
+        rgb = files.save_pillow_tiff(self.path("rgb.tif"), "RGB")
+        files.tiffcp(rgb, self.path("bigtiff.tif"), "-8")
+        self.assertSucceeds("read", "bigtiff.tif", "out.bmp")
+        self.assertTrue(os.path.exists(self.path("out.bmp")))
 
     def test_text_and_json_show_the_files_layout(self):
         rgb = files.save_pillow_tiff(self.path("rgb.tif"), "RGB")

@@ -1,10 +1,12 @@
 // Tiled files whose tile fields lie: sizes of zero, missing or huge, tables
 // whose counts disagree or fall short of the image, tiles past the end of
 // the file, empty or short tiles, damaged code streams. Each ends in a
-// status as the strip twin of its fault does (1 for zero and disagreeing
-// counts, 5 for a field missing, 6 for data that ends before the rows, 2
-// where the file itself ends, 7 for a damaged stream), never in a crash, an
-// allocation the size of a lying field, a file left open or a block kept.
+// status: 5 for a field missing, zero or unusable (a table whose count
+// disagrees with the first one's is not taken, a repeated one is ignored,
+// as peers read them), 6 for data that ends before the rows, 2 where the
+// file itself ends, 7 for a damaged stream, as for strips; never in a
+// crash, an allocation the size of a lying field, a file left open or a
+// block kept.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -65,12 +67,17 @@ const TileShape kPackBits{16, 16, 32773, 1};
 
 const HostileCase kCases[] = {
     {"Honest", kPlain, NoTables, 0, 0},
-    {"TileWidthZero", kPlain, NoTables, 1, 1, 0, -1},
+    {"TileWidthZero", kPlain, NoTables, 5, 5, 0, -1},
     {"TileLengthMissing", kPlain, NoTables, 5, 5},
     {"OffsetsMissing", kPlain, [](TiffBuilder&, Tables& t) { t.Offsets.clear(); }, 5, 5},
     {"ByteCountsMissing", kPlain, [](TiffBuilder&, Tables& t) { t.Counts.clear(); }, 5, 5},
-    {"CountsDisagree", kPlain, [](TiffBuilder&, Tables& t) { t.Counts.pop_back(); }, 1, 1},
-    {"TablesGivenTwice", kPlain, [](TiffBuilder& b, Tables& t) { b.Tag(324, TypeLong, t.Offsets); }, 1, 1},
+    {"CountsDisagree", kPlain, [](TiffBuilder&, Tables& t) { t.Counts.pop_back(); }, 5, 5},
+    {"TableGivenTwiceKeepsTheFirst", kPlain,
+     [](TiffBuilder& b, Tables& t) {
+         b.Tag(324, TypeLong, t.Offsets);
+         for (uint32_t& o : t.Offsets) o = 0x7FFFFFF0;  // the repeat, written after
+     },
+     0, 0},
     {"FewerTilesThanTheImageNeeds", kLzw,
      [](TiffBuilder&, Tables& t) {
          t.Offsets.resize(4);

@@ -1,0 +1,270 @@
+#include "read/sample_stage.h"
+
+#include "core/module_state.h"
+#include "read/bit_pieces.h"
+#include "read/plane_streams.h"
+#include "read/reader_state.h"
+#include "tiff/file_row.h"
+#include "tiff/tiff_codes.h"
+
+namespace {
+
+// Stored bytes taken from the decoder at once: whole units of every kind
+// (a unit is at most 255 samples of 2 bytes).
+constexpr uint32_t PieceBytes = 4096;
+// The same split among separate planes, a piece each.
+constexpr uint32_t PlanePieceBytes = PieceBytes / MostPlanes;
+
+uint32_t PixelWidthOf(const ImageDescription& d) {
+    switch (d.DeliveredBits) {
+        case 24: return 3;
+        case 32: return 4;
+        default: return 1;
+    }
+}
+
+// Delivered bytes of `units` stored units, converted into out.
+template <bool BigEndian, bool Undo>
+void ReduceWide(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
+    const uint32_t kept = s.Kept;
+    const uint32_t step = s.UnitIn;
+    for (uint32_t u = 0; u < units; u++, in += step, out += kept) {
+        for (uint32_t k = 0; k < kept; k++) {
+            const uint8_t* p = in + 2 * k;
+            uint32_t v = BigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8);
+            if (Undo) {
+                v = (v + s.Sum[k]) & 0xFFFFu;
+                s.Sum[k] = static_cast<uint16_t>(v);
+            }
+            out[k] = static_cast<uint8_t>((v + 128) / 257);
+        }
+    }
+}
+
+void DropExtras(const SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
+    const uint32_t kept = s.Kept;
+    const uint32_t step = s.UnitIn;
+    if (kept == 1) {
+        for (uint32_t u = 0; u < units; u++) out[u] = in[u * step];
+        return;
+    }
+    for (uint32_t u = 0; u < units; u++, in += step, out += kept) {
+        for (uint32_t k = 0; k < kept; k++) out[k] = in[k];
+    }
+}
+
+// Four 2-bit values into two bytes of two 4-bit indices each.
+void WidenTwoBit(const uint8_t* in, uint8_t* out, uint32_t units) {
+    for (uint32_t u = 0; u < units; u++) {
+        const uint32_t b = in[u];
+        out[2 * u] = static_cast<uint8_t>(((b >> 2) & 0x30) | ((b >> 4) & 0x03));
+        out[2 * u + 1] = static_cast<uint8_t>(((b << 2) & 0x30) | (b & 0x03));
+    }
+}
+
+// The k-th kept sample of `units` pixels from plane k's piece, each plane's
+// samples SampleBytes wide, into interleaved pixels.
+template <bool BigEndian, bool Undo>
+void InterleaveWide(SampleStageRecord& s, uint8_t* const* planes, uint8_t* out, uint32_t units) {
+    const uint32_t kept = s.Kept;
+    for (uint32_t k = 0; k < kept; k++) {
+        const uint8_t* p = planes[k];
+        uint8_t* to = out + k;
+        uint32_t sum = s.Sum[k];
+        for (uint32_t u = 0; u < units; u++, p += 2, to += kept) {
+            uint32_t v = BigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8);
+            if (Undo) {
+                v = (v + sum) & 0xFFFFu;
+                sum = v;
+            }
+            *to = static_cast<uint8_t>((v + 128) / 257);
+        }
+        s.Sum[k] = static_cast<uint16_t>(sum);
+    }
+}
+
+void InterleavePlanes(SampleStageRecord& s, uint8_t* const* planes, uint8_t* out, uint32_t units) {
+    if (s.SampleBytes == 1) {
+        const uint32_t kept = s.Kept;
+        for (uint32_t k = 0; k < kept; k++) {
+            const uint8_t* p = planes[k];
+            for (uint32_t u = 0; u < units; u++) out[u * kept + k] = p[u];
+        }
+        return;
+    }
+    if (s.BigEndian) {
+        return s.Undo ? InterleaveWide<true, true>(s, planes, out, units) : InterleaveWide<true, false>(s, planes, out, units);
+    }
+    return s.Undo ? InterleaveWide<false, true>(s, planes, out, units) : InterleaveWide<false, false>(s, planes, out, units);
+}
+
+// `units` pixels' samples from each kept plane, plane 0 active again after.
+bool TakePlanes(SampleStageRecord& s, uint8_t* const* planes, uint32_t units) {
+    for (uint32_t k = 0; k < s.Planes; k++) {
+        SwitchPlane(k);
+        if (StatusCode != StatusOk || !s.Inner(planes[k], units * s.SampleBytes)) {
+            SwitchPlane(0);
+            return false;
+        }
+    }
+    SwitchPlane(0);
+    return true;
+}
+
+void Convert(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
+    if (s.SampleBytes == 0) return WidenTwoBit(in, out, units);
+    if (s.SampleBytes == 1) return DropExtras(s, in, out, units);
+    if (s.BigEndian) {
+        return s.Undo ? ReduceWide<true, true>(s, in, out, units) : ReduceWide<true, false>(s, in, out, units);
+    }
+    return s.Undo ? ReduceWide<false, true>(s, in, out, units) : ReduceWide<false, false>(s, in, out, units);
+}
+
+// Row delivery began plane 0's row (BeginFileRow); the other planes begin
+// theirs here.
+bool StartRow(SampleStageRecord& s) {
+    s.UnitsLeft = s.UnitsPerRow;
+    for (uint16_t& v : s.Sum) v = 0;
+    if (s.Planes > 1) BeginOtherPlaneRows();
+    return StatusCode == StatusOk;
+}
+
+// Planes' samples of `units` pixels, interleaved into out.
+bool TakeInterleaved(SampleStageRecord& s, uint8_t* out, uint32_t units) {
+    uint8_t pieces[MostPlanes][PlanePieceBytes];
+    uint8_t* planes[MostPlanes] = {pieces[0], pieces[1], pieces[2], pieces[3]};
+    if (!TakePlanes(s, planes, units)) return false;
+    InterleavePlanes(s, planes, out, units);
+    return true;
+}
+
+// One unit decoded into Held: the last of a row that delivers fewer bytes
+// than the others, or one of which fewer bytes are asked for than it has.
+bool HoldOneUnit(SampleStageRecord& s) {
+    uint8_t out[256];  // a unit delivers at most 4 bytes; sized for any Kept
+    if (s.Planes > 1) {
+        if (!TakeInterleaved(s, out, 1)) return false;
+    } else {
+        uint8_t in[2 * 255];
+        if (!s.Inner(in, s.UnitIn)) return false;
+        Convert(s, in, out, 1);
+    }
+    s.HeldCount = static_cast<uint8_t>(s.UnitsLeft == 1 ? s.LastUnitOut : s.UnitOut);
+    for (uint32_t i = 0; i < s.HeldCount; i++) s.Held[i] = out[i];
+    s.HeldAt = 0;
+    s.UnitsLeft--;
+    return true;
+}
+
+// Whole units straight into dst (passed over when dst is null); how many
+// delivered bytes they gave, 0 when the next unit must go through Held.
+bool TakeUnits(SampleStageRecord& s, uint8_t* dst, uint32_t n, uint32_t* gave) {
+    uint64_t units = s.UnitsLeft;
+    if (s.LastUnitOut != s.UnitOut) units--;  // the short last unit goes through Held
+    uint64_t fit = n / s.UnitOut;
+    if (fit < units) units = fit;
+    const uint32_t piece = s.Planes > 1 ? PlanePieceBytes : PieceBytes;
+    if (units > piece / s.UnitIn) units = piece / s.UnitIn;
+    *gave = 0;
+    if (units == 0) return true;
+    const uint32_t m = static_cast<uint32_t>(units);
+    if (s.Planes > 1) {
+        uint8_t sink[MostPlanes * PlanePieceBytes];
+        if (!TakeInterleaved(s, dst != nullptr ? dst : sink, m)) return false;
+    } else if (dst == nullptr && !s.Undo) {
+        if (!s.Inner(nullptr, m * s.UnitIn)) return false;
+    } else {
+        uint8_t piece[PieceBytes];
+        uint8_t sink[PieceBytes];
+        if (!s.Inner(piece, m * s.UnitIn)) return false;
+        Convert(s, piece, dst != nullptr ? dst : sink, m);
+    }
+    s.UnitsLeft -= m;
+    *gave = m * s.UnitOut;
+    return true;
+}
+
+}  // namespace
+
+uint64_t StoredRowBytes(const ImageDescription& d) {
+    return FileRowBytes(static_cast<uint64_t>(d.SamplesPerPixel) * d.BitsPerSample[0], d.ImageWidth);
+}
+
+void PlanSampleStage(ImageDescription& d, SampleStageRecord& s) {
+    s = SampleStageRecord{};
+    s.Planes = 1;
+    const uint32_t bits = d.BitsPerSample[0];
+    const uint32_t kept = PixelWidthOf(d);
+    if (bits == 16 && d.Predictor != PredictorNone && d.Predictor != PredictorHorizontal) {
+        return Fail(StatusUnsupported);
+    }
+    const bool wide = bits == 16;
+    const bool widen = bits == 2;
+    const bool planar = d.PlanarConfiguration == 2 && d.SamplesPerPixel > 1;
+    if (!wide && !widen && !planar && d.SamplesPerPixel == kept) return;
+    s.Active = 1;
+    s.Kept = static_cast<uint8_t>(kept);
+    s.BigEndian = Reader.LittleEndian ? 0 : 1;
+    if (widen) {
+        s.SampleBytes = 0;
+        s.UnitIn = 1;
+        s.UnitOut = 2;
+        s.UnitsPerRow = (static_cast<uint64_t>(d.ImageWidth) + 3) / 4;
+        const uint64_t delivered = FileRowBytes(4, d.ImageWidth);
+        s.LastUnitOut = static_cast<uint32_t>(delivered - 2 * (s.UnitsPerRow - 1));
+        return;
+    }
+    s.SampleBytes = static_cast<uint8_t>(bits / 8);
+    s.Planes = static_cast<uint8_t>(planar ? kept : 1);
+    // A pixel's piece in each plane is one sample; each plane's piece
+    // holds PieceBytes.
+    s.UnitIn = planar ? s.SampleBytes : d.SamplesPerPixel * s.SampleBytes;
+    s.UnitOut = kept;
+    s.LastUnitOut = kept;
+    s.UnitsPerRow = d.ImageWidth;
+    if (wide && d.Predictor == PredictorHorizontal) {
+        s.Undo = 1;
+        d.Predictor = PredictorNone;
+    }
+}
+
+void StartSampleStage(SampleStageRecord& s, ByteSourceFn inner) {
+    s.UnitsLeft = 0;
+    s.HeldAt = 0;
+    s.HeldCount = 0;
+    s.PendingBits = 0;
+    s.PendingBitCount = 0;
+    s.Inner = inner;
+}
+
+bool TakeStagedBytes(uint8_t* dst, uint32_t n) {
+    SampleStageRecord& s = Reader.Samples;
+    while (n > 0) {
+        if (s.HeldAt < s.HeldCount) {
+            uint32_t take = s.HeldCount - s.HeldAt;
+            if (take > n) take = n;
+            for (uint32_t i = 0; dst != nullptr && i < take; i++) dst[i] = s.Held[s.HeldAt + i];
+            s.HeldAt = static_cast<uint8_t>(s.HeldAt + take);
+            if (dst != nullptr) dst += take;
+            n -= take;
+            continue;
+        }
+        if (s.UnitsLeft == 0 && !StartRow(s)) return false;
+        uint32_t gave = 0;
+        if (!TakeUnits(s, dst, n, &gave)) return false;
+        if (gave == 0 && !HoldOneUnit(s)) return false;
+        if (dst != nullptr) dst += gave;
+        n -= gave;
+    }
+    return true;
+}
+
+uint32_t ReadStagedBits(uint32_t n) {
+    SampleStageRecord& s = Reader.Samples;
+    return TakeBitPieces(s.PendingBits, s.PendingBitCount, n, [](uint32_t* byte) {
+        uint8_t b = 0;
+        if (!TakeStagedBytes(&b, 1)) return false;
+        *byte = b;
+        return true;
+    });
+}
