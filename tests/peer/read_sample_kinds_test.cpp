@@ -1,11 +1,12 @@
 // Greyscale of 2 to 16 bits, 16-bit colour, extra samples and separate
-// planes, written by libtiff (and copied by tiffcp): every read mode must
-// give libtiff's own decoding of the file under the delivery rules. Grey
-// values are indices into a ramp (reversed for WhiteIsZero), 2-bit values
-// widened to a 4-bit bitmap; 16-bit samples become (v + 128) / 257; extra
-// samples are dropped; 8-bit samples under Predictor 2 come differenced, as
-// stored, 16-bit ones undone. Where the file has no alpha, the colours are
-// also held against libtiff's RGBA interface.
+// planes, written by libtiff (and copied by tiffcp, in strips and in
+// tiles): every read mode must give libtiff's own decoding of the file
+// under the delivery rules. Grey values are indices into a ramp (reversed
+// for WhiteIsZero), 2-bit values widened to a 4-bit bitmap; 16-bit samples
+// become (v + 128) / 257; extra samples are dropped; 8-bit samples under
+// Predictor 2 come differenced in strips, as stored, undone in tiles;
+// 16-bit ones undone. Where the file has no alpha, the colours are also
+// held against libtiff's RGBA interface.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -36,6 +37,7 @@ struct Kind {
     uint32_t Height = 23;
     uint32_t RowsPerStrip = 5;
     const char* Tiffcp = nullptr;  // options of a tiffcp copy of the libtiff file, which is then read
+    bool Tiled = false;            // the copy is in tiles (tiffcp -t): differencing comes undone
 };
 
 uint32_t ColourSamples(const Kind& k) {
@@ -151,11 +153,45 @@ std::string WriteLibtiff(const Kind& k, const Samples& s, const std::string& pat
 }
 
 // The samples of a file as libtiff decodes them.
+// A tiled file tile by tile (TIFFReadTile), each tile's rows to the image's
+// right edge, plane by plane.
+std::string DecodeTiles(const Kind& k, TIFF* t, uint16_t planar, Samples* s) {
+    uint32_t tw = 0, tl = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &tl);
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(t)));
+    const size_t tileRow = static_cast<size_t>(TIFFTileRowSize(t));
+    const uint16_t planes = planar == PLANARCONFIG_CONTIG ? 1 : k.Samples;
+    const uint32_t perPixel = planar == PLANARCONFIG_CONTIG ? k.Samples : 1;
+    for (uint16_t p = 0; p < planes; p++) {
+        for (uint32_t y0 = 0; y0 < k.Height; y0 += tl) {
+            for (uint32_t x0 = 0; x0 < k.Width; x0 += tw) {
+                if (TIFFReadTile(t, tile.data(), x0, y0, 0, p) < 0) return "libtiff cannot read a tile";
+                for (uint32_t y = y0; y < y0 + tl && y < k.Height; y++) {
+                    std::vector<uint32_t> values = UnpackRow(k, tile.data() + (y - y0) * tileRow, tw * perPixel);
+                    for (uint32_t x = x0; x < x0 + tw && x < k.Width; x++) {
+                        for (uint32_t c = 0; c < perPixel; c++) {
+                            (*s)[y][static_cast<size_t>(x) * k.Samples + p + c] = values[(x - x0) * perPixel + c];
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return "";
+}
+
 std::string DecodeLibtiff(const Kind& k, const std::string& path, Samples* s) {
     TIFF* t = TIFFOpen(path.c_str(), "r");
     if (t == nullptr) return "libtiff cannot open " + path;
     uint16_t planar = 1;
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    if (TIFFIsTiled(t)) {
+        s->assign(k.Height, std::vector<uint32_t>(static_cast<size_t>(k.Width) * k.Samples));
+        const std::string error = DecodeTiles(k, t, planar, s);
+        TIFFClose(t);
+        return error;
+    }
     std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(t)));
     s->assign(k.Height, std::vector<uint32_t>(static_cast<size_t>(k.Width) * k.Samples));
     // Plane by plane: libtiff reads a plane's rows in order.
@@ -184,7 +220,7 @@ uint32_t Reduced(const Kind& k, uint32_t v) { return k.Bits == 16 ? (v + 128) / 
 // differencing, differenced again as the file stores them.
 uint32_t DeliveredSample(const Kind& k, const Samples& s, uint32_t y, uint32_t x, uint32_t c) {
     uint32_t v = s[y][static_cast<size_t>(x) * k.Samples + c];
-    if (k.Predictor == 2 && k.Bits == 8 && x > 0) v = (v - s[y][static_cast<size_t>(x - 1) * k.Samples + c]) & 0xFF;
+    if (k.Predictor == 2 && k.Bits == 8 && !k.Tiled && x > 0) v = (v - s[y][static_cast<size_t>(x - 1) * k.Samples + c]) & 0xFF;
     return Reduced(k, v);
 }
 
@@ -243,8 +279,13 @@ std::vector<uint8_t> ExpectedTable(const Kind& k, const std::string& path) {
 
 // libtiff's RGBA interface against the delivered colours (no alpha, no
 // differencing: what that interface shows is then the image itself).
+// Not for 16-bit differenced tiles: libtiff's RGBA interface gives other
+// values in their edge tiles than its own decoding of the tiles
+// (TIFFReadTile, and tiffcp to an uncompressed copy), which the read is
+// held against.
 std::string CheckAgainstRgba(const Kind& k, const std::string& path, const ReadOutcome& whole) {
-    if (k.Samples != ColourSamples(k) || (k.Predictor == 2 && k.Bits == 8) || k.Photometric == PHOTOMETRIC_SEPARATED) {
+    if (k.Samples != ColourSamples(k) || (k.Predictor == 2 && k.Bits == 8) || k.Photometric == PHOTOMETRIC_SEPARATED ||
+        (k.Tiled && k.Predictor == 2)) {
         return "";
     }
     TIFF* t = TIFFOpen(path.c_str(), "r");
@@ -332,6 +373,31 @@ const Kind Kinds[] = {
     {"TiffcpRgba16BigPackBits", PHOTOMETRIC_RGB, 16, 4, EXTRASAMPLE_UNASSALPHA, 1, COMPRESSION_NONE, 1, false, 37, 23,
      5, "-c packbits -B -r 3"},
     {"TiffcpGrey4Lzw", PHOTOMETRIC_MINISBLACK, 4, 1, 0, 1, COMPRESSION_NONE, 1, true, 37, 23, 5, "-c lzw -L"},
+    // tiffcp's tiles of each kind, edge tiles on both sides, differencing
+    // undone by the reader (8-bit samples too), separate planes tile by tile.
+    {"TiffcpTilesGrey2", PHOTOMETRIC_MINISBLACK, 2, 1, 0, 1, COMPRESSION_NONE, 1, false, 37, 23, 5, "-t -w 16 -l 16"},
+    {"TiffcpTilesGrey4LzwBig", PHOTOMETRIC_MINISWHITE, 4, 1, 0, 1, COMPRESSION_NONE, 1, false, 37, 23, 5,
+     "-t -w 16 -l 16 -c lzw -B"},
+    {"TiffcpTilesGrey8LzwPredictor", PHOTOMETRIC_MINISBLACK, 8, 1, 0, 1, COMPRESSION_NONE, 1, false, 37, 23, 5,
+     "-t -w 32 -l 16 -c lzw:2"},
+    {"TiffcpTilesGrey16LzwPredictorBig", PHOTOMETRIC_MINISBLACK, 16, 1, 0, 1, COMPRESSION_NONE, 1, false, 37, 23, 5,
+     "-t -w 16 -l 16 -c lzw:2 -B"},
+    {"TiffcpTilesRgb16PackBits", PHOTOMETRIC_RGB, 16, 3, 0, 1, COMPRESSION_NONE, 1, false, 37, 23, 5,
+     "-t -w 16 -l 32 -c packbits"},
+    {"TiffcpTilesRgba8LzwPredictor", PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNASSALPHA, 1, COMPRESSION_NONE, 1, false, 37,
+     23, 5, "-t -w 16 -l 16 -c lzw:2"},
+    {"TiffcpTilesRgba16LzwPredictorBig", PHOTOMETRIC_RGB, 16, 4, EXTRASAMPLE_UNASSALPHA, 1, COMPRESSION_NONE, 1, false,
+     37, 23, 5, "-t -w 16 -l 16 -c lzw:2 -B"},
+    {"TiffcpTilesRgb8Planes", PHOTOMETRIC_RGB, 8, 3, 0, 2, COMPRESSION_NONE, 1, false, 37, 23, 5, "-t -w 16 -l 16"},
+    {"TiffcpTilesRgb8PlanesLzwPredictor", PHOTOMETRIC_RGB, 8, 3, 0, 2, COMPRESSION_NONE, 1, false, 41, 19, 6,
+     "-t -w 32 -l 16 -c lzw:2"},
+    {"TiffcpTilesRgb16PlanesPackBitsBig", PHOTOMETRIC_RGB, 16, 3, 0, 2, COMPRESSION_NONE, 1, false, 37, 23, 5,
+     "-t -w 16 -l 16 -c packbits -B"},
+    {"TiffcpTilesRgba8PlanesLzw", PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNASSALPHA, 2, COMPRESSION_NONE, 1, false, 37, 23,
+     5, "-t -w 16 -l 16 -c lzw"},
+    {"TiffcpTilesCmyk8PlanesPredictor", PHOTOMETRIC_SEPARATED, 8, 4, 0, 2, COMPRESSION_NONE, 1, false, 37, 23, 5,
+     "-t -w 16 -l 16 -c lzw:2"},
+    {"TiffcpTilesCmyk16", PHOTOMETRIC_SEPARATED, 16, 4, 0, 1, COMPRESSION_NONE, 1, false, 37, 23, 5, "-t -w 16 -l 16"},
 };
 
 void PrintTo(const Kind& k, std::ostream* out) { *out << k.Name; }
@@ -362,6 +428,7 @@ Kind Effective(const Kind& k) {
     Kind e = k;
     // tiffcp keeps the kind; only what the case names of it changes.
     if (k.Tiffcp != nullptr && std::string(k.Tiffcp).find("lzw:2") != std::string::npos) e.Predictor = 2;
+    if (k.Tiffcp != nullptr && std::string(k.Tiffcp).find("-t ") != std::string::npos) e.Tiled = true;
     return e;
 }
 
@@ -372,7 +439,7 @@ TEST_P(SampleKindRead, EveryModeGivesLibtiffsSamplesUnderTheDeliveryRules) {
     Made m = MakeFile(GetParam());
     ASSERT_EQ("", m.Error);
     const uint16_t bits = DeliveredBits(k);
-    const bool differenced = k.Predictor == 2 && k.Bits == 8;
+    const bool differenced = k.Predictor == 2 && k.Bits == 8 && !k.Tiled;
 
     ReadOutcome query = QueryTiff(m.Path);
     ASSERT_EQ(0u, query.Status);
