@@ -109,6 +109,10 @@ std::vector<PeerRecipe> Others() {
         TiledTiffcpFile("TiffcpRgb17x12Tiles16x16LzwFillOrder2", K::Rgb, 17, 12, Lzw, 16, 16, "-c lzw -f lsb2msb"),
         TiledTiffcpFile("TiffcpRgb1x99Tiles16x64None", K::Rgb, 1, 99, None, 16, 64, "-B"),
         TifffileTiles("TifffileRgb77x53Tiles16x16", K::Rgb, 77, 53, 16, 16),
+        TiledTiffcpFile("TiffcpRgb77x53Tiles16x32LzwPredictorBigTiff", K::Rgb, 77, 53, Lzw, 16, 32, "-8 -c lzw:2")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpPalette4x77x53Tiles32x16PackBitsBigTiffBig", K::Palette4, 77, 53, PackBits, 32, 16,
+                        "-8 -B -c packbits"),
         TifffileTiles("TifffilePalette8x77x53Tiles48x32Big", K::Palette8, 77, 53, 48, 32).Big(),
         TifffileTiles("TifffileCmyk100x64Tiles64x64", K::Cmyk, 100, 64, 64, 64),
         // More strips than 16 bits' half: one row each.
