@@ -6,18 +6,6 @@ void UndoBytes(uint8_t* p, uint32_t n, uint32_t stride) {
     for (uint32_t i = stride; i < n; i++) p[i] = static_cast<uint8_t>(p[i] + p[i - stride]);
 }
 
-void UndoWords(uint8_t* p, uint32_t words, uint32_t stride, bool little) {
-    const uint32_t lo = little ? 0 : 1;
-    const uint32_t hi = 1 - lo;
-    for (uint32_t i = stride; i < words; i++) {
-        uint8_t* w = p + 2 * i;
-        const uint8_t* left = p + 2 * (i - stride);
-        uint32_t sum = (static_cast<uint32_t>(w[hi]) << 8 | w[lo]) + (static_cast<uint32_t>(left[hi]) << 8 | left[lo]);
-        w[lo] = static_cast<uint8_t>(sum);
-        w[hi] = static_cast<uint8_t>(sum >> 8);
-    }
-}
-
 // Samples packed from the most significant bit, several to a byte.
 uint32_t PackedSample(const uint8_t* p, uint64_t bit, uint32_t bits) {
     return (static_cast<uint32_t>(p[bit / 8]) >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
@@ -44,7 +32,6 @@ void UndoDifferencing(const DifferencedRow& row) {
     if (samples > UINT32_MAX || row.Samples == 0) return;
     const uint32_t n = static_cast<uint32_t>(samples);
     if (row.SampleBits == 8) return UndoBytes(row.Bytes, n, row.Samples);
-    if (row.SampleBits == 16) return UndoWords(row.Bytes, n, row.Samples, row.LittleEndian);
     if (row.SampleBits == 1 || row.SampleBits == 2 || row.SampleBits == 4) {
         return UndoPacked(row.Bytes, n, row.Samples, row.SampleBits);
     }

@@ -52,8 +52,10 @@ bool DecodeTileRow(const RowPlan& plan, const TileLayout& t, const TilePick& p, 
         const uint64_t left = static_cast<uint64_t>(tc) * t.Width;
         const PickRange cols = RangeIn(left, t.Width, p.FirstColumn, p.Columns, p.Step);
         if (cols.Count == 0) continue;
+        // A tile past 32 bits is one no table has (UINT32_MAX).
+        const uint64_t chunk = static_cast<uint64_t>(tr) * t.Across + tc;
         TileRequest q{};
-        q.Chunk = static_cast<uint32_t>(static_cast<uint64_t>(tr) * t.Across + tc);
+        q.Chunk = chunk < UINT32_MAX ? static_cast<uint32_t>(chunk) : UINT32_MAX;
         q.FirstRow = firstRow;
         q.Rows = rows.Count;
         q.RowStep = p.Step;
@@ -63,7 +65,6 @@ bool DecodeTileRow(const RowPlan& plan, const TileLayout& t, const TilePick& p, 
         q.Out = p.Out + static_cast<intptr_t>(rows.First) * p.OutStep;
         q.OutStep = p.OutStep;
         q.OutAt = cols.First;
-        if (static_cast<uint64_t>(tr) * t.Across + tc >= UINT32_MAX) q.Chunk = UINT32_MAX;
         if (!DecodeTile(plan, t, q, scratch)) return false;
     }
     return true;

@@ -95,7 +95,7 @@ void DeliverTileRow(const RowPlan& plan, const TileLayout& t, const TileRequest&
                     uint8_t* bytes, uint8_t* out) {
     if (Reader.UndoDifferencing) {
         UndoDifferencing(DifferencedRow{bytes, need.FirstPixel + (q.Columns - 1) * q.ColumnStep + 1, t.Samples,
-                                        t.SampleBits, Reader.LittleEndian != 0});
+                                        t.SampleBits});
     }
     PutPixelRun(PixelRun{bytes, need.FirstPixel, q.ColumnStep, q.Columns, out, q.OutAt, plan.PixelBits});
 }

@@ -16,10 +16,25 @@ void CopyBits(const std::vector<uint8_t>& row, uint64_t from, uint64_t n, std::v
     }
 }
 
-void Difference(std::vector<uint8_t>& tile, size_t rowBytes, uint32_t samples) {
+// Each row's samples minus their left neighbours', from the right: bytes
+// (pixelBits / 8 samples of a pixel), or single packed samples of 1 to 4 bits.
+void Difference(std::vector<uint8_t>& tile, size_t rowBytes, uint32_t pixelBits, uint32_t width) {
     for (size_t start = 0; start < tile.size(); start += rowBytes) {
-        for (size_t i = rowBytes - 1; i >= samples; i--) {
-            tile[start + i] = static_cast<uint8_t>(tile[start + i] - tile[start + i - samples]);
+        if (pixelBits >= 8) {
+            const size_t samples = pixelBits / 8;
+            for (size_t i = rowBytes - 1; i >= samples; i--) {
+                tile[start + i] = static_cast<uint8_t>(tile[start + i] - tile[start + i - samples]);
+            }
+            continue;
+        }
+        std::vector<uint8_t> row(tile.begin() + static_cast<std::ptrdiff_t>(start),
+                                 tile.begin() + static_cast<std::ptrdiff_t>(start + rowBytes));
+        for (uint32_t x = 1; x < width; x++) {
+            const uint32_t d = (PixelAt(row, pixelBits, x) - PixelAt(row, pixelBits, x - 1)) & ((1u << pixelBits) - 1);
+            const size_t bit = static_cast<size_t>(x) * pixelBits;
+            const uint32_t shift = 8 - pixelBits - static_cast<uint32_t>(bit % 8);
+            uint8_t& b = tile[start + bit / 8];
+            b = static_cast<uint8_t>((b & ~(((1u << pixelBits) - 1) << shift)) | (d << shift));
         }
     }
 }
@@ -49,7 +64,7 @@ std::vector<std::vector<uint8_t>> EncodedTiles(const TestImage& image, const std
     std::vector<std::vector<uint8_t>> tiles = TilesOfRows(image, rows, shape);
     const size_t rowBytes = (static_cast<size_t>(image.PixelBits) * shape.Width + 7) / 8;
     for (auto& tile : tiles) {
-        if (shape.Predictor == 2) Difference(tile, rowBytes, image.PixelBits / 8);
+        if (shape.Predictor == 2) Difference(tile, rowBytes, image.PixelBits, shape.Width);
         if (shape.Compression == 5) tile = LzwEncode(tile);
         if (shape.Compression == 32773) tile = PackBitsEncode(tile);
     }

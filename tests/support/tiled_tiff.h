@@ -12,7 +12,7 @@ struct TileShape {
     uint32_t Width = 16;
     uint32_t Length = 16;
     uint16_t Compression = 1;  // 1, 5 (LZW) or 32773 (PackBits)
-    uint16_t Predictor = 1;    // 2: horizontal differencing of 8-bit samples, from each tile's left edge
+    uint16_t Predictor = 1;    // 2: horizontal differencing, from each tile's left edge
     uint8_t Pad = 0x5A;        // the bytes of an edge tile outside the image
 };
 

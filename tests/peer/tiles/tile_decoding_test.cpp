@@ -41,6 +41,10 @@ const TileCase kCases[] = {
     {"Palette4x16x16PackBits", 4, 37, 20, {16, 16, 32773, 1}, ByteOrder::Little},
     {"Palette1x9x4Lzw", 1, 45, 13, {9, 4, 5, 1}, ByteOrder::Little},
     {"Palette1x32x16None", 1, 70, 33, {32, 16, 1, 1}, ByteOrder::Big},
+    // Differencing of packed samples, which libtiff does not write: held
+    // against the rows alone.
+    {"Palette4x7x5LzwPredictor", 4, 23, 15, {7, 5, 5, 2}, ByteOrder::Little},
+    {"Palette1x16x3NonePredictor", 1, 45, 13, {16, 3, 1, 2}, ByteOrder::Big},
     // Rows of a kilobyte and more: taken one by one, straight into the
     // bitmap where the pixels allow.
     {"Rgb352x8LzwPredictorLongRows", 24, 700, 20, {352, 8, 5, 2}, ByteOrder::Little},
@@ -91,12 +95,13 @@ TEST_P(TileDecoding, WholeReadGivesLibtiffsTilesAndTheRows) {
     ASSERT_EQ(0u, own.Status);
     EXPECT_EQ(1, own.Extra.Predictor) << "the reader undid the differencing";
     EXPECT_EQ(ExpectedBitmap(m.Image, m.Rows), own.Bits);
-    // libtiff undoes differencing in the codecs that carry it (LZW here)
-    // and leaves it in uncompressed and PackBits data; this library undoes
-    // it in tiles whatever the compression, as hosts undo it in strips.
+    // libtiff undoes differencing in the codecs that carry it (LZW here),
+    // of samples of 8 bits and more, and leaves it in uncompressed and
+    // PackBits data; this library undoes it in tiles whatever the
+    // compression, as hosts undo it in strips.
     PeerBitmap peer;
     std::vector<uint8_t> file = ReadWholeFile(m.Path);
-    const bool peerUndoes = GetParam().Shape.Predictor == 1 || GetParam().Shape.Compression == 5;
+    const bool peerUndoes = GetParam().Shape.Predictor == 1 || (GetParam().Shape.Compression == 5 && GetParam().Bits >= 8);
     ASSERT_EQ(peerUndoes ? PeerVerdict::Read : PeerVerdict::Skipped, ReadWithLibtiff(m.Path, file, 64u << 20, &peer));
     if (peerUndoes) {
         EXPECT_EQ(peer.Bits, own.Bits);
