@@ -45,7 +45,8 @@ uint32_t StripRows(const std::string& path, uint32_t height) {
 }
 
 // The bands a read must deliver, in order. Bottom-up bands hold whole strips
-// when a strip is shorter than a band, and the first one takes the rest.
+// (or rows of tiles) when one is shorter than a band, and the first one
+// takes the rest.
 std::vector<Band> BandsOf(uint32_t mode, int32_t height, int32_t stride, int32_t buffer, int32_t stripRows) {
     int32_t rows = buffer / stride;
     if (rows >= height) return {{0, height}};
