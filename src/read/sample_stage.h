@@ -40,9 +40,9 @@ struct SampleStageRecord {
 };
 
 // Sets up the stage for a checked kind: active when its samples need it.
-// A 16-bit image differenced horizontally is undone here and its Predictor
-// becomes 1 (what the delivered samples are); other predictors of 16-bit
-// samples are status 4.
+// A 16-bit image differenced horizontally (LZW or Deflate) is undone here
+// and its Predictor becomes 1 (what the delivered samples are); other
+// predictors of 16-bit samples are status 4.
 void PlanSampleStage(ImageDescription& d, SampleStageRecord& s);
 // Every call starts on a row: nothing held or pending, the decoder's bytes
 // under the stage.
