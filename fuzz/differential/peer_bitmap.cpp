@@ -59,8 +59,9 @@ uint32_t BitCountOf(const Shape& s) {
 
 // Whether the first directory holds a tag twice (libtiff keeps the first,
 // this library the last ColorMap and Predictor, or refuses unequal values),
-// or TileOffsets or TileByteCounts (libtiff takes them for the strip tables
-// of a file without tiles; this library ignores them).
+// TileOffsets or TileByteCounts (libtiff takes them for the strip tables of
+// a file without tiles; this library ignores them), or several
+// BitsPerSample values without SamplesPerPixel.
 bool HasTagsReadOtherwise(const std::vector<uint8_t>& file) {
     if (file.size() < 16) return false;
     bool little = file[0] == 'I';
@@ -79,12 +80,17 @@ bool HasTagsReadOtherwise(const std::vector<uint8_t>& file) {
     if (ifd > file.size() || file.size() - ifd < countSize) return false;
     uint64_t count = number(ifd, countSize);
     std::vector<bool> seen(65536, false);
+    uint64_t bitsCount = 0;
     for (uint64_t i = 0; i < count && ifd + countSize + entrySize * i + 2 <= file.size(); i++) {
-        uint32_t tag = word(ifd + countSize + entrySize * i);
+        const uint64_t entry = ifd + countSize + entrySize * i;
+        uint32_t tag = word(entry);
         if (seen[tag] || tag == 324 || tag == 325) return true;
         seen[tag] = true;
+        if (tag == 258 && entry + 4 + (big ? 8 : 4) <= file.size()) bitsCount = number(entry + 4, big ? 8 : 4);
     }
-    return false;
+    // No SamplesPerPixel: this library counts the samples by BitsPerSample's
+    // values, libtiff takes one.
+    return !seen[277] && bitsCount > 1;
 }
 
 // Whether strips of both LZW bit orders are in the file: libtiff picks the

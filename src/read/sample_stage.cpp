@@ -1,6 +1,9 @@
 #include "read/sample_stage.h"
 
+#include <cstring>
+
 #include "core/module_state.h"
+#include "pixels/narrow_samples.h"
 #include "read/bit_pieces.h"
 #include "read/plane_streams.h"
 #include "read/reader_state.h"
@@ -33,16 +36,27 @@ inline uint32_t Load16(const uint8_t* p) {
     return BigEndian ? (static_cast<uint32_t>(p[0]) << 8) | p[1] : p[0] | (static_cast<uint32_t>(p[1]) << 8);
 }
 
+inline bool MachineIsBigEndian() {
+    const uint16_t probe = 1;
+    uint8_t first;
+    std::memcpy(&first, &probe, 1);
+    return first == 0;
+}
+
+// A run of n samples with no extra ones between them.
+template <bool BigEndian>
+void NarrowRun(const uint8_t* in, uint8_t* out, uint32_t n) {
+    NarrowSamples(in, out, n, MachineIsBigEndian() != BigEndian);
+}
+
 // Delivered bytes of `units` stored units, converted into out; Kept is the
 // pixel's delivered samples, so the loop over them unrolls.
 template <bool BigEndian, bool Undo, uint32_t Kept>
 void ReduceWide(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
     const uint32_t step = s.UnitIn;
     if (!Undo && step == 2 * Kept) {
-        // No extra samples: one run of samples, which vectorises.
-        const uint32_t n = units * Kept;
-        for (uint32_t i = 0; i < n; i++) out[i] = Narrow(Load16<BigEndian>(in + 2 * i));
-        return;
+        // No extra samples: one run of samples.
+        return NarrowRun<BigEndian>(in, out, units * Kept);
     }
     if (!Undo) {
         for (uint32_t u = 0; u < units; u++) {
@@ -189,6 +203,17 @@ bool HoldOneUnit(SampleStageRecord& s) {
     return true;
 }
 
+// Uncompressed units converted into dst where the strip input holds them;
+// how many, 0 when none lie whole at hand.
+uint32_t TakeViewedUnits(SampleStageRecord& s, uint8_t* dst, uint32_t units) {
+    const uint8_t* at = nullptr;
+    const uint32_t whole = ViewRawBytes(&at, units * s.UnitIn) / s.UnitIn;
+    if (whole == 0) return 0;
+    Convert(s, at, dst, whole);
+    TakeViewedBytes(whole * s.UnitIn);
+    return whole;
+}
+
 // Whole units straight into dst (passed over when dst is null); how many
 // delivered bytes they gave, 0 when the next unit must go through Held.
 bool TakeUnits(SampleStageRecord& s, uint8_t* dst, uint32_t n, uint32_t* gave) {
@@ -210,6 +235,10 @@ bool TakeUnits(SampleStageRecord& s, uint8_t* dst, uint32_t n, uint32_t* gave) {
         if (!TakeInterleaved(s, dst != nullptr ? dst : sink, m)) return false;
     } else if (dst == nullptr && !s.Undo) {
         if (!s.Inner(nullptr, m * s.UnitIn)) return false;
+    } else if (const uint32_t viewed = s.Direct && dst != nullptr ? TakeViewedUnits(s, dst, m) : 0) {
+        s.UnitsLeft -= viewed;
+        *gave = viewed * s.UnitOut;
+        return true;
     } else {
         uint8_t piece[PieceBytes];
         uint8_t sink[PieceBytes];
@@ -272,7 +301,8 @@ void PlanSampleStage(ImageDescription& d, SampleStageRecord& s) {
     }
 }
 
-void StartSampleStage(SampleStageRecord& s, ByteSourceFn inner) {
+void StartSampleStage(SampleStageRecord& s, ByteSourceFn inner, bool uncompressed) {
+    s.Direct = uncompressed && s.Planes == 1 ? 1 : 0;
     s.UnitsLeft = 0;
     s.HeldAt = 0;
     s.HeldCount = 0;
