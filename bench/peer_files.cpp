@@ -35,9 +35,10 @@ void CountMessage(const char*, const char*, va_list) { MessageCount++; }
 void SetPixelFields(TIFF* tif, const TestImage& s) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(s.Width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(s.Height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.PixelDepth == Depth::Bilevel ? 1 : 8);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, SampleBitsOf(s.PixelDepth));
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, SamplesOf(s.PixelDepth));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG,
+                 s.PixelDepth == Depth::Rgb24Planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
@@ -45,7 +46,11 @@ void SetPixelFields(TIFF* tif, const TestImage& s) {
     switch (s.PixelDepth) {
         case Depth::Bilevel: TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE); break;
         case Depth::Palette8: TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE); break;
-        case Depth::Rgb24: TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB); break;
+        case Depth::Rgb24:
+        case Depth::Rgb48:
+        case Depth::Rgb24Planar: TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB); break;
+        case Depth::Grey8:
+        case Depth::Grey16: TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK); break;
         case Depth::Cmyk32:
             TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
             TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
@@ -63,8 +68,24 @@ void SetGrayRampColorMap(TIFF* tif) {
     TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
 }
 
+// Separate planes: each plane's strips after those of the plane before.
+bool WritePlaneStrips(TIFF* tif, const TestImage& s, uint32_t rowsPerStrip, const std::vector<uint8_t>& pixels) {
+    const int32_t samples = SamplesOf(s.PixelDepth);
+    const uint32_t perPlane = TIFFNumberOfStrips(tif) / static_cast<uint32_t>(samples);
+    for (uint32_t k = 0; k < TIFFNumberOfStrips(tif); k++) {
+        const uint32_t p = k / perPlane;
+        const size_t first = static_cast<size_t>(k % perPlane) * rowsPerStrip;
+        const size_t rows = std::min<size_t>(rowsPerStrip, static_cast<size_t>(s.Height) - first);
+        std::vector<uint8_t> strip(rows * static_cast<size_t>(s.Width));
+        for (size_t i = 0; i < strip.size(); i++) strip[i] = pixels[(first * static_cast<size_t>(s.Width) + i) * samples + p];
+        if (TIFFWriteEncodedStrip(tif, k, strip.data(), static_cast<tmsize_t>(strip.size())) < 0) return false;
+    }
+    return true;
+}
+
 // pixels: every file row of the image, top row first, one after the other.
 bool WriteStrips(TIFF* tif, const TestImage& s, uint32_t rowsPerStrip, const std::vector<uint8_t>& pixels) {
+    if (s.PixelDepth == Depth::Rgb24Planar) return WritePlaneStrips(tif, s, rowsPerStrip, pixels);
     size_t rowBytes = static_cast<size_t>(TIFFScanlineSize(tif));
     uint32_t strips = TIFFNumberOfStrips(tif);
     for (uint32_t k = 0; k < strips; k++) {
@@ -100,7 +121,7 @@ bool WriteTiles(TIFF* tif, const TestImage& s, const std::vector<uint8_t>& pixel
 }
 
 std::vector<uint8_t> RenderImage(const TestImage& s) {
-    size_t rowBytes = static_cast<size_t>((static_cast<int64_t>(s.Width) * PixelBitsOf(s.PixelDepth) + 7) / 8);
+    size_t rowBytes = static_cast<size_t>((static_cast<int64_t>(s.Width) * FilePixelBitsOf(s.PixelDepth) + 7) / 8);
     std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(s.Height));
     for (int32_t y = 0; y < s.Height; y++) MakeFileRow(s, y, pixels.data() + rowBytes * static_cast<size_t>(y));
     return pixels;

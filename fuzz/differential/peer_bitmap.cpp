@@ -8,7 +8,7 @@ namespace {
 
 struct Shape {
     uint32_t Width = 0, Height = 0;
-    uint16_t Bits = 1, Samples = 1, Photometric = 0, Compression = 1, Planar = 1, Predictor = 1;
+    uint16_t Bits = 1, Samples = 1, Photometric = 0, Compression = 1, Planar = 1, Predictor = 1, Format = 1;
 };
 
 bool ReadShape(TIFF* t, Shape* s) {
@@ -20,30 +20,51 @@ bool ReadShape(TIFF* t, Shape* s) {
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &s->Samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &s->Compression);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &s->Planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &s->Format);
     // Only the codecs that know the predictor hold the field.
     if (TIFFGetField(t, TIFFTAG_PREDICTOR, &s->Predictor) != 1) s->Predictor = 1;
     return true;
 }
 
-// The bitmap depth of the kinds this library delivers; 0 for any other.
-uint32_t BitCountOf(const Shape& s) {
+uint32_t ColourSamples(const Shape& s) { return s.Photometric == 2 ? 3 : s.Photometric == 5 ? 4 : 1; }
+
+// The kinds read before greyscale, 16-bit samples, extra samples and planes.
+bool FirstKind(const Shape& s) {
     switch (s.Photometric) {
         case 0:
-        case 1: return s.Bits == 1 && s.Samples == 1 ? 1 : 0;
-        case 2: return s.Bits == 8 && s.Samples == 3 ? 24 : 0;
-        case 3: return s.Samples == 1 && (s.Bits == 1 || s.Bits == 4 || s.Bits == 8) ? s.Bits : 0;
-        case 5: return s.Bits == 8 && s.Samples == 4 ? 32 : 0;
+        case 1: return s.Bits == 1 && s.Samples == 1;
+        case 2: return s.Bits == 8 && s.Samples == 3 && s.Planar == 1;
+        case 3: return s.Samples == 1 && (s.Bits == 1 || s.Bits == 4 || s.Bits == 8);
+        case 5: return s.Bits == 8 && s.Samples == 4 && s.Planar == 1;
+        default: return false;
+    }
+}
+
+// The bitmap depth of the kinds this library delivers; 0 for any other.
+uint32_t BitCountOf(const Shape& s) {
+    if (FirstKind(s)) return s.Photometric <= 1 ? 1 : s.Photometric == 3 ? s.Bits : s.Photometric == 2 ? 24 : 32;
+    if (s.Format != 1 || s.Samples < ColourSamples(s)) return 0;
+    const bool extras = s.Samples > ColourSamples(s);
+    const bool wide = s.Bits == 8 || s.Bits == 16;
+    if ((extras || (s.Planar == 2 && s.Samples > 1)) && !wide) return 0;
+    switch (s.Photometric) {
+        case 0:
+        case 1: return s.Bits == 2 || s.Bits == 4 ? 4 : wide ? 8 : 0;
+        case 2: return wide ? 24 : 0;
+        case 3: return s.Bits == 2 && s.Samples == 1 ? 4 : 0;
+        case 5: return wide ? 32 : 0;
         default: return 0;
     }
 }
 
 // Whether the first directory holds a tag twice (libtiff keeps the first,
 // this library the last ColorMap and Predictor, or refuses unequal values),
-// or tables of both layouts: libtiff takes TileOffsets and TileByteCounts
-// for the strip tables of a file without tiles, and strip tables for the
-// tile tables of a tiled one, where this library reads a file with any tile
-// field as tiled and uses its tile tables alone. *differenced: whether the
-// directory asks for any Predictor but 1.
+// tables of both layouts (libtiff takes TileOffsets and TileByteCounts for
+// the strip tables of a file without tiles, and strip tables for the tile
+// tables of a tiled one, where this library reads a file with any tile
+// field as tiled and uses its tile tables alone), or several BitsPerSample
+// values without SamplesPerPixel. *differenced: whether the directory asks
+// for any Predictor but 1.
 bool HasTagsReadOtherwise(const std::vector<uint8_t>& file, bool tiled, bool* differenced) {
     if (file.size() < 16) return false;
     bool little = file[0] == 'I';
@@ -62,6 +83,7 @@ bool HasTagsReadOtherwise(const std::vector<uint8_t>& file, bool tiled, bool* di
     if (ifd > file.size() || file.size() - ifd < countSize) return false;
     uint64_t count = number(ifd, countSize);
     std::vector<bool> seen(65536, false);
+    uint64_t bitsCount = 0;
     for (uint64_t i = 0; i < count && ifd + countSize + entrySize * i + 2 <= file.size(); i++) {
         const uint64_t entry = ifd + countSize + entrySize * i;
         uint32_t tag = word(entry);
@@ -70,19 +92,42 @@ bool HasTagsReadOtherwise(const std::vector<uint8_t>& file, bool tiled, bool* di
         const bool otherLayout = tiled ? tag == 273 || tag == 279 : tag == 324 || tag == 325;
         if (seen[tag] || otherLayout) return true;
         seen[tag] = true;
+        if (tag == 258 && entry + 4 + (big ? 8 : 4) <= file.size()) bitsCount = number(entry + 4, big ? 8 : 4);
     }
-    return false;
+    // No SamplesPerPixel: this library counts the samples by BitsPerSample's
+    // values, libtiff takes one.
+    return !seen[277] && bitsCount > 1;
 }
 
-bool OldStyleLzw(TIFF* t, const std::vector<uint8_t>& file) {
+// Whether strips of both LZW bit orders are in the file: libtiff picks the
+// order by the first strip it decodes, this library strip by strip.
+bool MixedLzwStyles(TIFF* t, const std::vector<uint8_t>& file) {
+    bool old = false, current = false;
     for (uint32_t s = 0; s < TIFFNumberOfStrips(t); s++) {
         uint64_t at = TIFFGetStrileOffset(t, s);
-        if (at + 1 < file.size() && file[at] == 0 && (file[at + 1] & 1) != 0) return true;
+        bool isOld = at + 1 < file.size() && file[at] == 0 && (file[at + 1] & 1) != 0;
+        old = old || isOld;
+        current = current || !isOld;
     }
-    return false;
+    return old && current;
+}
+
+// The grey ramp of the greyscale kinds past bilevel: entry i of the stored
+// values' 2^N is i x 255 / (2^N - 1), reversed for WhiteIsZero; 16-bit
+// samples take the 8-bit ramp. The rest of a 4-bit table stays 0.
+void GreyRamp(const Shape& s, PeerBitmap* out) {
+    out->ColorTable.assign(4 * (out->BitCount == 4 ? 16 : 256), 0);
+    const uint32_t used = 1u << (s.Bits == 16 ? 8 : s.Bits);
+    for (uint32_t i = 0; i < used; i++) {
+        uint32_t v = (i * 255 + (used - 1) / 2) / (used - 1);
+        if (s.Photometric == 0) v = 255 - v;
+        uint8_t* e = &out->ColorTable[4 * i];
+        e[0] = e[1] = e[2] = static_cast<uint8_t>(v);
+    }
 }
 
 void ColorTable(TIFF* t, const Shape& s, PeerBitmap* out) {
+    if (s.Photometric <= 1 && s.Bits > 1) return GreyRamp(s, out);
     uint32_t entries = s.Photometric == 3 ? 1u << s.Bits : s.Photometric <= 1 ? 2 : 0;
     out->ColorTable.assign(4 * entries, 0);
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
@@ -103,6 +148,44 @@ void ColorTable(TIFF* t, const Shape& s, PeerBitmap* out) {
             e[0] = e[1] = e[2] = v;
         }
     }
+    // A 2-bit palette's four colours head a 4-bit bitmap's sixteen.
+    if (s.Photometric == 3 && s.Bits == 2) out->ColorTable.resize(4 * 16, 0);
+}
+
+// Sample c of pixel x: from the row of its plane (separate planes) or the
+// one row; 16-bit samples as libtiff gives them, in the machine's order.
+uint32_t SampleOf(const uint8_t* const* rows, const Shape& s, uint32_t x, uint32_t c) {
+    const bool planar = s.Planar == 2 && s.Samples > 1;
+    const uint8_t* row = planar ? rows[c] : rows[0];
+    const uint64_t i = planar ? x : static_cast<uint64_t>(x) * s.Samples + c;
+    if (s.Bits == 16) {
+        uint16_t v;
+        std::memcpy(&v, row + 2 * i, 2);
+        return v;
+    }
+    if (s.Bits == 8) return row[i];
+    const uint64_t bit = i * s.Bits;
+    return (row[bit / 8] >> (8 - s.Bits - bit % 8)) & ((1u << s.Bits) - 1);
+}
+
+// The kinds past the first: colour samples reduced to 8 bits, extras
+// dropped, 2-bit values widened to 4, planes interleaved.
+void StoreConvertedRow(const uint8_t* const* rows, uint32_t y, const Shape& s, PeerBitmap* out, uint64_t stride) {
+    uint8_t* dst = out->Bits.data() + (out->Height - 1 - y) * stride;
+    const uint32_t colours = ColourSamples(s);
+    for (uint32_t x = 0; x < s.Width; x++) {
+        for (uint32_t c = 0; c < colours; c++) {
+            uint32_t v = SampleOf(rows, s, x, c);
+            if (s.Bits == 16) v = (v + 128) / 257;
+            if (out->BitCount == 4) {
+                dst[x / 2] = static_cast<uint8_t>(dst[x / 2] | v << (x % 2 == 0 ? 4 : 0));
+            } else if (out->BitCount == 24) {
+                dst[3 * x + 2 - c] = static_cast<uint8_t>(v);
+            } else {
+                dst[x * colours + c] = static_cast<uint8_t>(v);
+            }
+        }
+    }
 }
 
 // One file row into its place in the bottom-up bitmap.
@@ -121,10 +204,13 @@ void StoreRow(const uint8_t* row, uint32_t y, const Shape& s, PeerBitmap* out, u
     if (bits % 8 != 0) dst[bits / 8] = static_cast<uint8_t>(dst[bits / 8] & (0xFF00u >> (bits % 8)));
 }
 
-// Whether the shape is one this library delivers, in a codec both read.
+// Whether the tiled shape is one the tile model reads: the first kinds,
+// whose stored pixels are the delivered ones, in a codec both read (the
+// other kinds in tiles are held against libtiff's per-tile decode in the
+// peer tests).
 bool Comparable(const Shape& s) {
-    return s.Planar == 1 && BitCountOf(s) != 0 && (s.Compression == 1 || s.Compression == 5 || s.Compression == 32773) &&
-           s.Width > 0 && s.Height > 0;
+    return FirstKind(s) && s.Planar == 1 && BitCountOf(s) != 0 &&
+           (s.Compression == 1 || s.Compression == 5 || s.Compression == 32773) && s.Width > 0 && s.Height > 0;
 }
 
 // A tiled file tile by tile (TIFFReadEncodedTile, differencing undone, as
@@ -146,7 +232,7 @@ PeerVerdict ReadTiles(TIFF* t, const Shape& s, const std::vector<uint8_t>& file,
     bool differenced = false;
     const bool otherTags = HasTagsReadOtherwise(file, true, &differenced);
     const bool peerUndoes = !differenced || (s.Predictor == 2 && s.Bits == 8 && s.Compression == 5);
-    if (!peerUndoes || otherTags || (s.Compression == 5 && OldStyleLzw(t, file)) ||
+    if (!peerUndoes || otherTags || (s.Compression == 5 && MixedLzwStyles(t, file)) ||
         stride * s.Height > maxBytes || tileRow * tl > maxBytes) {
         return PeerVerdict::Skipped;
     }
@@ -193,7 +279,8 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
     bool differenced = false;
     if (ReadShape(t, &s) && TIFFIsTiled(t) && Comparable(s)) {
         verdict = ReadTiles(t, s, file, maxBytes, out);
-    } else if (ReadShape(t, &s) && !TIFFIsTiled(t) && Comparable(s)) {
+    } else if (ReadShape(t, &s) && !TIFFIsTiled(t) && (s.Planar == 1 || s.Planar == 2) && BitCountOf(s) != 0 &&
+               (s.Compression == 1 || s.Compression == 5 || s.Compression == 32773) && s.Width > 0 && s.Height > 0) {
         out->Width = s.Width;
         out->Height = s.Height;
         out->BitCount = BitCountOf(s);
@@ -201,25 +288,42 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         uint64_t scanline = static_cast<uint64_t>(TIFFScanlineSize64(t));
         if (rowsPerStrip == 0 || rowsPerStrip > s.Height) rowsPerStrip = s.Height;
-        if (s.Predictor != 1 || (s.Compression == 5 && OldStyleLzw(t, file)) || HasTagsReadOtherwise(file, false, &differenced) ||
+        // 8-bit differences are delivered as stored, where libtiff undoes them.
+        const bool undone = s.Predictor == 1 || (s.Predictor == 2 && s.Bits == 16);
+        if (!undone || (s.Compression == 5 && MixedLzwStyles(t, file)) || HasTagsReadOtherwise(file, false, &differenced) ||
             stride * s.Height > maxBytes ||
             scanline * rowsPerStrip > maxBytes) {
             verdict = PeerVerdict::Skipped;
         } else {
             out->Bits.assign(static_cast<size_t>(stride * s.Height), 0);
             ColorTable(t, s, out);
-            std::vector<uint8_t> strip(static_cast<size_t>(scanline * rowsPerStrip));
+            // Separate planes: strip k of each kept plane, the planes' strips
+            // one after another in the strip table.
+            const uint32_t planes = s.Planar == 2 && s.Samples > 1 ? ColourSamples(s) : 1;
+            const uint32_t perPlane = (s.Height + rowsPerStrip - 1) / rowsPerStrip;
+            std::vector<std::vector<uint8_t>> strip(planes, std::vector<uint8_t>(static_cast<size_t>(scanline * rowsPerStrip)));
             verdict = PeerVerdict::Read;
             uint32_t strips = TIFFNumberOfStrips(t);
             for (uint32_t k = 0; verdict == PeerVerdict::Read && static_cast<uint64_t>(k) * rowsPerStrip < s.Height; k++) {
                 uint32_t first = k * rowsPerStrip;
                 uint32_t rows = s.Height - first < rowsPerStrip ? s.Height - first : rowsPerStrip;
                 tmsize_t want = static_cast<tmsize_t>(scanline * rows);
-                if (k >= strips || TIFFReadEncodedStrip(t, k, strip.data(), want) != want) {
-                    verdict = PeerVerdict::Refused;
-                    break;
+                for (uint32_t p = 0; p < planes && verdict == PeerVerdict::Read; p++) {
+                    const uint64_t index = static_cast<uint64_t>(p) * perPlane + k;
+                    if (index >= strips || TIFFReadEncodedStrip(t, static_cast<uint32_t>(index), strip[p].data(), want) != want) {
+                        verdict = PeerVerdict::Refused;
+                    }
                 }
-                for (uint32_t j = 0; j < rows; j++) StoreRow(strip.data() + j * scanline, first + j, s, out, stride);
+                if (verdict != PeerVerdict::Read) break;
+                for (uint32_t j = 0; j < rows; j++) {
+                    const uint8_t* at[4] = {};
+                    for (uint32_t p = 0; p < planes; p++) at[p] = strip[p].data() + j * scanline;
+                    if (FirstKind(s)) {
+                        StoreRow(at[0], first + j, s, out, stride);
+                    } else {
+                        StoreConvertedRow(at, first + j, s, out, stride);
+                    }
+                }
                 out->RowsRead = first + rows;
             }
         }

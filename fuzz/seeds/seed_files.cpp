@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bitmap_expect.h"
+#include "old_lzw_encoder.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
 #include "tiff_builder.h"
@@ -149,6 +150,71 @@ void AddTolerated(std::vector<NamedBytes>& files) {
     Add(files, "colour-map-of-8-bit-values", palette.Build());
 }
 
+// One kind of the sample stage or of separate planes, uncompressed or
+// PackBits: samples of `bits` bits, `samples` per pixel (extra ones named
+// alpha), `planes` 1 or 2, a strip of two rows each (per plane).
+struct KindSeed {
+    const char* Name;
+    uint16_t Photometric;
+    uint16_t Bits;
+    uint16_t Samples;
+    uint16_t Planar;
+    uint16_t Predictor;
+    ByteOrder Order;
+    bool PackBitsStrips;
+};
+
+std::vector<uint8_t> KindFile(const KindSeed& k) {
+    const uint32_t width = 7, height = 4, rows = 2;
+    const uint32_t colours = k.Photometric == 2 ? 3 : k.Photometric == 5 ? 4 : 1;
+    const uint32_t perRow = k.Planar == 2 ? 1 : k.Samples;
+    const uint32_t rowBytes = (width * perRow * k.Bits + 7) / 8;
+    TiffBuilder b(k.Order);
+    std::vector<std::vector<uint8_t>> strips;
+    for (uint32_t plane = 0; plane < (k.Planar == 2 ? k.Samples : 1); plane++) {
+        for (uint32_t y = 0; y < height; y += rows) {
+            std::vector<uint8_t> raw(rows * rowBytes);
+            for (size_t i = 0; i < raw.size(); i++) raw[i] = static_cast<uint8_t>(i * 29 + y * 7 + plane * 61);
+            strips.push_back(k.PackBitsStrips ? PackBits(raw) : raw);
+        }
+    }
+    b.Tag(256, TypeShort, {width}).Tag(257, TypeShort, {height}).Tag(259, TypeShort, {k.PackBitsStrips ? 32773u : 1u});
+    b.Tag(258, TypeShort, std::vector<uint32_t>(k.Samples, k.Bits)).Tag(262, TypeShort, {k.Photometric});
+    b.Tag(277, TypeShort, {k.Samples}).Tag(278, TypeShort, {rows}).Tag(284, TypeShort, {k.Planar});
+    if (k.Predictor != 1) b.Tag(317, TypeShort, {k.Predictor});
+    if (k.Samples > colours) b.Tag(338, TypeShort, std::vector<uint32_t>(k.Samples - colours, 2));
+    if (k.Photometric == 3) {
+        std::vector<uint32_t> map(3u << k.Bits);
+        for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 4099 % 65536);
+        b.Tag(320, TypeShort, map);
+    }
+    return b.Strips(strips).Build();
+}
+
+void AddSampleKinds(std::vector<NamedBytes>& files) {
+    const KindSeed seeds[] = {
+        {"grey2", 1, 2, 1, 1, 1, ByteOrder::Little, false},
+        {"grey4-white-mm", 0, 4, 1, 1, 1, ByteOrder::Big, true},
+        {"grey8-alpha-packbits", 1, 8, 2, 1, 1, ByteOrder::Little, true},
+        {"grey16-predictor-mm", 1, 16, 1, 1, 2, ByteOrder::Big, false},
+        {"rgb16", 2, 16, 3, 1, 1, ByteOrder::Little, false},
+        {"rgba8-predictor", 2, 8, 4, 1, 2, ByteOrder::Little, true},
+        {"cmyk16-alpha-mm", 5, 16, 5, 1, 1, ByteOrder::Big, true},
+        {"palette2", 3, 2, 1, 1, 1, ByteOrder::Little, false},
+        {"planes-rgb8", 2, 8, 3, 2, 1, ByteOrder::Little, false},
+        {"planes-rgba16-predictor-mm", 2, 16, 4, 2, 2, ByteOrder::Big, true},
+        {"planes-grey8-one", 1, 8, 1, 2, 1, ByteOrder::Little, true},
+    };
+    for (const KindSeed& k : seeds) Add(files, std::string("kind-") + k.Name, KindFile(k));
+    // Old-style LZW: a strip whose codes run from the least significant bit.
+    std::vector<uint8_t> grey(5 * 3);
+    for (size_t i = 0; i < grey.size(); i++) grey[i] = static_cast<uint8_t>(i % 4 * 60);
+    TiffBuilder old;
+    old.Tag(256, TypeShort, {5}).Tag(257, TypeShort, {3}).Tag(258, TypeShort, {8}).Tag(259, TypeShort, {5});
+    old.Tag(262, TypeShort, {1}).Strips({OldLzwEncode(grey)});
+    Add(files, "old-style-lzw", old.Build());
+}
+
 }  // namespace
 
 std::vector<NamedBytes> SeedTiffFiles() {
@@ -215,6 +281,7 @@ std::vector<NamedBytes> SeedTiffFiles() {
     Add(files, "bigtiff-lzw24", BigLzwFile(24, ByteOrder::Little));
     Add(files, "bigtiff-lzw32-mm", BigLzwFile(32, ByteOrder::Big));
     AddTolerated(files);
+    AddSampleKinds(files);
     return files;
 }
 

@@ -93,6 +93,10 @@ bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     return OsWrite(file, src, fault == FaultShort ? ShortLength(n) : n, put);
 }
 
+void FileUseStream(FileHandle file, uint32_t stream) {
+    if (ReadAheadOwns(file)) ReadAheadSelect(stream);
+}
+
 bool FileSeek(FileHandle file, uint32_t offset) {
     if (NextFault(FaultSeek) != FaultNone) return false;
     if (ReadAheadOwns(file)) return ReadAheadSeek(offset);

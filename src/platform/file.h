@@ -70,6 +70,11 @@ void FileSkipBuffered(FileHandle file, uint32_t k);
 bool FileAtEnd(FileHandle file);
 // Writes n bytes at the current position; *put receives how many went.
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
+// A reader that interleaves up to four streams of the file (its separate
+// planes) keeps a read-ahead block for each: calls on the file then go
+// through stream's block and position, which a seek sets before its first
+// read. Stream 0 is the file's own; opening starts there.
+void FileUseStream(FileHandle file, uint32_t stream);
 // Moves to an absolute offset from the start of the file.
 bool FileSeek(FileHandle file, uint32_t offset);
 // The current position; fails where it does not fit 32 bits.

@@ -8,10 +8,6 @@
 
 namespace {
 
-// How far a plane reads before the next switch, as a hint to the file
-// layer's read-ahead, which would otherwise fetch a whole block for each.
-constexpr uint64_t PlaneHintBytes = 2 * StripBufferSize;
-
 void Park(uint32_t p) {
     ReaderState& r = Reader;
     r.Parked[p] = ParkedPlaneRecord{r.StripInput, r.Decoded, r.PackBits};
@@ -23,18 +19,19 @@ void Unpark(uint32_t p) {
     r.Decoded = r.Parked[p].Decoded;
     r.PackBits = r.Parked[p].PackBits;
     r.Plane = static_cast<uint8_t>(p);
+    FileUseStream(r.InputFile, p);
 }
 
-// The file where the active plane's open strip goes on; nothing when its
-// bytes are all loaded or no strip is open (the next one seeks as it opens).
+// The file where the active plane's open strip goes on, through the
+// plane's own read-ahead block, where it mostly lies already; nothing when
+// its bytes are all loaded or no strip is open (the next one seeks as it
+// opens).
 void SeekActivePlane() {
     const StripInputRecord& in = Reader.StripInput;
     if (in.NextStrip == 0 || in.StripRemaining == 0 || in.NextStrip > ChunkCount()) return;
     const uint64_t end = ChunkOffset(in.NextStrip - 1) + ChunkByteCount(in.NextStrip - 1);
     const uint64_t at = end - in.StripRemaining;
-    if (!SeekStripOffset(at)) return Fail(StatusShortTransfer);
-    const uint64_t hint = end - at < PlaneHintBytes ? end : at + PlaneHintBytes;
-    FileExpectEnd(Reader.InputFile, hint < UINT32_MAX ? static_cast<uint32_t>(hint) : UINT32_MAX);
+    if (!SeekStripOffset(at)) Fail(StatusShortTransfer);
 }
 
 }  // namespace
@@ -42,6 +39,7 @@ void SeekActivePlane() {
 void PlanPlanes(const ImageDescription& d) {
     ReaderState& r = Reader;
     r.Plane = 0;
+    FileUseStream(r.InputFile, 0);
     r.PlaneCount = 1;
     r.ChunksPerPlane = TableCount();
     if (d.PlanarConfiguration != 2 || d.SamplesPerPixel == 1) return;
@@ -70,6 +68,7 @@ void StartPlanesAtStrip(uint32_t strip) {
         Park(p);
     }
     r.Plane = 0;
+    FileUseStream(r.InputFile, 0);
     StartAtStrip(strip);
 }
 

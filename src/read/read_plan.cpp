@@ -167,7 +167,7 @@ void ChooseBitSource(RowPlan& plan) {
     plan.SourcePending = decoder->Pending;
     SampleStageRecord& s = Reader.Samples;
     if (!s.Active) return;
-    StartSampleStage(s, decoder->Bytes);
+    StartSampleStage(s, decoder->Bytes, Reader.Description.Compression == CompressionNone);
     plan.BitSource = ReadStagedBits;
     plan.ByteSource = TakeStagedBytes;
     plan.SourcePending = &s.PendingBitCount;

@@ -1,6 +1,9 @@
 #include "read/sample_stage.h"
 
+#include <cstring>
+
 #include "core/module_state.h"
+#include "pixels/narrow_samples.h"
 #include "read/bit_pieces.h"
 #include "read/plane_streams.h"
 #include "read/reader_state.h"
@@ -12,8 +15,9 @@ namespace {
 // Stored bytes taken from the decoder at once: whole units of every kind
 // (a unit is at most 255 samples of 2 bytes).
 constexpr uint32_t PieceBytes = 4096;
-// The same split among separate planes, a piece each.
-constexpr uint32_t PlanePieceBytes = PieceBytes / MostPlanes;
+// Separate planes take as much of each, so that each switch of planes
+// passes a whole piece.
+constexpr uint32_t PlanePieceBytes = PieceBytes;
 
 uint32_t PixelWidthOf(const ImageDescription& d) {
     switch (d.DeliveredBits) {
@@ -23,33 +27,75 @@ uint32_t PixelWidthOf(const ImageDescription& d) {
     }
 }
 
-// Delivered bytes of `units` stored units, converted into out.
-template <bool BigEndian, bool Undo>
+// The nearest 8-bit value of a 16-bit one, (v + 128) / 257, in a form that
+// is exact for every v and vectorises: v x 255 + 32,895 stays below 2^24.
+inline uint8_t Narrow(uint32_t v) { return static_cast<uint8_t>(((v << 8) - v + 32895) >> 16); }
+
+template <bool BigEndian>
+inline uint32_t Load16(const uint8_t* p) {
+    return BigEndian ? (static_cast<uint32_t>(p[0]) << 8) | p[1] : p[0] | (static_cast<uint32_t>(p[1]) << 8);
+}
+
+inline bool MachineIsBigEndian() {
+    const uint16_t probe = 1;
+    uint8_t first;
+    std::memcpy(&first, &probe, 1);
+    return first == 0;
+}
+
+// A run of n samples with no extra ones between them.
+template <bool BigEndian>
+void NarrowRun(const uint8_t* in, uint8_t* out, uint32_t n) {
+    NarrowSamples(in, out, n, MachineIsBigEndian() != BigEndian);
+}
+
+// Delivered bytes of `units` stored units, converted into out; Kept is the
+// pixel's delivered samples, so the loop over them unrolls.
+template <bool BigEndian, bool Undo, uint32_t Kept>
 void ReduceWide(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
-    const uint32_t kept = s.Kept;
     const uint32_t step = s.UnitIn;
-    for (uint32_t u = 0; u < units; u++, in += step, out += kept) {
-        for (uint32_t k = 0; k < kept; k++) {
-            const uint8_t* p = in + 2 * k;
-            uint32_t v = BigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8);
-            if (Undo) {
-                v = (v + s.Sum[k]) & 0xFFFFu;
-                s.Sum[k] = static_cast<uint16_t>(v);
-            }
-            out[k] = static_cast<uint8_t>((v + 128) / 257);
+    if (!Undo && step == 2 * Kept) {
+        // No extra samples: one run of samples.
+        return NarrowRun<BigEndian>(in, out, units * Kept);
+    }
+    if (!Undo) {
+        for (uint32_t u = 0; u < units; u++) {
+            for (uint32_t k = 0; k < Kept; k++) out[u * Kept + k] = Narrow(Load16<BigEndian>(in + u * step + 2 * k));
         }
+        return;
+    }
+    uint32_t sum[Kept];
+    for (uint32_t k = 0; k < Kept; k++) sum[k] = s.Sum[k];
+    for (uint32_t u = 0; u < units; u++) {
+        for (uint32_t k = 0; k < Kept; k++) {
+            sum[k] = (sum[k] + Load16<BigEndian>(in + u * step + 2 * k)) & 0xFFFFu;
+            out[u * Kept + k] = Narrow(sum[k]);
+        }
+    }
+    for (uint32_t k = 0; k < Kept; k++) s.Sum[k] = static_cast<uint16_t>(sum[k]);
+}
+
+template <bool BigEndian, bool Undo>
+void ReduceWideKept(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
+    switch (s.Kept) {
+        case 1: return ReduceWide<BigEndian, Undo, 1>(s, in, out, units);
+        case 3: return ReduceWide<BigEndian, Undo, 3>(s, in, out, units);
+        default: return ReduceWide<BigEndian, Undo, 4>(s, in, out, units);
+    }
+}
+
+template <uint32_t Kept>
+void DropExtrasOf(const uint8_t* in, uint8_t* out, uint32_t units, uint32_t step) {
+    for (uint32_t u = 0; u < units; u++) {
+        for (uint32_t k = 0; k < Kept; k++) out[u * Kept + k] = in[u * step + k];
     }
 }
 
 void DropExtras(const SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
-    const uint32_t kept = s.Kept;
-    const uint32_t step = s.UnitIn;
-    if (kept == 1) {
-        for (uint32_t u = 0; u < units; u++) out[u] = in[u * step];
-        return;
-    }
-    for (uint32_t u = 0; u < units; u++, in += step, out += kept) {
-        for (uint32_t k = 0; k < kept; k++) out[k] = in[k];
+    switch (s.Kept) {
+        case 1: return DropExtrasOf<1>(in, out, units, s.UnitIn);
+        case 3: return DropExtrasOf<3>(in, out, units, s.UnitIn);
+        default: return DropExtrasOf<4>(in, out, units, s.UnitIn);
     }
 }
 
@@ -72,37 +118,38 @@ void InterleaveWide(SampleStageRecord& s, uint8_t* const* planes, uint8_t* out, 
         uint8_t* to = out + k;
         uint32_t sum = s.Sum[k];
         for (uint32_t u = 0; u < units; u++, p += 2, to += kept) {
-            uint32_t v = BigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8);
+            uint32_t v = Load16<BigEndian>(p);
             if (Undo) {
                 v = (v + sum) & 0xFFFFu;
                 sum = v;
             }
-            *to = static_cast<uint8_t>((v + 128) / 257);
+            *to = Narrow(v);
         }
         s.Sum[k] = static_cast<uint16_t>(sum);
     }
 }
 
-void InterleavePlanes(SampleStageRecord& s, uint8_t* const* planes, uint8_t* out, uint32_t units) {
-    if (s.SampleBytes == 1) {
-        const uint32_t kept = s.Kept;
-        for (uint32_t k = 0; k < kept; k++) {
-            const uint8_t* p = planes[k];
-            for (uint32_t u = 0; u < units; u++) out[u * kept + k] = p[u];
-        }
-        return;
+template <uint32_t Kept>
+void InterleaveBytes(uint8_t* const* planes, uint8_t* out, uint32_t units) {
+    for (uint32_t u = 0; u < units; u++) {
+        for (uint32_t k = 0; k < Kept; k++) out[u * Kept + k] = planes[k][u];
     }
+}
+
+void InterleavePlanes(SampleStageRecord& s, uint8_t* const* planes, uint8_t* out, uint32_t units) {
+    if (s.SampleBytes == 1) return s.Kept == 3 ? InterleaveBytes<3>(planes, out, units) : InterleaveBytes<4>(planes, out, units);
     if (s.BigEndian) {
         return s.Undo ? InterleaveWide<true, true>(s, planes, out, units) : InterleaveWide<true, false>(s, planes, out, units);
     }
     return s.Undo ? InterleaveWide<false, true>(s, planes, out, units) : InterleaveWide<false, false>(s, planes, out, units);
 }
 
-// `units` pixels' samples from each kept plane, plane 0 active again after.
+// `units` pixels' samples from each kept plane (passed over where planes
+// is null), plane 0 active again after.
 bool TakePlanes(SampleStageRecord& s, uint8_t* const* planes, uint32_t units) {
     for (uint32_t k = 0; k < s.Planes; k++) {
         SwitchPlane(k);
-        if (StatusCode != StatusOk || !s.Inner(planes[k], units * s.SampleBytes)) {
+        if (StatusCode != StatusOk || !s.Inner(planes != nullptr ? planes[k] : nullptr, units * s.SampleBytes)) {
             SwitchPlane(0);
             return false;
         }
@@ -115,9 +162,9 @@ void Convert(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t uni
     if (s.SampleBytes == 0) return WidenTwoBit(in, out, units);
     if (s.SampleBytes == 1) return DropExtras(s, in, out, units);
     if (s.BigEndian) {
-        return s.Undo ? ReduceWide<true, true>(s, in, out, units) : ReduceWide<true, false>(s, in, out, units);
+        return s.Undo ? ReduceWideKept<true, true>(s, in, out, units) : ReduceWideKept<true, false>(s, in, out, units);
     }
-    return s.Undo ? ReduceWide<false, true>(s, in, out, units) : ReduceWide<false, false>(s, in, out, units);
+    return s.Undo ? ReduceWideKept<false, true>(s, in, out, units) : ReduceWideKept<false, false>(s, in, out, units);
 }
 
 // Row delivery began plane 0's row (BeginFileRow); the other planes begin
@@ -156,6 +203,17 @@ bool HoldOneUnit(SampleStageRecord& s) {
     return true;
 }
 
+// Uncompressed units converted into dst where the strip input holds them;
+// how many, 0 when none lie whole at hand.
+uint32_t TakeViewedUnits(SampleStageRecord& s, uint8_t* dst, uint32_t units) {
+    const uint8_t* at = nullptr;
+    const uint32_t whole = ViewRawBytes(&at, units * s.UnitIn) / s.UnitIn;
+    if (whole == 0) return 0;
+    Convert(s, at, dst, whole);
+    TakeViewedBytes(whole * s.UnitIn);
+    return whole;
+}
+
 // Whole units straight into dst (passed over when dst is null); how many
 // delivered bytes they gave, 0 when the next unit must go through Held.
 bool TakeUnits(SampleStageRecord& s, uint8_t* dst, uint32_t n, uint32_t* gave) {
@@ -168,11 +226,19 @@ bool TakeUnits(SampleStageRecord& s, uint8_t* dst, uint32_t n, uint32_t* gave) {
     *gave = 0;
     if (units == 0) return true;
     const uint32_t m = static_cast<uint32_t>(units);
-    if (s.Planes > 1) {
-        uint8_t sink[MostPlanes * PlanePieceBytes];
+    if (s.Planes > 1 && dst == nullptr && !s.Undo) {
+        if (!TakePlanes(s, nullptr, m)) return false;
+    } else if (s.Planes > 1) {
+        // Only differenced 16-bit samples are decoded to be dropped: half a
+        // piece of 8-bit samples per plane.
+        uint8_t sink[MostPlanes * PlanePieceBytes / 2];
         if (!TakeInterleaved(s, dst != nullptr ? dst : sink, m)) return false;
     } else if (dst == nullptr && !s.Undo) {
         if (!s.Inner(nullptr, m * s.UnitIn)) return false;
+    } else if (const uint32_t viewed = s.Direct && dst != nullptr ? TakeViewedUnits(s, dst, m) : 0) {
+        s.UnitsLeft -= viewed;
+        *gave = viewed * s.UnitOut;
+        return true;
     } else {
         uint8_t piece[PieceBytes];
         uint8_t sink[PieceBytes];
@@ -182,6 +248,10 @@ bool TakeUnits(SampleStageRecord& s, uint8_t* dst, uint32_t n, uint32_t* gave) {
     s.UnitsLeft -= m;
     *gave = m * s.UnitOut;
     return true;
+}
+
+bool CompressionDifferences(uint16_t compression) {
+    return compression == CompressionLzw || compression == CompressionDeflate || compression == CompressionAdobeDeflate;
 }
 
 }  // namespace
@@ -222,13 +292,17 @@ void PlanSampleStage(ImageDescription& d, SampleStageRecord& s) {
     s.UnitOut = kept;
     s.LastUnitOut = kept;
     s.UnitsPerRow = d.ImageWidth;
+    // Differencing belongs to the compressions that define it (LZW and
+    // Deflate): with any other the samples are read as stored, as libtiff
+    // reads them. Either way the delivered samples are not differenced.
     if (wide && d.Predictor == PredictorHorizontal) {
-        s.Undo = 1;
+        s.Undo = CompressionDifferences(d.Compression) ? 1 : 0;
         d.Predictor = PredictorNone;
     }
 }
 
-void StartSampleStage(SampleStageRecord& s, ByteSourceFn inner) {
+void StartSampleStage(SampleStageRecord& s, ByteSourceFn inner, bool uncompressed) {
+    s.Direct = uncompressed && s.Planes == 1 ? 1 : 0;
     s.UnitsLeft = 0;
     s.HeldAt = 0;
     s.HeldCount = 0;

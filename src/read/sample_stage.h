@@ -25,6 +25,7 @@ struct SampleStageRecord {
     uint8_t Undo;         // 16-bit horizontal differencing undone
     uint8_t BigEndian;    // 16-bit samples in the file's byte order
     uint8_t Planes;       // 1: samples side by side; else the kept planes, read side by side
+    uint8_t Direct;       // uncompressed: converted where the strip input holds the bytes
     uint32_t UnitIn;      // stored bytes of a unit
     uint32_t UnitOut;     // delivered bytes of a unit
     uint32_t LastUnitOut; // delivered bytes of a row's last unit
@@ -40,13 +41,13 @@ struct SampleStageRecord {
 };
 
 // Sets up the stage for a checked kind: active when its samples need it.
-// A 16-bit image differenced horizontally is undone here and its Predictor
-// becomes 1 (what the delivered samples are); other predictors of 16-bit
-// samples are status 4.
+// A 16-bit image differenced horizontally (LZW or Deflate) is undone here
+// and its Predictor becomes 1 (what the delivered samples are); other
+// predictors of 16-bit samples are status 4.
 void PlanSampleStage(ImageDescription& d, SampleStageRecord& s);
 // Every call starts on a row: nothing held or pending, the decoder's bytes
 // under the stage.
-void StartSampleStage(SampleStageRecord& s, ByteSourceFn inner);
+void StartSampleStage(SampleStageRecord& s, ByteSourceFn inner, bool uncompressed);
 // Row delivery's byte and bit sources over the stage (Reader.Samples).
 bool TakeStagedBytes(uint8_t* dst, uint32_t n);
 uint32_t ReadStagedBits(uint32_t n);

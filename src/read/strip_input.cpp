@@ -206,3 +206,26 @@ bool TakeRawBytes(uint8_t* dst, uint32_t n) {
     }
     return true;
 }
+
+uint32_t ViewRawBytes(const uint8_t** data, uint32_t n) {
+    const StripInputRecord& in = Reader.StripInput;
+    if (in.PendingBitCount != 0) return 0;
+    if (in.BufferRemaining != 0) {
+        *data = ActiveStripBuffer() + (StripBufferSize - in.BufferRemaining);
+        return in.BufferRemaining < n ? in.BufferRemaining : n;
+    }
+    // The file layer's bytes are as stored: not with FillOrder 2.
+    if (in.StripRemaining == 0 || Reader.Description.FillOrder == 2) return 0;
+    const uint32_t want = in.StripRemaining < n ? static_cast<uint32_t>(in.StripRemaining) : n;
+    return FileViewBuffered(Reader.InputFile, data, want);
+}
+
+void TakeViewedBytes(uint32_t k) {
+    StripInputRecord& in = Reader.StripInput;
+    if (in.BufferRemaining != 0) {
+        in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - k);
+        return;
+    }
+    FileSkipBuffered(Reader.InputFile, k);
+    in.StripRemaining -= k;
+}

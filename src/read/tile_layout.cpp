@@ -35,9 +35,10 @@ void CheckTileFields(const ImageDescription& d) {
 void TakeOverDifferencing(ImageDescription& d) {
     Reader.UndoDifferencing = d.Predictor == PredictorHorizontal ? 1 : 0;
     if (!Reader.UndoDifferencing) return;
-    // 2-bit values are delivered as 4-bit indices, whose sums would wrap
-    // at the wrong size.
-    if (Reader.Samples.Active && Reader.Samples.SampleBytes == 0) return Fail(StatusUnsupported);
+    // 2-bit values are delivered as 4-bit indices, and 16-bit ones reduced
+    // to 8 bits, whose sums would wrap at the wrong size (the stage undoes
+    // 16-bit differencing itself under the codecs that define it).
+    if (Reader.Samples.Active && Reader.Samples.SampleBytes != 1) return Fail(StatusUnsupported);
     d.Predictor = 1;
 }
 

@@ -33,7 +33,9 @@ bool OpenTile(TileCursor& c) {
     }
     StartPlanesAtStrip(c.Chunk);
     OpenNextStrip();
-    if (Reader.Samples.Active) StartSampleStage(Reader.Samples, Reader.Decoder->Bytes);
+    if (Reader.Samples.Active) {
+        StartSampleStage(Reader.Samples, Reader.Decoder->Bytes, Reader.Description.Compression == CompressionNone);
+    }
     c.At = 0;
     return StatusCode == StatusOk;
 }

@@ -53,6 +53,8 @@ constexpr uint16_t CompressionHuffman = 2;
 constexpr uint16_t CompressionGroup3 = 3;
 constexpr uint16_t CompressionGroup4 = 4;
 constexpr uint16_t CompressionLzw = 5;
+constexpr uint16_t CompressionDeflate = 8;
+constexpr uint16_t CompressionAdobeDeflate = 32946;
 constexpr uint16_t CompressionPackBits = 32773;
 
 constexpr uint8_t PhotometricWhiteIsZero = 0;
