@@ -27,9 +27,15 @@ TileLayout CurrentTileLayout() {
     return t;
 }
 
+// A tile's bytes are counted in 64 bits from its start; a tile whose size
+// passes 2^62 bytes (which no file holds) would wrap them.
+constexpr uint64_t LargestTileBytes = uint64_t{1} << 62;
+
 void CheckTileFields(const ImageDescription& d) {
     if (d.TileWidth == 0 || d.TileLength == 0) return Fail(StatusMalformed);
     if (d.TileOffsets == nullptr || d.TileByteCounts == nullptr) return Fail(StatusMalformed);
+    const uint64_t rowBytes = FileRowBytes(static_cast<uint64_t>(d.SamplesPerPixel) * d.BitsPerSample[0], d.TileWidth);
+    if (rowBytes > LargestTileBytes / d.TileLength) return Fail(StatusMalformed);
 }
 
 void TakeOverDifferencing(ImageDescription& d) {

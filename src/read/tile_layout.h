@@ -21,7 +21,7 @@ struct TileLayout {
 TileLayout CurrentTileLayout();
 
 // The checks of a tiled image's fields: both sizes and both tables are
-// required (status 5). Counts that disagree were refused as the tables were
+// required, and a tile of at most 2^62 bytes (status 5). Counts that disagree were refused as the tables were
 // read; tiles the image needs beyond the tables' count end the read where
 // they are needed (status 6), as missing strips do.
 void CheckTileFields(const ImageDescription& d);

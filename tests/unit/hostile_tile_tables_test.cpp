@@ -101,12 +101,13 @@ const HostileCase kCases[] = {
          t.Counts.resize(2);
      },
      0, 6, 0x80000000u, -1},
+    // Tiles past 2^62 bytes are refused before anything is decoded.
     {"TileSizesOf2To32LessOne", kLzw,
      [](TiffBuilder&, Tables& t) {
          t.Offsets.resize(1);
          t.Counts.resize(1);
      },
-     0, 6, 0xFFFFFFFFu, 0xFFFFFFFFu},
+     5, 5, 0xFFFFFFFFu, 0xFFFFFFFFu},
     {"TileLengthOf2To31Lzw", kLzw,
      [](TiffBuilder&, Tables& t) {
          t.Offsets.resize(3);
