@@ -181,4 +181,23 @@ TEST(HostileTileTables, AWindowReadsOnlyItsTiles) {
     SetTIFFWindow(0, 0, 0xFFFFFFFF, 0xFFFFFFFF);
 }
 
+// Each tile is read only as far as the window's last row: a tile whose
+// bytes end after eight of its rows gives a window of those rows, and fails
+// one row further down (6), as the whole read does.
+TEST(HostileTileTables, AWindowReadsEachTileOnlyToItsLastRow) {
+    HostileCase cut{"HalfATile", kPlain, [](TiffBuilder&, Tables& t) { t.Counts[1] /= 2; }, 0, 6};
+    const std::string path = MakeFile(cut);
+    EXPECT_EQ(6u, ReadFile(path).Read);
+    for (uint32_t lastRow : {7u, 8u}) {
+        SetTIFFWindow(16, 2, 31, lastRow);
+        int32_t size = 16 * 3 * static_cast<int32_t>(lastRow - 1);
+        std::vector<uint8_t> header(1064), bits(static_cast<size_t>(size));
+        TIFFExtraInfo extra{};
+        EXPECT_EQ(lastRow == 7 ? 0u : 6u,
+                  ReadTIFF(path.c_str(), ModeWindow, 1, &size, &extra, header.data(), bits.data(), nullptr))
+            << "to row " << lastRow;
+    }
+    SetTIFFWindow(0, 0, 0xFFFFFFFF, 0xFFFFFFFF);
+}
+
 }  // namespace
