@@ -297,6 +297,17 @@ std::vector<NamedBytes> SeedPackBitsStrips() {
     return strips;
 }
 
+std::vector<NamedBytes> SeedOldLzwStrips() {
+    std::vector<NamedBytes> strips;
+    std::vector<uint8_t> runs(6000), noise(6000);
+    for (size_t i = 0; i < runs.size(); i++) runs[i] = static_cast<uint8_t>(i / 700);
+    for (size_t i = 0; i < noise.size(); i++) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    Add(strips, "runs", OldLzwEncode(runs));
+    Add(strips, "noise-clears", OldLzwEncode(noise));
+    Add(strips, "tiny", OldLzwEncode({1, 2, 3}));
+    return strips;
+}
+
 std::vector<NamedBytes> SeedLzwStrips() {
     std::vector<NamedBytes> strips;
     Add(strips, "writer-strips", Joined(StripsOf(StoredFile(24, 40, 64, 1))));

@@ -21,3 +21,5 @@ std::vector<NamedBytes> SeedTiffFiles();
 // make them, and hostile ones.
 std::vector<NamedBytes> SeedPackBitsStrips();
 std::vector<NamedBytes> SeedLzwStrips();
+// Old-style LZW streams (least significant bit first, no early change).
+std::vector<NamedBytes> SeedOldLzwStrips();

@@ -23,9 +23,8 @@ void StackString(OldLzwDecoderRecord& d, uint32_t code) {
 }
 
 // Entry NextCode := the previous string and c; the width grows once the
-// next free code no longer fits it.
+// next free code no longer fits it. The table has room (HandleCode).
 void AddEntry(OldLzwDecoderRecord& d, uint8_t c) {
-    if (d.NextCode >= LzwTableSize) return;
     const uint32_t prev = d.PreviousCode;
     d.Prefix[d.NextCode] = static_cast<uint16_t>(prev);
     d.Suffix[d.NextCode] = c;
@@ -35,7 +34,8 @@ void AddEntry(OldLzwDecoderRecord& d, uint8_t c) {
     if (d.NextCode == (1u << d.CodeWidth) && d.CodeWidth < LzwMaxWidth) d.CodeWidth++;
 }
 
-// One code; false for a damaged one.
+// One code; false for a damaged one, also a code that a full table has no
+// room for (a stream must Clear first), as in TIFF 6.0 LZW.
 bool HandleCode(OldLzwDecoderRecord& d, uint32_t code) {
     if (d.PreviousCode == LzwNoCode) {
         if (code > 255) return false;
@@ -43,10 +43,11 @@ bool HandleCode(OldLzwDecoderRecord& d, uint32_t code) {
         d.PreviousCode = static_cast<uint16_t>(code);
         return true;
     }
+    if (d.NextCode >= LzwTableSize) return false;
     if (code < d.NextCode && code != LzwClear && code != LzwEnd) {
         AddEntry(d, d.First[code]);
         StackString(d, code);
-    } else if (code == d.NextCode && d.NextCode < LzwTableSize) {
+    } else if (code == d.NextCode) {
         // The string being defined: the previous one and its own first character.
         AddEntry(d, d.First[d.PreviousCode]);
         StackString(d, code);

@@ -35,5 +35,6 @@ inline bool IsOldStyleLzw(const uint8_t* first) { return first[0] == 0 && (first
 void ResetOldLzwDecoder(OldLzwDecoderRecord& d);
 // Decodes from in into out until out is full, in is used up (its bits kept
 // in the record), End-of-Information (Ended) or a damaged code (status 7):
-// a code past the next free one, or a string code right after a Clear.
+// a code past the next free one, a string code right after a Clear, or any
+// code but Clear and End once the table is full.
 CodecStep DecodeOldLzw(OldLzwDecoderRecord& d, ByteSpan in, OutSpan out);

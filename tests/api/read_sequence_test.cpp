@@ -181,6 +181,20 @@ TEST(ReadSequence, WindowEndBelowStartMovesTheStart) {
     EXPECT_EQ(StatusModeRefused, ReadTiff(p.Path, ModeWindow, 1, 44).Status);
 }
 
+// Rows 2 to 100 of a 10-row image deliver 8 rows: progress climbs in
+// eighths to 1.0, not in ninety-ninths with a jump at the end.
+TEST(ReadSequence, WindowProgressCountsTheClippedRows) {
+    Picture p = MakePicture(10, 10);
+    Api().SetWindow(3, 2, 6, 100);
+    Seen.clear();
+    ReadOutcome w = ReadTiff(p.Path, ModeWindow, 1, 4 * 8, Record);
+    ASSERT_EQ(StatusOk, w.Status);
+    EXPECT_EQ(ExpectedBitmap(p.Image, p.Rows, 1, 2, 9, 3, 6), w.Bits);
+    ASSERT_EQ(9u, Seen.size());
+    for (size_t i = 0; i < 8; i++) EXPECT_FLOAT_EQ(static_cast<float>(i) / 8, Seen[i]) << i;
+    EXPECT_FLOAT_EQ(1.0f, Seen[8]);
+}
+
 TEST(ReadSequence, WindowComparedUnsignedAndClippedPerRead) {
     Picture p = MakePicture(10, 6);
     Api().SetWindow(0, 0, 65535, 65535);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -432,12 +433,11 @@ Kind Effective(const Kind& k) {
     return e;
 }
 
+
 class SampleKindRead : public ::testing::TestWithParam<Kind> {};
 
-TEST_P(SampleKindRead, EveryModeGivesLibtiffsSamplesUnderTheDeliveryRules) {
-    const Kind k = Effective(GetParam());
-    Made m = MakeFile(GetParam());
-    ASSERT_EQ("", m.Error);
+// Every read mode of the file against libtiff's decoding of it.
+void CheckEveryMode(const Kind& k, const Made& m) {
     const uint16_t bits = DeliveredBits(k);
     const bool differenced = k.Predictor == 2 && k.Bits == 8 && !k.Tiled;
 
@@ -508,7 +508,54 @@ TEST_P(SampleKindRead, EveryModeGivesLibtiffsSamplesUnderTheDeliveryRules) {
     }
 }
 
+TEST_P(SampleKindRead, EveryModeGivesLibtiffsSamplesUnderTheDeliveryRules) {
+    Made m = MakeFile(GetParam());
+    ASSERT_EQ("", m.Error);
+    CheckEveryMode(Effective(GetParam()), m);
+}
+
 INSTANTIATE_TEST_SUITE_P(Libtiff, SampleKindRead, ::testing::ValuesIn(Kinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return info.param.Name; });
+
+// The kind of a file another writer made, as libtiff reads its tags.
+bool KindOfFile(const std::string& path, Kind* k) {
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (t == nullptr) return false;
+    uint16_t bits = 1, samples = 1, photometric = 1, planar = 1, compression = 1, predictor = 1;
+    uint32_t width = 0, height = 0, rows = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows);
+    if (TIFFGetField(t, TIFFTAG_PREDICTOR, &predictor) != 1) predictor = 1;
+    TIFFClose(t);
+    *k = Kind{"", photometric, bits, samples, 0, planar, compression, predictor, false, width, height, rows};
+    return width > 0 && height > 0;
+}
+
+// Files of ImageMagick and tifffile (those installed), each read in every
+// mode to libtiff's decoding of it; the writers decide the layout.
+TEST(WriterFiles, EveryModeGivesLibtiffsSamplesUnderTheDeliveryRules) {
+    const std::string folder = TempPath("writer-files");
+    const std::string error = peerread::RunWriterFiles(folder);
+    ASSERT_EQ("", error);
+    std::vector<std::string> names;
+    std::ifstream list(folder + "/made.txt");
+    for (std::string name; std::getline(list, name);) names.push_back(name);
+    if (names.empty()) GTEST_SKIP() << "neither ImageMagick nor tifffile is installed";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Made m;
+        m.Path = folder + "/" + name;
+        Kind k;
+        ASSERT_TRUE(KindOfFile(m.Path, &k));
+        ASSERT_EQ("", DecodeLibtiff(k, m.Path, &m.Decoded));
+        CheckEveryMode(k, m);
+    }
+}
 
 }  // namespace

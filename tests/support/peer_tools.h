@@ -11,6 +11,10 @@ std::string RunTiffcp(const std::string& options, const std::string& from, const
 // Runs tiffset once with options on a file, which it changes in place.
 std::string RunTiffset(const std::string& options, const std::string& file);
 
+// Writes files of ImageMagick and tifffile, those of them installed, into
+// folder with tests/peer/make_writer_files.py; their names in folder/made.txt.
+std::string RunWriterFiles(const std::string& folder);
+
 // Whether /usr/bin/python3 can import PIL.
 bool PillowAvailable();
 
