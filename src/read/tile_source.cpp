@@ -44,10 +44,10 @@ bool OpenTile(TileCursor& c) {
 // gap is long and the bytes lie inside the tile's count, else decoding and
 // dropping (always through the sample stage, whose bytes are not the file's).
 bool PassTo(const RowPlan& plan, TileCursor& c, uint64_t to) {
-    const uint64_t count = ChunkByteCount(c.Chunk);
+    // Written so that an 8-byte offset near 2^64 cannot wrap past the test.
+    const bool seekable = to <= ChunkByteCount(c.Chunk) && to <= UINT32_MAX && ChunkOffset(c.Chunk) <= UINT32_MAX - to;
     if (Reader.Description.Compression == CompressionNone && !Reader.Samples.Active && to - c.At >= SeekWorthBytes &&
-        to <= count &&
-        ChunkOffset(c.Chunk) + to <= UINT32_MAX) {
+        seekable) {
         OpenStripAt(c.Chunk, static_cast<uint32_t>(to), 0);
         c.At = to;
         return StatusCode == StatusOk;
