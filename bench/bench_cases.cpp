@@ -62,6 +62,17 @@ TestImage Sized(Depth depth, Content kind, int32_t width, int32_t height, int sc
     return TestImage{depth, kind, width / scale, height / scale};
 }
 
+// The kinds the reader converts: greyscale as fast as a palette image of the
+// same bytes, 16-bit samples and separate planes against libtiff's decode
+// and the same conversion; whole and reduced.
+void PlanConverted(Planner& p, int scale) {
+    for (Depth d : {Depth::Grey8, Depth::Grey16, Depth::Rgb48, Depth::Rgb24Planar})
+        for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW})
+            p.Read(Sized(d, Content::Natural, 4096, 4096, scale), c, StripLayout::About8K, ReadKind::Whole);
+    for (Depth d : {Depth::Rgb48, Depth::Rgb24Planar})
+        p.Read(Sized(d, Content::Natural, 4096, 4096, scale), COMPRESSION_LZW, StripLayout::About8K, ReadKind::Reduced);
+}
+
 void PlanFull(Planner& p, int scale) {
     for (Depth d : AllDepths)
         for (uint16_t c : AllCompressions)
@@ -70,6 +81,11 @@ void PlanFull(Planner& p, int scale) {
     for (Depth d : AllDepths)
         for (uint16_t c : AllCompressions) p.Read(Sized(d, Content::Natural, 16384, 2048, scale), c, StripLayout::About8K, ReadKind::Whole);
     for (uint16_t c : AllCompressions) p.Read(Sized(Depth::Palette8, Content::Random, 4096, 4096, scale), c, StripLayout::About8K, ReadKind::Whole);
+    for (Depth d : AllDepths)
+        for (uint16_t c : AllCompressions) p.Read(Sized(d, Content::Natural, 4096, 4096, scale), c, StripLayout::Tiles256, ReadKind::Whole);
+    for (ReadKind k : {ReadKind::Reduced, ReadKind::Window, ReadKind::Bands})
+        for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW})
+            p.Read(Sized(Depth::Rgb24, Content::Natural, 4096, 4096, scale), c, StripLayout::Tiles256, k);
     for (ReadKind k : {ReadKind::Reduced, ReadKind::Window, ReadKind::Bands})
         for (Depth d : {Depth::Palette8, Depth::Rgb24})
             for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW})
@@ -80,6 +96,7 @@ void PlanFull(Planner& p, int scale) {
     for (Depth d : AllDepths)
         for (uint32_t mode : {0u, 1u}) p.Store(Sized(d, Content::Natural, 4096, 4096, scale), mode);
     for (uint32_t mode : {0u, 1u}) p.Store(Sized(Depth::Palette8, Content::Random, 4096, 4096, scale), mode);
+    PlanConverted(p, scale);
 }
 
 void PlanQuick(Planner& p, int scale) {
@@ -87,8 +104,12 @@ void PlanQuick(Planner& p, int scale) {
         for (uint16_t c : AllCompressions) p.Read(Sized(d, Content::Natural, 4096, 4096, scale), c, StripLayout::About8K, ReadKind::Whole);
     for (ReadKind k : {ReadKind::Reduced, ReadKind::Window, ReadKind::Bands})
         p.Read(Sized(Depth::Palette8, Content::Natural, 4096, 4096, scale), COMPRESSION_LZW, StripLayout::About8K, k);
+    for (uint16_t c : AllCompressions) p.Read(Sized(Depth::Rgb24, Content::Natural, 4096, 4096, scale), c, StripLayout::Tiles256, ReadKind::Whole);
+    p.Read(Sized(Depth::Rgb24, Content::Natural, 4096, 4096, scale), COMPRESSION_LZW, StripLayout::Tiles256, ReadKind::Bands);
     for (Depth d : {Depth::Palette8, Depth::Rgb24})
         for (uint32_t mode : {0u, 1u}) p.Store(Sized(d, Content::Natural, 4096, 4096, scale), mode);
+    for (Depth d : {Depth::Grey8, Depth::Grey16, Depth::Rgb48, Depth::Rgb24Planar})
+        p.Read(Sized(d, Content::Natural, 4096, 4096, scale), COMPRESSION_LZW, StripLayout::About8K, ReadKind::Whole);
 }
 
 }  // namespace

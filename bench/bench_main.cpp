@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
         ReportLargeBandRead(folder);
         ReportBandCosts(folder);
         ReportLargeStore(folder);
+        ReportTileBandCosts(folder);
         RemoveScratchFolder(folder);
         return 0;
     }
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     if (fullRun && !options.MemoryOnly) {
         ReportLargeBandRead(folder);
         ReportBandCosts(folder);
+        ReportTileBandCosts(folder);
     }
     if (fullRun) ReportCallOverhead(folder);
     RemoveScratchFolder(folder);

@@ -123,3 +123,32 @@ void ReportBandCosts(const std::string& folder) {
                     CompressionName(compression), whole, big, big / whole, small, small / whole);
     }
 }
+
+void ReportTileBandCosts(const std::string& folder) {
+    std::printf("\nBottom-up bands of tiled RGB LZW images (seconds; whole read first):\n");
+    struct TiledCase {
+        int32_t Width, Height;
+        StripLayout Layout;
+    };
+    for (const TiledCase& c : {TiledCase{8192, 2048, StripLayout::Tiles256}, TiledCase{24000, 1024, StripLayout::Tiles1024}}) {
+        InputFile file{TestImage{Depth::Rgb24, Content::Natural, c.Width, c.Height}, 5, c.Layout,
+                       folder + "/tiled-bands-" + std::to_string(c.Width) + ".tif"};
+        if (!WritePeerFile(file)) continue;
+        const int32_t whole = c.Width * 3 * c.Height;
+        std::vector<uint8_t> bits(static_cast<size_t>(whole));
+        uint64_t rows = 0;
+        const uint32_t length = static_cast<uint32_t>(c.Height);
+        double w = SecondsOf([&] { return ReadInBands(file.Path, bits.data(), &rows, whole, length); });
+        std::printf("  %dx%d in %s: whole %.3f", c.Width, c.Height, LayoutName(c.Layout), w);
+        const int32_t row = c.Width * 3;
+        for (int32_t band : {16 << 20, 1 << 20, row > (64 << 10) ? row : 64 << 10}) {
+            double s = SecondsOf([&] { return ReadInBands(file.Path, bits.data(), &rows, band, length); });
+            if (band == row) {
+                std::printf(", one-row bands %.3f (%.1fx)", s, s / w);
+            } else {
+                std::printf(", %d KiB bands %.3f (%.1fx)", band >> 10, s, s / w);
+            }
+        }
+        std::printf("\n");
+    }
+}

@@ -10,3 +10,10 @@ void ReportLargeBandRead(const std::string& folder);
 // that put a whole image in one strip): 4,096 x 4,096 8-bit LZW and PackBits in one strip,
 // read whole and in 64 KiB and 4 KiB bands; the time of each.
 void ReportBandCosts(const std::string& folder);
+
+// Bands of a tiled image: 8,192 x 2,048 RGB LZW in 256 x 256 tiles, whose
+// rows of tiles the tile-row cache holds, and 24,000 x 1,024 RGB LZW in
+// 1,024 x 1,024 tiles, whose row of tiles (74 MB) passes its budget and is
+// decoded again where the held rows end; whole reads and bands of 16 MiB,
+// 1 MiB and 64 KiB (one row where a row is longer), bottom up, in seconds.
+void ReportTileBandCosts(const std::string& folder);

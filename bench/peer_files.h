@@ -6,7 +6,8 @@
 
 #include "synthetic_image.h"
 
-enum class StripLayout { About8K, OneStrip };
+// Strips of about 8 KiB or one strip for the whole image, or square tiles.
+enum class StripLayout { About8K, OneStrip, Tiles256, Tiles1024 };
 
 struct InputFile {
     TestImage Image;

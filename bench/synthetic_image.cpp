@@ -6,21 +6,46 @@
 int32_t PixelBitsOf(Depth depth) {
     switch (depth) {
         case Depth::Bilevel: return 1;
-        case Depth::Palette8: return 8;
-        case Depth::Rgb24: return 24;
+        case Depth::Palette8:
+        case Depth::Grey8:
+        case Depth::Grey16: return 8;
+        case Depth::Rgb24:
+        case Depth::Rgb48:
+        case Depth::Rgb24Planar: return 24;
         default: return 32;
     }
 }
 
 int32_t SamplesOf(Depth depth) {
-    return depth == Depth::Rgb24 ? 3 : depth == Depth::Cmyk32 ? 4 : 1;
+    switch (depth) {
+        case Depth::Rgb24:
+        case Depth::Rgb48:
+        case Depth::Rgb24Planar: return 3;
+        case Depth::Cmyk32: return 4;
+        default: return 1;
+    }
 }
+
+int32_t SampleBitsOf(Depth depth) {
+    switch (depth) {
+        case Depth::Bilevel: return 1;
+        case Depth::Grey16:
+        case Depth::Rgb48: return 16;
+        default: return 8;
+    }
+}
+
+int32_t FilePixelBitsOf(Depth depth) { return SamplesOf(depth) * SampleBitsOf(depth); }
 
 const char* DepthName(Depth depth) {
     switch (depth) {
         case Depth::Bilevel: return "1-bit";
         case Depth::Palette8: return "8-bit";
         case Depth::Rgb24: return "24-bit";
+        case Depth::Grey8: return "8-bit grey";
+        case Depth::Grey16: return "16-bit grey";
+        case Depth::Rgb48: return "48-bit RGB";
+        case Depth::Rgb24Planar: return "24-bit planar";
         default: return "32-bit";
     }
 }
@@ -90,8 +115,20 @@ void SampleRow(const TestImage& s, int32_t y, uint8_t* row, int32_t samples) {
     }
 }
 
+// 16-bit samples: the 8-bit ones widened, with low bits of their own, so
+// that the reduction to 8 bits has work to do.
+void WideRow(const TestImage& s, int32_t y, uint8_t* row, int32_t samples) {
+    for (int32_t x = 0; x < s.Width; x++) {
+        uint32_t noise = Mix(static_cast<uint32_t>(y) * 0x9E3779B9u + static_cast<uint32_t>(x));
+        for (int32_t c = 0; c < samples; c++, row += 2) {
+            uint16_t v = static_cast<uint16_t>(NaturalSample(s, x, y, c, noise >> (2 * c)) * 257 + (noise >> 8 & 0xFF) - 128);
+            std::memcpy(row, &v, 2);
+        }
+    }
+}
+
 void RandomRow(const TestImage& s, int32_t y, uint8_t* row) {
-    size_t n = static_cast<size_t>((static_cast<int64_t>(s.Width) * PixelBitsOf(s.PixelDepth) + 7) / 8);
+    size_t n = static_cast<size_t>((static_cast<int64_t>(s.Width) * FilePixelBitsOf(s.PixelDepth) + 7) / 8);
     for (size_t i = 0; i < n; i++) row[i] = static_cast<uint8_t>(Mix(static_cast<uint32_t>(y) * 0x01000193u + static_cast<uint32_t>(i)));
 }
 
@@ -101,7 +138,10 @@ void MakeFileRow(const TestImage& image, int32_t y, uint8_t* row) {
     if (image.Kind == Content::Random) return RandomRow(image, y, row);
     switch (image.PixelDepth) {
         case Depth::Bilevel: return BilevelRow(image, y, row);
-        case Depth::Palette8: return PaletteRow(image, y, row);
+        case Depth::Palette8:
+        case Depth::Grey8: return PaletteRow(image, y, row);
+        case Depth::Grey16:
+        case Depth::Rgb48: return WideRow(image, y, row, SamplesOf(image.PixelDepth));
         default: return SampleRow(image, y, row, SamplesOf(image.PixelDepth));
     }
 }

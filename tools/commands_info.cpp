@@ -8,6 +8,7 @@
 #include "help_text.h"
 #include "json_text.h"
 #include "status_names.h"
+#include "tiff_kinds.h"
 #include "tiff_query.h"
 #include "tiff_tags.h"
 
@@ -29,17 +30,26 @@ uint32_t StripRows(const TiffTags& tags) {
     return tags.RowsPerStrip < tags.Height ? tags.RowsPerStrip : tags.Height;
 }
 
+std::string TagNumberJson(uint32_t value) { return value == kTagNotGiven ? "null" : std::to_string(value); }
+
+// Strips and their rows, or tiles and their size.
+std::string ChunksJson(const TiffTags& tags) {
+    if (tags.Tiled) {
+        return ",\"tiles\":" + std::to_string(tags.TileCount) + ",\"tile_width\":" + TagNumberJson(tags.TileWidth) +
+               ",\"tile_length\":" + TagNumberJson(tags.TileLength);
+    }
+    return ",\"strips\":" + std::to_string(tags.StripCount) + ",\"rows_per_strip\":" + std::to_string(StripRows(tags));
+}
+
 // The file's layout as its tags give it, beside the library's answer.
 std::string LayoutJson(const TiffTags& tags) {
     if (!tags.DirectoryRead) return "";
     return ",\"compression\":" + std::to_string(tags.Compression) +
            ",\"compression_name\":" + JsonString(CompressionName(tags.Compression)) +
            ",\"byte_order\":" + JsonString(tags.BigEndian ? "MM" : "II") +
-           ",\"strips\":" + std::to_string(tags.StripCount) + ",\"rows_per_strip\":" + std::to_string(StripRows(tags)) +
+           ",\"big_tiff\":" + (tags.BigTiff ? "true" : "false") + ChunksJson(tags) +
            ",\"images\":" + std::to_string(tags.ImageCount);
 }
-
-std::string TagNumberJson(uint32_t value) { return value == kTagNotGiven ? "null" : std::to_string(value); }
 
 // A refused file's size and depth as its directory states them.
 std::string TagSizeJson(const TiffTags& tags) {
@@ -62,6 +72,12 @@ void PrintTagSize(const TiffTags& tags) {
                 static_cast<unsigned>(SampleCount(tags)));
 }
 
+// The kind the file holds and the bitmap it becomes, when the tags say.
+std::string KindJson(const TiffTags& tags) {
+    const std::string kind = tags.DirectoryRead ? DeliveredKindText(tags) : "";
+    return kind.empty() ? "" : ",\"kind\":" + JsonString(kind);
+}
+
 void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& tags) {
     const StatusText text = DescribeStatus(facts.Status);
     std::string out = "{\"file\":" + JsonString(file) + ",\"status\":" + std::to_string(facts.Status) +
@@ -81,7 +97,7 @@ void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& 
                ",\"y_pixels_per_metre\":" + std::to_string(info.biYPelsPerMeter) +
                ",\"separated\":" + (facts.Extra.Separated ? "true" : "false") +
                ",\"dot_range\":" + DotRangeJson(facts.Extra) +
-               ",\"predictor\":" + std::to_string(facts.Extra.Predictor) + LayoutJson(tags);
+               ",\"predictor\":" + std::to_string(facts.Extra.Predictor) + KindJson(tags) + LayoutJson(tags);
     }
     std::printf("%s}\n", out.c_str());
 }
@@ -108,10 +124,16 @@ void PrintLayout(const TiffTags& tags) {
     if (!tags.DirectoryRead) return;
     std::printf("  compression: %s (%u)\n", CompressionName(tags.Compression).c_str(),
                 static_cast<unsigned>(tags.Compression));
-    std::printf("  byte order: %s\n", tags.BigEndian ? "big-endian (MM)" : "little-endian (II)");
-    const uint32_t rows = StripRows(tags);
-    std::printf("  strips: %u, %u row%s per strip\n", static_cast<unsigned>(tags.StripCount),
-                static_cast<unsigned>(rows), rows == 1 ? "" : "s");
+    std::printf("  byte order: %s%s\n", tags.BigEndian ? "big-endian (MM)" : "little-endian (II)",
+                tags.BigTiff ? ", BigTIFF (64-bit offsets)" : "");
+    if (tags.Tiled) {
+        std::printf("  tiles of %s x %s: %u\n", TagNumberText(tags.TileWidth).c_str(),
+                    TagNumberText(tags.TileLength).c_str(), static_cast<unsigned>(tags.TileCount));
+    } else {
+        const uint32_t rows = StripRows(tags);
+        std::printf("  strips: %u, %u row%s per strip\n", static_cast<unsigned>(tags.StripCount),
+                    static_cast<unsigned>(rows), rows == 1 ? "" : "s");
+    }
     std::printf("  images in the file: %u%s%s\n", static_cast<unsigned>(tags.ImageCount),
                 tags.ImageCountCut ? " (then the chain of directories breaks off)" : "",
                 tags.ImageCount > 1 ? "; the first is read" : "");
@@ -125,6 +147,8 @@ void PrintText(const std::string& file, const TiffFacts& facts, const TiffTags& 
     std::printf("%s: %d x %d pixels, %u bit%s per pixel, %s\n", file.c_str(), static_cast<int>(info.biWidth),
                 static_cast<int>(info.biHeight), static_cast<unsigned>(info.biBitCount),
                 info.biBitCount == 1 ? "" : "s", table.c_str());
+    const std::string kind = tags.DirectoryRead ? DeliveredKindText(tags) : "";
+    if (!kind.empty()) std::printf("  kind: %s\n", kind.c_str());
     if (facts.Status == StatusOk) {
         std::printf("  buffer size: %d bytes\n", static_cast<int>(facts.BufferSize));
     } else {

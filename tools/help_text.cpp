@@ -40,10 +40,11 @@ const char kInfo[] =
     "entries, the pixel buffer size that a read needs, the resolution,\n"
     "whether the image has four inks (CMYK) with their dot ranges, and the\n"
     "predictor (2: horizontal differencing); then, from the file's own\n"
-    "tags, the compression, the byte order, the strips and rows per strip,\n"
-    "and the number of images in the file (only the first is read). A file\n"
-    "that cannot be read gets the reason that its tags show (compression,\n"
-    "tiles, planes, orientation, kind of image ...) or else the library's\n"
+    "tags, the compression, the byte order (and BigTIFF), the strips and\n"
+    "rows per strip or \"tiles of W x H\" and their count, and the number\n"
+    "of images in the file (only the first is read). A file that cannot be\n"
+    "read gets the reason that its tags show (compression, planes,\n"
+    "orientation, kind of image ...) or else the library's\n"
     "status by name and number with its meaning, then the width, height,\n"
     "bits per sample and layout that its tags give; the exit status is\n"
     "then 1.\n"
@@ -57,7 +58,8 @@ const char kInfo[] =
     "          y_pixels_per_metre, separated, dot_range (four [low, high]\n"
     "          pairs) and predictor; and, when the file's directory can be\n"
     "          read, compression, compression_name, byte_order (\"II\" or\n"
-    "          \"MM\"), strips, rows_per_strip and images. Bytes of a file\n"
+    "          \"MM\"), big_tiff, strips and rows_per_strip (or tiles,\n"
+    "          tile_width and tile_length) and images. Bytes of a file\n"
     "          name that are not UTF-8 become U+FFFD\n";
 
 const char kRead[] =

@@ -1,15 +1,14 @@
 // Why the reader refuses a file, in the terms of what the file's tags say.
 // The checks follow what the reader delivers: uncompressed, PackBits, LZW
-// and Deflate strips, one plane, Orientation 1, and bilevel, 1-, 4- and 8-bit palette,
-// 8-bit RGB and 8-bit CMYK images.
+// and Deflate strips and tiles, interleaved or in separate planes,
+// Orientation 1, and the kinds of tiff_kinds.h.
 #include <string>
 #include <vector>
 
+#include "tiff_kinds.h"
 #include "tiff_tags.h"
 
 namespace {
-
-const char kReadKinds[] = "bilevel, palette (1, 4 or 8 bits), RGB and CMYK (8 bits per sample) are";
 
 struct Named {
     uint32_t Value;
@@ -22,13 +21,6 @@ const Named kCompressions[] = {
     {32773, "PackBits"}, {32946, "Deflate"},                 {34712, "JPEG 2000"},     {34887, "LERC"},
     {34925, "LZMA"},    {50000, "Zstandard"},                 {50001, "WebP"},          {50002, "JPEG XL"},
     {32809, "ThunderScan"}, {34676, "SGI LogLuv"},            {34677, "SGI LogLuv 24"}, {32946, "Deflate"},
-};
-
-const Named kPhotometrics[] = {
-    {0, "greyscale"},         {1, "greyscale"},         {2, "RGB"},           {3, "palette"},
-    {4, "transparency mask"}, {5, "CMYK"},              {6, "YCbCr"},         {8, "CIE L*a*b*"},
-    {9, "ICC L*a*b*"},        {10, "ITU L*a*b*"},       {32803, "CFA (raw sensor)"}, {32844, "LogL"},
-    {32845, "LogLuv"},        {34892, "linear raw"},
 };
 
 const Named kOrientations[] = {
@@ -45,73 +37,14 @@ const char* FindName(const Named (&table)[N], uint32_t value) {
     return nullptr;
 }
 
-uint32_t BaseSamples(uint32_t photometric) {
-    switch (photometric) {
-        case 2:
-        case 6:
-        case 8:
-        case 9:
-        case 10: return 3;
-        case 5: return 4;
-        default: return 1;
-    }
-}
-
-// "8-bit", "16-bit", or "8, 8, 8, 16-bit" when the samples differ.
-std::string BitsText(const TiffTags& tags) {
-    const std::vector<uint32_t> bits = tags.BitsPerSample.empty() ? std::vector<uint32_t>{1} : tags.BitsPerSample;
-    bool same = true;
-    for (uint32_t b : bits) same = same && b == bits[0];
-    if (same) return std::to_string(bits[0]) + "-bit";
-    std::string out;
-    for (size_t i = 0; i < bits.size(); ++i) out += (i == 0 ? "" : ", ") + std::to_string(bits[i]);
-    return out + "-bit";
-}
-
-// The image's kind as a user knows it: "8-bit greyscale", "8-bit RGB with alpha".
-std::string KindText(const TiffTags& tags) {
-    const uint32_t photometric = tags.Photometric;
-    const char* name = FindName(kPhotometrics, photometric);
-    std::string kind = name != nullptr ? name : "photometric interpretation " + std::to_string(photometric);
-    if (tags.SampleFormat == 3) kind = "floating-point " + kind;
-    if (tags.SampleFormat == 2) kind = "signed " + kind;
-    kind = BitsText(tags) + " " + kind;
-    const uint32_t samples = SampleCount(tags);
-    const uint32_t base = BaseSamples(photometric);
-    if (samples > base && samples != kTagNotGiven) {
-        const bool alpha = !tags.ExtraSamples.empty() && (tags.ExtraSamples[0] == 1 || tags.ExtraSamples[0] == 2);
-        kind += alpha ? " with alpha" : " with " + std::to_string(samples - base) + " extra sample" +
-                                            (samples - base == 1 ? "" : "s");
-    }
-    return kind;
-}
-
-bool AllBits(const TiffTags& tags, uint32_t count, uint32_t bits) {
-    if (tags.BitsPerSample.size() < count) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (tags.BitsPerSample[i] != bits) return false;
-    }
-    return true;
-}
-
-bool KindIsRead(const TiffTags& tags) {
-    const uint32_t samples = SampleCount(tags);
-    const uint32_t first = tags.BitsPerSample.empty() ? 1 : tags.BitsPerSample[0];
-    switch (tags.Photometric) {
-        case 0:
-        case 1: return first == 1 && samples == 1;
-        case 2: return samples == 3 && AllBits(tags, 3, 8);
-        case 3: return samples == 1 && (first == 1 || first == 4 || first == 8);
-        case 5: return samples == 4 && AllBits(tags, 4, 8);
-        default: return false;
-    }
-}
-
 void ExplainLayout(const TiffTags& tags, std::vector<std::string>* out) {
-    if (tags.Tiled) out->push_back("the image is stored in tiles; only images in strips are read");
-    if (tags.Planar != 1) {
-        out->push_back("its samples are stored in separate planes (PlanarConfiguration " + std::to_string(tags.Planar) +
-                       "); only interleaved samples are read");
+    if (tags.Tiled && (tags.TileWidth == kTagNotGiven || tags.TileLength == kTagNotGiven)) {
+        out->push_back("the image is stored in tiles but the file does not give their size (TileWidth, TileLength)");
+    }
+    if (tags.Tiled && tags.TileCount == 0) out->push_back("the file gives no tiles (TileOffsets)");
+    if (tags.Planar != 1 && tags.Planar != 2) {
+        out->push_back("PlanarConfiguration " + std::to_string(tags.Planar) +
+                       " is not read; only 1 (interleaved samples) and 2 (separate planes) are");
     }
     if (tags.Orientation != 1) {
         const char* name = FindName(kOrientations, tags.Orientation);
@@ -135,7 +68,6 @@ std::string CompressionName(uint32_t compression) {
 std::vector<std::string> ExplainRefusal(const TiffTags& tags) {
     std::vector<std::string> out;
     if (!tags.NotTiff.empty()) return {tags.NotTiff};
-    if (tags.BigTiff) return {"a BigTIFF file (64-bit offsets) is not read; only classic TIFF files are"};
     if (!tags.DirectoryRead) return out;
     const uint32_t c = tags.Compression;
     if (c != 1 && c != 5 && c != 8 && c != 32773 && c != 32946) {
@@ -146,7 +78,7 @@ std::vector<std::string> ExplainRefusal(const TiffTags& tags) {
     if (tags.Photometric == kTagNotGiven) {
         out.push_back("the file does not say what its samples are (no PhotometricInterpretation)");
     } else if (!KindIsRead(tags)) {
-        out.push_back(KindText(tags) + " is not read; " + kReadKinds);
+        out.push_back(KindText(tags) + " is not read; " + ReadKindsText());
     }
     return out;
 }

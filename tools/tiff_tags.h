@@ -12,7 +12,7 @@ const uint32_t kTagNotGiven = UINT32_MAX;
 struct TiffTags {
     std::string NotTiff;        // "" when the header is a TIFF header, else what the file is instead
     bool BigEndian = false;
-    bool BigTiff = false;       // version 43: 64-bit offsets; its directory is not read here
+    bool BigTiff = false;       // version 43: 64-bit offsets
     bool DirectoryRead = false; // the first directory was read in full
     uint32_t ImageCount = 0;    // directories in the file's chain (counted up to kMostImages)
     bool ImageCountCut = false; // the chain ends in a loop, a bad offset or goes past kMostImages
@@ -26,7 +26,10 @@ struct TiffTags {
     uint32_t SampleFormat = 1;
     uint32_t Planar = 1;
     uint32_t Orientation = 1;
-    bool Tiled = false;
+    bool Tiled = false;                   // any tile field given
+    uint32_t TileWidth = kTagNotGiven;
+    uint32_t TileLength = kTagNotGiven;
+    uint32_t TileCount = 0;               // count of TileOffsets
     uint32_t StripCount = 0;              // count of StripOffsets
     uint32_t RowsPerStrip = kTagNotGiven;
     uint32_t FirstStripBytes = kTagNotGiven;  // StripByteCounts[0]

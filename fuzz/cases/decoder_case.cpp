@@ -7,6 +7,7 @@
 #include "fuzz_input.h"
 #include "read/bit_pieces.h"
 #include "read/lzw_decoder.h"
+#include "read/old_lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "reference_decoders.h"
 #include "tiff/byte_span.h"
@@ -19,7 +20,7 @@ constexpr uint64_t LargestOutputBits = 1ull << 17;
 
 DecoderOptions DecodeOptions(const std::vector<uint8_t>& b) {
     DecoderOptions o;
-    o.Kind = static_cast<DecoderKind>(b[0] % 3);
+    o.Kind = static_cast<DecoderKind>(b[0] % 4);
     o.Widths = b[1];
     o.StripCount = static_cast<uint8_t>(1 + b[2] % 8);
     for (int i = 0; i < 8; i++) o.Cuts[i] = b[3 + i];
@@ -77,6 +78,7 @@ private:
 
 ModelOutput Model(DecoderKind kind, const ModelStrip& strip) {
     if (kind == DecoderKind::Lzw) return ModelLzw(strip);
+    if (kind == DecoderKind::OldLzw) return ModelOldLzw(strip);
     return kind == DecoderKind::PackBits ? ModelPackBits(strip) : ModelRaw(strip);
 }
 
@@ -177,6 +179,7 @@ std::string RunRaw(const DecoderOptions& o, const std::vector<uint8_t>& data) {
     StripTable table = CutStrips(o, static_cast<uint32_t>(data.size()));
     Requests requests(o.Widths);
     auto lzw = std::make_unique<LzwDecoderRecord>();
+    auto oldLzw = std::make_unique<OldLzwDecoderRecord>();
     PackBitsDecoderRecord packBits{};
     for (uint32_t i = 0; i < o.StripCount; i++) {
         ModelStrip strip = LoadModelStrip(data, static_cast<uint32_t>(table.Offsets[i]), static_cast<uint32_t>(table.Counts[i]));
@@ -185,6 +188,9 @@ std::string RunRaw(const DecoderOptions& o, const std::vector<uint8_t>& data) {
         if (o.Kind == DecoderKind::Lzw) {
             ResetLzwDecoder(*lzw);
             verdict = CompareRaw(*lzw, DecodeLzw, strip.Bytes, want, requests, o);
+        } else if (o.Kind == DecoderKind::OldLzw) {
+            ResetOldLzwDecoder(*oldLzw);
+            verdict = CompareRaw(*oldLzw, DecodeOldLzw, strip.Bytes, want, requests, o);
         } else if (o.Kind == DecoderKind::PackBits) {
             ResetPackBitsDecoder(packBits);
             verdict = CompareRaw(packBits, DecodePackBits, strip.Bytes, want, requests, o);

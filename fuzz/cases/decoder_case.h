@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-enum class DecoderKind : uint8_t { Raw, PackBits, Lzw };
+enum class DecoderKind : uint8_t { Raw, PackBits, Lzw, OldLzw };
 
 struct DecoderOptions {
     DecoderKind Kind = DecoderKind::Lzw;

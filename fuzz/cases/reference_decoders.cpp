@@ -40,6 +40,22 @@ public:
         return true;
     }
 
+    // n bits, first bit lowest: the codes of old-style LZW.
+    bool LowBits(uint32_t n, uint32_t* value, uint8_t* status) {
+        uint32_t v = 0;
+        for (uint32_t i = 0; i < n; i++) {
+            if (bitCount_ == 0) {
+                if (!NextByte(&pending_, status)) return false;
+                bitCount_ = 8;
+            }
+            v |= static_cast<uint32_t>(pending_ & 1) << i;
+            pending_ = static_cast<uint8_t>(pending_ >> 1);
+            bitCount_--;
+        }
+        *value = v;
+        return true;
+    }
+
 private:
     const ModelStrip& strip_;
     size_t at_ = 0;
@@ -62,6 +78,9 @@ struct LzwModel {
     uint32_t Width = 9;
     uint32_t Next = 258;
     uint32_t Previous = NoCode;
+    // Old-style: the width grows one code later, when Next reaches 2^Width;
+    // and strings of any length (its stack holds a whole table's).
+    bool Old = false;
 
     void Clear() {
         Width = 9;
@@ -75,7 +94,7 @@ struct LzwModel {
         text->clear();
         uint32_t links = 0;
         while (p >= FirstCode) {
-            if (++links >= StackTop) return false;
+            if (++links >= (Old ? 4096 : StackTop)) return false;
             text->push_back(Table[p].Suffix);
             p = Table[p].Prefix;
         }
@@ -104,7 +123,7 @@ struct LzwModel {
         }
         Table[Next] = ModelEntry{static_cast<uint16_t>(Previous), text[0]};
         Next++;
-        if (Next + 1 == 1u << Width && Width < 12) Width++;
+        if ((Old ? Next : Next + 1) == 1u << Width && Width < 12) Width++;
         if (code >= FirstCode) text.push_back(Table[code].Suffix);
         out->insert(out->end(), text.begin(), text.end());
         Previous = code;
@@ -151,13 +170,16 @@ ModelOutput ModelPackBits(const ModelStrip& strip) {
     return out;
 }
 
-ModelOutput ModelLzw(const ModelStrip& strip) {
+namespace {
+
+ModelOutput ModelLzwOf(const ModelStrip& strip, bool old) {
     ModelOutput out;
     ModelStream s(strip);
     static LzwModel m;  // 16 KiB: kept off the stack
     m.Clear();
+    m.Old = old;
     uint32_t code = 0;
-    while (s.Bits(m.Width, &code, &out.Status)) {
+    while (old ? s.LowBits(m.Width, &code, &out.Status) : s.Bits(m.Width, &code, &out.Status)) {
         if (code == 256) {
             m.Clear();
         } else if (code == 257) {
@@ -169,3 +191,9 @@ ModelOutput ModelLzw(const ModelStrip& strip) {
     }
     return out;
 }
+
+}  // namespace
+
+ModelOutput ModelLzw(const ModelStrip& strip) { return ModelLzwOf(strip, false); }
+
+ModelOutput ModelOldLzw(const ModelStrip& strip) { return ModelLzwOf(strip, true); }

@@ -26,3 +26,6 @@ ModelOutput ModelRaw(const ModelStrip& strip);
 ModelOutput ModelPackBits(const ModelStrip& strip);
 // From an empty table: codes with no string in it are status 7.
 ModelOutput ModelLzw(const ModelStrip& strip);
+// The same before TIFF 6.0: codes from the least significant bit, the width
+// growing one code later.
+ModelOutput ModelOldLzw(const ModelStrip& strip);

@@ -1,4 +1,4 @@
-// A TIFF file read by libtiff, strip by strip, into this library's bitmap
+// A TIFF file read by libtiff, strip by strip or tile by tile, into this library's bitmap
 // layout: bottom-up rows padded to 4 bytes, RGB as blue-green-red, indices
 // and inks as stored, the unused bits of a row's last byte zero.
 #pragma once

@@ -80,6 +80,7 @@ std::vector<NamedBytes> DecoderSeeds() {
     };
     for (const NamedBytes& d : SeedPackBitsStrips()) add(DecoderKind::PackBits, d, "packbits");
     for (const NamedBytes& d : SeedLzwStrips()) add(DecoderKind::Lzw, d, "lzw");
+    for (const NamedBytes& d : SeedOldLzwStrips()) add(DecoderKind::OldLzw, d, "old-lzw");
     std::vector<uint8_t> raw(5000);
     for (size_t i = 0; i < raw.size(); i++) raw[i] = static_cast<uint8_t>(i * 13 + (i >> 7));
     add(DecoderKind::Raw, NamedBytes{"long", raw}, "raw");

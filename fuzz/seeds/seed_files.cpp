@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "bitmap_expect.h"
+#include "old_lzw_encoder.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
 #include "tiff_builder.h"
+#include "tiled_tiff.h"
 #include "vortiff.h"
 
 namespace {
@@ -102,7 +104,7 @@ std::vector<uint8_t> ZlibStream(const std::vector<uint8_t>& raw) {
 // encoded by encode; row `flat` is one repeated byte, for runs or matches.
 std::vector<uint8_t> TwoRowStripFile(uint32_t bits, ByteOrder order, uint16_t compression, uint32_t flat,
                                      uint8_t flatByte, std::vector<uint8_t> (*encode)(const std::vector<uint8_t>&),
-                                     bool predictor = false) {
+                                     bool predictor = false, TiffLayout layout = TiffLayout::Classic) {
     TestImage image;
     image.Width = 13;
     image.Length = 6;
@@ -118,7 +120,7 @@ std::vector<uint8_t> TwoRowStripFile(uint32_t bits, ByteOrder order, uint16_t co
         strips.push_back(encode(raw));
         if (strips.back().empty()) return {};
     }
-    TiffBuilder b(order);
+    TiffBuilder b(order, layout);
     b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {compression});
     if (bits == 24) {
         b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
@@ -130,8 +132,8 @@ std::vector<uint8_t> TwoRowStripFile(uint32_t bits, ByteOrder order, uint16_t co
 }
 
 // PackBits strips, a run in row 1 for the replicate headers.
-std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order) {
-    return TwoRowStripFile(bits, order, 32773, 1, 0x77, PackBits);
+std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order, TiffLayout layout = TiffLayout::Classic) {
+    return TwoRowStripFile(bits, order, 32773, 1, 0x77, PackBits, false, layout);
 }
 
 // zlib streams under compression 8 or its older number 32946, row 2 a run
@@ -142,6 +144,102 @@ std::vector<uint8_t> DeflateFile(uint32_t bits, ByteOrder order, uint16_t compre
 
 void Add(std::vector<NamedBytes>& out, const std::string& name, const std::vector<uint8_t>& bytes) {
     if (!bytes.empty()) out.push_back(NamedBytes{name, bytes});
+}
+
+// The writer's LZW strips of a 24- or 32-bit image, in a BigTIFF file.
+std::vector<uint8_t> BigLzwFile(uint16_t bits, ByteOrder order) {
+    std::vector<std::vector<uint8_t>> strips = StripsOf(StoredFile(bits, 37, 40, 1));
+    if (strips.size() != 1) return {};
+    TiffBuilder b(order, TiffLayout::Big);
+    b.Tag(256, TypeShort, {37}).Tag(257, TypeShort, {40}).Tag(259, TypeShort, {5});
+    if (bits == 24) {
+        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+    } else {
+        b.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
+    }
+    return b.Strips(strips).Tag(278, TypeShort, {40}).Build();
+}
+
+// Directories that bend the rules as peers tolerate, and tags only recorded.
+void AddTolerated(std::vector<NamedBytes>& files) {
+    TiffBuilder rgb(ByteOrder::Big, TiffLayout::Big);
+    rgb.Tag(256, TypeSignedShort, {3}).Tag(257, TypeSignedLong, {2}).Tag(258, TypeShort, {8}).Tag(277, TypeShort, {3});
+    rgb.Tag(282, TypeShort, {72}).Tag(283, TypeRational, {72, 0}).RawTag(274, TypeShort, 0, 0);
+    rgb.Tag(322, TypeShort, {16}).Tag(323, TypeShort, {16}).Tag(324, TypeLong8, {16}).Tag(325, TypeLong8, {18});
+    rgb.Tag(338, TypeShort, {2}).Tag(339, TypeShort, {1, 1, 1});
+    rgb.Strips({std::vector<uint8_t>(18, 0x5C)});
+    Add(files, "tolerated-rgb-bigtiff-mm", rgb.Build());
+    TiffBuilder palette;
+    std::vector<uint32_t> map(48);
+    for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 5);
+    palette.Tag(256, TypeLong, {5}).Tag(257, TypeLong, {2}).Tag(258, TypeShort, {4}).Tag(262, TypeShort, {3});
+    palette.Tag(320, TypeShort, map).Strips({{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}});
+    Add(files, "colour-map-of-8-bit-values", palette.Build());
+}
+
+// One kind of the sample stage or of separate planes, uncompressed or
+// PackBits: samples of `bits` bits, `samples` per pixel (extra ones named
+// alpha), `planes` 1 or 2, a strip of two rows each (per plane).
+struct KindSeed {
+    const char* Name;
+    uint16_t Photometric;
+    uint16_t Bits;
+    uint16_t Samples;
+    uint16_t Planar;
+    uint16_t Predictor;
+    ByteOrder Order;
+    bool PackBitsStrips;
+};
+
+std::vector<uint8_t> KindFile(const KindSeed& k) {
+    const uint32_t width = 7, height = 4, rows = 2;
+    const uint32_t colours = k.Photometric == 2 ? 3 : k.Photometric == 5 ? 4 : 1;
+    const uint32_t perRow = k.Planar == 2 ? 1 : k.Samples;
+    const uint32_t rowBytes = (width * perRow * k.Bits + 7) / 8;
+    TiffBuilder b(k.Order);
+    std::vector<std::vector<uint8_t>> strips;
+    for (uint32_t plane = 0; plane < (k.Planar == 2 ? k.Samples : 1); plane++) {
+        for (uint32_t y = 0; y < height; y += rows) {
+            std::vector<uint8_t> raw(rows * rowBytes);
+            for (size_t i = 0; i < raw.size(); i++) raw[i] = static_cast<uint8_t>(i * 29 + y * 7 + plane * 61);
+            strips.push_back(k.PackBitsStrips ? PackBits(raw) : raw);
+        }
+    }
+    b.Tag(256, TypeShort, {width}).Tag(257, TypeShort, {height}).Tag(259, TypeShort, {k.PackBitsStrips ? 32773u : 1u});
+    b.Tag(258, TypeShort, std::vector<uint32_t>(k.Samples, k.Bits)).Tag(262, TypeShort, {k.Photometric});
+    b.Tag(277, TypeShort, {k.Samples}).Tag(278, TypeShort, {rows}).Tag(284, TypeShort, {k.Planar});
+    if (k.Predictor != 1) b.Tag(317, TypeShort, {k.Predictor});
+    if (k.Samples > colours) b.Tag(338, TypeShort, std::vector<uint32_t>(k.Samples - colours, 2));
+    if (k.Photometric == 3) {
+        std::vector<uint32_t> map(3u << k.Bits);
+        for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 4099 % 65536);
+        b.Tag(320, TypeShort, map);
+    }
+    return b.Strips(strips).Build();
+}
+
+void AddSampleKinds(std::vector<NamedBytes>& files) {
+    const KindSeed seeds[] = {
+        {"grey2", 1, 2, 1, 1, 1, ByteOrder::Little, false},
+        {"grey4-white-mm", 0, 4, 1, 1, 1, ByteOrder::Big, true},
+        {"grey8-alpha-packbits", 1, 8, 2, 1, 1, ByteOrder::Little, true},
+        {"grey16-predictor-mm", 1, 16, 1, 1, 2, ByteOrder::Big, false},
+        {"rgb16", 2, 16, 3, 1, 1, ByteOrder::Little, false},
+        {"rgba8-predictor", 2, 8, 4, 1, 2, ByteOrder::Little, true},
+        {"cmyk16-alpha-mm", 5, 16, 5, 1, 1, ByteOrder::Big, true},
+        {"palette2", 3, 2, 1, 1, 1, ByteOrder::Little, false},
+        {"planes-rgb8", 2, 8, 3, 2, 1, ByteOrder::Little, false},
+        {"planes-rgba16-predictor-mm", 2, 16, 4, 2, 2, ByteOrder::Big, true},
+        {"planes-grey8-one", 1, 8, 1, 2, 1, ByteOrder::Little, true},
+    };
+    for (const KindSeed& k : seeds) Add(files, std::string("kind-") + k.Name, KindFile(k));
+    // Old-style LZW: a strip whose codes run from the least significant bit.
+    std::vector<uint8_t> grey(5 * 3);
+    for (size_t i = 0; i < grey.size(); i++) grey[i] = static_cast<uint8_t>(i % 4 * 60);
+    TiffBuilder old;
+    old.Tag(256, TypeShort, {5}).Tag(257, TypeShort, {3}).Tag(258, TypeShort, {8}).Tag(259, TypeShort, {5});
+    old.Tag(262, TypeShort, {1}).Strips({OldLzwEncode(grey)});
+    Add(files, "old-style-lzw", old.Build());
 }
 
 }  // namespace
@@ -176,6 +274,45 @@ std::vector<NamedBytes> SeedTiffFiles() {
     extras.Tag(282, TypeRational, {72, 1}).Tag(283, TypeRational, {300, 1}).Tag(296, TypeShort, {2});
     extras.Tag(336, TypeShort, {0, 255}).Tag(317, TypeShort, {2}).Tag(270, TypeAscii, {'h', 'i', 0});
     Add(files, "resolution-dotrange-predictor", extras.Build());
+    // Tiles: edge tiles on both sides, sizes of TIFF 6.0 and others,
+    // differencing, every compression.
+    struct TiledSeed {
+        const char* Name;
+        uint32_t Bits;
+        TileShape Shape;
+        ByteOrder Order;
+    };
+    const TiledSeed tiled[] = {
+        {"tiles24-16x16", 24, {16, 16, 1, 1}, ByteOrder::Little},
+        {"tiles24-lzw-predictor-mm", 24, {16, 16, 5, 2}, ByteOrder::Big},
+        {"tiles8-packbits-5x3", 8, {5, 3, 32773, 1}, ByteOrder::Little},
+        {"tiles1-lzw-16x32", 1, {16, 32, 5, 1}, ByteOrder::Little},
+        {"tiles4-7x7-mm", 4, {7, 7, 1, 1}, ByteOrder::Big},
+        {"tiles32-packbits-predictor", 32, {16, 8, 32773, 2}, ByteOrder::Little},
+    };
+    for (const TiledSeed& s : tiled) {
+        TestImage image;
+        image.Width = 21;
+        image.Length = 18;
+        image.PixelBits = s.Bits;
+        image.Order = s.Order;
+        Add(files, s.Name, TiledTiff(image, RandomRows(image), s.Shape).Build());
+    }
+    for (uint32_t bits : {1u, 8u, 24u, 32u}) {
+        TestImage image;
+        image.Width = 11;
+        image.Length = 7;
+        image.PixelBits = bits;
+        image.RowsPerStrip = 2;
+        image.Order = bits == 8 ? ByteOrder::Big : ByteOrder::Little;
+        image.Layout = TiffLayout::Big;
+        Add(files, "bigtiff-raw" + std::to_string(bits), UncompressedTiff(image, RandomRows(image)).Build());
+    }
+    Add(files, "bigtiff-packbits8-mm", PackBitsFile(8, ByteOrder::Big, TiffLayout::Big));
+    Add(files, "bigtiff-lzw24", BigLzwFile(24, ByteOrder::Little));
+    Add(files, "bigtiff-lzw32-mm", BigLzwFile(32, ByteOrder::Big));
+    AddTolerated(files);
+    AddSampleKinds(files);
     return files;
 }
 
@@ -188,6 +325,17 @@ std::vector<NamedBytes> SeedPackBitsStrips() {
     Add(strips, "literal-cut-short", {127, 1, 2, 3});
     Add(strips, "replicate-without-byte", {0x81});
     Add(strips, "longest-runs", {0x81, 0xAA, 0x81, 0x55, 0x00, 0x42});
+    return strips;
+}
+
+std::vector<NamedBytes> SeedOldLzwStrips() {
+    std::vector<NamedBytes> strips;
+    std::vector<uint8_t> runs(6000), noise(6000);
+    for (size_t i = 0; i < runs.size(); i++) runs[i] = static_cast<uint8_t>(i / 700);
+    for (size_t i = 0; i < noise.size(); i++) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    Add(strips, "runs", OldLzwEncode(runs));
+    Add(strips, "noise-clears", OldLzwEncode(noise));
+    Add(strips, "tiny", OldLzwEncode({1, 2, 3}));
     return strips;
 }
 

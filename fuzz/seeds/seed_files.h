@@ -14,10 +14,12 @@ struct NamedBytes {
 };
 
 // Small TIFF files of every kind the reader accepts, uncompressed, PackBits
-// and LZW, in both byte orders, in one strip and in several; plus a few the
-// reader refuses.
+// and LZW, in both byte orders, in one strip and in several, and in tiles;
+// plus a few the reader refuses.
 std::vector<NamedBytes> SeedTiffFiles();
 // Raw strip data: PackBits and LZW streams as the writer and the fixtures
 // make them, and hostile ones.
 std::vector<NamedBytes> SeedPackBitsStrips();
 std::vector<NamedBytes> SeedLzwStrips();
+// Old-style LZW streams (least significant bit first, no early change).
+std::vector<NamedBytes> SeedOldLzwStrips();

@@ -146,6 +146,10 @@ bool FileSeekEnd(FileHandle file) {
     return OsSeekEnd(file);
 }
 
+void FileUseStream(FileHandle file, uint32_t stream) {
+    if (ReadAheadOwns(file)) ReadAheadSelect(stream);
+}
+
 bool FileSeek(FileHandle file, uint64_t offset) {
     if (NextFault(FaultSeek) != FaultNone) return false;
     if (ReadAheadOwns(file)) return ReadAheadSeek(offset);

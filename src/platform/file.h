@@ -99,6 +99,11 @@ bool FileAtEnd(FileHandle file);
 bool FileReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got);
 // Writes n bytes at the current position; *put receives how many went.
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
+// A reader that interleaves up to four streams of the file (its separate
+// planes) keeps a read-ahead block for each: calls on the file then go
+// through stream's block and position, which a seek sets before its first
+// read. Stream 0 is the file's own; opening starts there.
+void FileUseStream(FileHandle file, uint32_t stream);
 // Moves to an absolute offset from the start of the file.
 bool FileSeek(FileHandle file, uint64_t offset);
 // Moves to the end of the file, however long it is.

@@ -27,59 +27,69 @@ struct ReadAheadState {
     uint8_t Data[BlockSize];
 };
 
-ReadAheadState Ahead;
+// One block for each stream of the file that a reader interleaves (its
+// separate planes); the current one serves every call. Blocks other than
+// the first are touched only by such reads.
+ReadAheadState Blocks[ReadAheadStreams];
+ReadAheadState* Cur = &Blocks[0];
 
 // Fetches the next block at the logical position; false when refused. A
 // block ends where the reader said it stops, when that is nearer: the bytes
 // after it would be fetched only to be passed over.
 bool Refill() {
     uint64_t start = 0;
-    if (Ahead.Valid) {
-        start = Ahead.Start + Ahead.Fill;
-    } else if (!OsPosition(Ahead.File, &start)) {
+    if (Cur->Valid) {
+        start = Cur->Start + Cur->Fill;
+    } else if (!OsPosition(Cur->File, &start)) {
         return false;
     }
-    uint32_t want = Ahead.Expect > start && Ahead.Expect - start < BlockSize
-                        ? static_cast<uint32_t>(Ahead.Expect - start)
+    uint32_t want = Cur->Expect > start && Cur->Expect - start < BlockSize
+                        ? static_cast<uint32_t>(Cur->Expect - start)
                         : BlockSize;
     uint32_t got = 0;
-    bool ok = Ahead.Valid ? OsReadAt(Ahead.File, start, Ahead.Data, want, &got)
-                          : OsRead(Ahead.File, Ahead.Data, want, &got);
-    Ahead.Valid = ok;
-    Ahead.Ended = ok && got < want;
-    Ahead.Start = start;
-    Ahead.Fill = ok ? got : 0;
-    Ahead.Taken = 0;
+    bool ok = Cur->Valid ? OsReadAt(Cur->File, start, Cur->Data, want, &got)
+                          : OsRead(Cur->File, Cur->Data, want, &got);
+    Cur->Valid = ok;
+    Cur->Ended = ok && got < want;
+    Cur->Start = start;
+    Cur->Fill = ok ? got : 0;
+    Cur->Taken = 0;
     return ok;
 }
 
 }  // namespace
 
 void ReadAheadAttach(FileHandle file) {
-    Ahead.File = file;
-    Ahead.Attached = true;
-    Ahead.Valid = false;
-    Ahead.Expect = 0;
+    for (ReadAheadState& block : Blocks) {
+        block.File = file;
+        block.Attached = true;
+        block.Valid = false;
+        block.Expect = 0;
+    }
+    Cur = &Blocks[0];
 }
 
 void ReadAheadDetach(FileHandle file) {
-    if (ReadAheadOwns(file)) Ahead.Attached = false;
+    if (!ReadAheadOwns(file)) return;
+    for (ReadAheadState& block : Blocks) block.Attached = false;
 }
 
-bool ReadAheadOwns(FileHandle file) { return Ahead.Attached && Ahead.File == file; }
+void ReadAheadSelect(uint32_t stream) { Cur = &Blocks[stream < ReadAheadStreams ? stream : 0]; }
+
+bool ReadAheadOwns(FileHandle file) { return Cur->Attached && Cur->File == file; }
 
 bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got) {
     uint8_t* out = static_cast<uint8_t*>(dst);
     *got = 0;
     while (n > 0) {
-        if (!Ahead.Valid || Ahead.Taken == Ahead.Fill) {
-            if (Ahead.Valid && Ahead.Ended) return true;  // the end of the file
+        if (!Cur->Valid || Cur->Taken == Cur->Fill) {
+            if (Cur->Valid && Cur->Ended) return true;  // the end of the file
             if (!Refill()) return false;
-            if (Ahead.Fill == 0) return true;
+            if (Cur->Fill == 0) return true;
         }
-        uint32_t run = Ahead.Fill - Ahead.Taken < n ? Ahead.Fill - Ahead.Taken : n;
-        std::memcpy(out, Ahead.Data + Ahead.Taken, run);
-        Ahead.Taken += run;
+        uint32_t run = Cur->Fill - Cur->Taken < n ? Cur->Fill - Cur->Taken : n;
+        std::memcpy(out, Cur->Data + Cur->Taken, run);
+        Cur->Taken += run;
         out += run;
         *got += run;
         n -= run;
@@ -90,23 +100,23 @@ bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got) {
 namespace {
 
 // Whether the block is used up with the file known to end there.
-bool BlockAtEnd() { return Ahead.Valid && Ahead.Taken == Ahead.Fill && Ahead.Ended; }
+bool BlockAtEnd() { return Cur->Valid && Cur->Taken == Cur->Fill && Cur->Ended; }
 
 // A read past the block straight from the file starts at the OS position.
-bool PlaceOsPosition() { return !Ahead.Valid || OsSeek(Ahead.File, Ahead.Start + Ahead.Taken); }
+bool PlaceOsPosition() { return !Cur->Valid || OsSeek(Cur->File, Cur->Start + Cur->Taken); }
 
 // After a read past the block straight from the file, the OS position is
 // the logical one. A read cut short by the end of the file leaves an empty
 // block there, so that the end stays known.
 void Bypassed(bool ok, bool cameShort) {
-    Ahead.Valid = false;
+    Cur->Valid = false;
     uint64_t at = 0;
-    if (ok && cameShort && OsPosition(Ahead.File, &at)) {
-        Ahead.Valid = true;
-        Ahead.Ended = true;
-        Ahead.Start = at;
-        Ahead.Fill = 0;
-        Ahead.Taken = 0;
+    if (ok && cameShort && OsPosition(Cur->File, &at)) {
+        Cur->Valid = true;
+        Cur->Ended = true;
+        Cur->Start = at;
+        Cur->Fill = 0;
+        Cur->Taken = 0;
     }
 }
 
@@ -114,7 +124,7 @@ void Bypassed(bool ok, bool cameShort) {
 // copying them through the block go straight from the file into their places.
 bool ReadRowsScattered(const RowSpans& rows, uint32_t rest, uint32_t* got) {
     *got = 0;
-    bool ok = PlaceOsPosition() && OsReadRows(Ahead.File, rows, rest, got);
+    bool ok = PlaceOsPosition() && OsReadRows(Cur->File, rows, rest, got);
     Bypassed(ok, *got < rest);
     return ok;
 }
@@ -177,7 +187,7 @@ bool ReadRowsReversed(const RowSpans& rows, uint32_t rest, uint32_t* got) {
         if (want > count * rows.Bytes) want = count * rows.Bytes;
         uint8_t* bottom = rows.First - static_cast<uintptr_t>(row + count - 1) * rows.Step;
         uint32_t came = 0;
-        bool ok = OsRead(Ahead.File, bottom, want, &came);
+        bool ok = OsRead(Cur->File, bottom, want, &came);
         PutRowsInPlace(bottom, rows.Bytes, count, came / rows.Bytes);
         *got += came;
         if (!ok || came < want) {
@@ -198,7 +208,7 @@ bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got) {
     while (*got < n) {
         uint32_t row = *got / rows.Bytes;
         uint32_t at = *got % rows.Bytes;
-        bool drained = !Ahead.Valid || Ahead.Taken == Ahead.Fill;
+        bool drained = !Cur->Valid || Cur->Taken == Cur->Fill;
         // Past what the block holds, large reads bypass it.
         if (bypass && drained && at == 0 && n - *got >= BlockSize && !BlockAtEnd()) {
             RowSpans tail{rows.First - static_cast<uintptr_t>(row) * rows.Step, rows.Step, rows.Bytes, rows.Count - row};
@@ -217,46 +227,46 @@ bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got) {
 }
 
 uint32_t ReadAheadTake(void* dst, uint32_t n) {
-    if (!Ahead.Valid) return 0;
-    uint32_t run = Ahead.Fill - Ahead.Taken < n ? Ahead.Fill - Ahead.Taken : n;
-    if (dst != nullptr) std::memcpy(dst, Ahead.Data + Ahead.Taken, run);
-    Ahead.Taken += run;
+    if (!Cur->Valid) return 0;
+    uint32_t run = Cur->Fill - Cur->Taken < n ? Cur->Fill - Cur->Taken : n;
+    if (dst != nullptr) std::memcpy(dst, Cur->Data + Cur->Taken, run);
+    Cur->Taken += run;
     return run;
 }
 
 uint32_t ReadAheadView(const uint8_t** data, uint32_t n) {
-    if (!Ahead.Valid) return 0;
-    uint32_t have = Ahead.Fill - Ahead.Taken;
-    *data = Ahead.Data + Ahead.Taken;
+    if (!Cur->Valid) return 0;
+    uint32_t have = Cur->Fill - Cur->Taken;
+    *data = Cur->Data + Cur->Taken;
     return have < n ? have : n;
 }
 
-void ReadAheadSkip(uint32_t k) { Ahead.Taken += k; }
+void ReadAheadSkip(uint32_t k) { Cur->Taken += k; }
 
 // A seek past the block asks nothing of the system: it leaves an empty block
 // at the new position, and the next fetch reads there.
 bool ReadAheadSeek(uint64_t offset) {
-    if (Ahead.Valid && offset >= Ahead.Start && offset - Ahead.Start <= Ahead.Fill) {
-        Ahead.Taken = static_cast<uint32_t>(offset - Ahead.Start);
+    if (Cur->Valid && offset >= Cur->Start && offset - Cur->Start <= Cur->Fill) {
+        Cur->Taken = static_cast<uint32_t>(offset - Cur->Start);
         return true;
     }
-    Ahead.Expect = 0;
-    Ahead.Valid = true;
-    Ahead.Ended = false;
-    Ahead.Start = offset;
-    Ahead.Fill = 0;
-    Ahead.Taken = 0;
+    Cur->Expect = 0;
+    Cur->Valid = true;
+    Cur->Ended = false;
+    Cur->Start = offset;
+    Cur->Fill = 0;
+    Cur->Taken = 0;
     return true;
 }
 
-uint32_t ReadAheadHeld() { return Ahead.Valid ? Ahead.Fill - Ahead.Taken : 0; }
+uint32_t ReadAheadHeld() { return Cur->Valid ? Cur->Fill - Cur->Taken : 0; }
 
-void ReadAheadExpect(uint64_t end) { Ahead.Expect = end; }
+void ReadAheadExpect(uint64_t end) { Cur->Expect = end; }
 
 bool ReadAheadPosition(uint64_t* offset) {
-    if (!Ahead.Valid) return OsPosition(Ahead.File, offset);
-    *offset = Ahead.Start + Ahead.Taken;
+    if (!Cur->Valid) return OsPosition(Cur->File, offset);
+    *offset = Cur->Start + Cur->Taken;
     return true;
 }
 
-bool ReadAheadAtEnd() { return Ahead.Attached && BlockAtEnd(); }
+bool ReadAheadAtEnd() { return Cur->Attached && BlockAtEnd(); }

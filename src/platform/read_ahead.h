@@ -7,11 +7,18 @@
 
 #include "platform/file.h"
 
-// Starts buffering reads of file (a file just opened for reading).
+// Streams of one file read in turn, each with a block of its own.
+constexpr uint32_t ReadAheadStreams = 4;
+
+// Starts buffering reads of file (a file just opened for reading), on
+// stream 0.
 void ReadAheadAttach(FileHandle file);
 // Stops buffering file, if it is the buffered one.
 void ReadAheadDetach(FileHandle file);
 bool ReadAheadOwns(FileHandle file);
+// Makes stream's block the one every call uses, at its own position; a
+// block not yet used has none until a seek gives it one.
+void ReadAheadSelect(uint32_t stream);
 // The buffered forms of read, seek and position.
 bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got);
 bool ReadAheadSeek(uint64_t offset);

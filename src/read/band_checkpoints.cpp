@@ -37,7 +37,8 @@ bool TakeNote(DecoderCheckpoint& note) {
 void PlanCheckpoints(int64_t firstBandRow, int64_t bandRows) {
     CheckpointTable& t = Reader.Checkpoints;
     const DecoderRow* decoder = Reader.Decoder;
-    if (decoder == nullptr || decoder->Note == nullptr || RowsPerChunk() <= bandRows) return;
+    // Notes hold one decoder's state: separate planes start from their strips.
+    if (decoder == nullptr || decoder->Note == nullptr || RowsPerChunk() <= bandRows || Reader.PlaneCount > 1) return;
     const uint32_t saved = decoder->NoteBytes;
     const int64_t budget = saved == 0 ? CheckpointBudget : (CheckpointSavedBudget / saved > 0 ? CheckpointSavedBudget / saved : 1);
     int64_t bands = firstBandRow / bandRows + 1;

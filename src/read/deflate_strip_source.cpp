@@ -18,17 +18,17 @@ namespace {
 // when the strip's bytes are over or a load failed (its status set).
 bool InflateNext(OutSpan out, CodecStep* step) {
     StripInputRecord& in = Reader.StripInput;
-    InflateRecord& d = Reader.Inflater;
+    InflateRecord& d = ActiveInflater();
     for (;;) {
         if (in.BufferRemaining != 0) {
             const uint32_t at = StripBufferSize - in.BufferRemaining;
-            *step = Inflate(d, ByteSpan{Reader.StripBuffer + at, in.BufferRemaining}, out);
+            *step = Inflate(d, ByteSpan{ActiveStripBuffer() + at, in.BufferRemaining}, out);
             in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - step->Consumed);
             return true;
         }
         if (StepInPlace<InflateRecord, Inflate>(d, out, step)) return true;
         // Bits the inflater holds may finish the request without new bytes.
-        *step = Inflate(d, ByteSpan{Reader.StripBuffer, 0}, out);
+        *step = Inflate(d, ByteSpan{ActiveStripBuffer(), 0}, out);
         if (step->Produced != 0 || step->Status != StatusOk || step->Ended) return true;
         RefillStripBuffer();
         if (StatusCode != StatusOk) return false;
@@ -39,7 +39,7 @@ bool InflateNext(OutSpan out, CodecStep* step) {
 // on the way stops the fill and waits in Pending; the call's status stays
 // clear, since the rows before it are still to be delivered.
 void FillStage() {
-    DeflateStageRecord& s = Reader.DeflateStage;
+    DeflateStageRecord& s = ActiveDeflateStage();
     uint64_t want = s.RowBytesLeft < DeflateStageSize ? s.RowBytesLeft : DeflateStageSize;
     s.At = 0;
     s.End = 0;
@@ -65,16 +65,16 @@ void FillStage() {
 }
 
 bool StageServes(uint32_t n) {
-    const DeflateStageRecord& s = Reader.DeflateStage;
+    const DeflateStageRecord& s = ActiveDeflateStage();
     return s.Data != nullptr && (s.At < s.End || s.Pending != 0 || (n < DeflateStageSize && Reader.Checkpoints.Notes == nullptr));
 }
 
 }  // namespace
 
-uint32_t ReadDeflateBits(uint32_t n) { return ReadDecodedBits<InflateRecord, Inflate>(Reader.Inflater, n); }
+uint32_t ReadDeflateBits(uint32_t n) { return ReadDecodedBits<InflateRecord, Inflate>(ActiveInflater(), n); }
 
 bool TakeDeflateBytes(uint8_t* dst, uint32_t n) {
-    DeflateStageRecord& s = Reader.DeflateStage;
+    DeflateStageRecord& s = ActiveDeflateStage();
     while (n > 0 && StageServes(n)) {
         if (StatusCode != StatusOk) return false;
         if (s.At == s.End) {
@@ -97,12 +97,12 @@ bool TakeDeflateBytes(uint8_t* dst, uint32_t n) {
         n -= k;
     }
     if (n == 0) return true;
-    return TakeDecodedBytes<InflateRecord, Inflate, true>(Reader.Inflater, dst, n);
+    return TakeDecodedBytes<InflateRecord, Inflate, true>(ActiveInflater(), dst, n);
 }
 
 void StartDeflateStrip(uint32_t strip) {
-    ResetInflate(Reader.Inflater);
-    DeflateStageRecord& s = Reader.DeflateStage;
+    ResetInflate(ActiveInflater());
+    DeflateStageRecord& s = ActiveDeflateStage();
     if (s.Data == nullptr) s.Data = static_cast<uint8_t*>(MemAlloc(DeflateStageSize));  // none: straight into place
     s.At = 0;
     s.End = 0;
@@ -113,12 +113,16 @@ void StartDeflateStrip(uint32_t strip) {
 void ReleaseDeflateStage() {
     MemFree(Reader.DeflateStage.Data);
     Reader.DeflateStage = DeflateStageRecord{};
+    for (DeflateStageRecord& s : Reader.PlaneDeflateStages) {
+        MemFree(s.Data);
+        s = DeflateStageRecord{};
+    }
 }
 
 void FinishDeflateStrip() {
     // Staged bytes left over belong to no row; a stage that holds none has
     // inflated exactly the rows, and what stopped it is what follows them.
-    DeflateStageRecord& s = Reader.DeflateStage;
+    DeflateStageRecord& s = ActiveDeflateStage();
     if (s.At != s.End) return;
     if (s.Pending != 0) {
         Fail(s.Pending);
@@ -126,7 +130,7 @@ void FinishDeflateStrip() {
         return;
     }
     StripInputRecord& in = Reader.StripInput;
-    InflateRecord& d = Reader.Inflater;
+    InflateRecord& d = ActiveInflater();
     uint8_t none = 0;
     while (StatusCode == StatusOk) {
         if (in.BufferRemaining == 0) {
@@ -135,7 +139,7 @@ void FinishDeflateStrip() {
             continue;
         }
         const uint32_t at = StripBufferSize - in.BufferRemaining;
-        const CodecStep step = Inflate(d, ByteSpan{Reader.StripBuffer + at, in.BufferRemaining}, OutSpan{&none, 0});
+        const CodecStep step = Inflate(d, ByteSpan{ActiveStripBuffer() + at, in.BufferRemaining}, OutSpan{&none, 0});
         in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - step.Consumed);
         if (step.Status != StatusOk) return Fail(step.Status);
         if (step.Ended) return EndStripData();
@@ -145,17 +149,17 @@ void FinishDeflateStrip() {
 }
 
 bool NoteDeflateState(DecoderCheckpoint& note) {
-    const DeflateStageRecord& s = Reader.DeflateStage;
+    const DeflateStageRecord& s = ActiveDeflateStage();
     if (note.Saved == nullptr || Reader.Decoded.PendingBitCount != 0 || s.At != s.End || s.Pending != 0) return false;
     note.Position = StripBytePosition();
-    std::memcpy(note.Saved, &Reader.Inflater, sizeof(InflateRecord));
+    std::memcpy(note.Saved, &ActiveInflater(), sizeof(InflateRecord));
     return true;
 }
 
 bool RestoreDeflateState(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
     if (note.Saved == nullptr || note.Position > UINT32_MAX) return false;
     OpenStripAt(strip, static_cast<uint32_t>(note.Position), rowsAbove);
-    std::memcpy(&Reader.Inflater, note.Saved, sizeof(InflateRecord));
-    Reader.DeflateStage.RowBytesLeft = ChunkRowsBytes(strip, rowsAbove);
+    std::memcpy(&ActiveInflater(), note.Saved, sizeof(InflateRecord));
+    ActiveDeflateStage().RowBytesLeft = ChunkRowsBytes(strip, rowsAbove);
     return true;
 }

@@ -1,5 +1,5 @@
 // The decoder table's row for Deflate (compressions 8 and 32946): the
-// inflater on the reader's own record, Reader.Inflater, fed by the strip
+// inflater on the active plane's record (Reader.Inflater for plane 0), fed by the strip
 // input. Each strip is a zlib stream of its own.
 #pragma once
 #include <cstdint>

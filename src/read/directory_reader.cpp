@@ -4,12 +4,11 @@
 #include "platform/file.h"
 #include "read/byte_order.h"
 #include "read/entry_handler.h"
+#include "read/entry_values.h"
 #include "read/reader_state.h"
+#include "tiff/tiff_codes.h"
 
 namespace {
-
-constexpr uint32_t EntrySize = 12;
-constexpr uint32_t EntriesPerBatch = StripBufferSize / EntrySize;  // 320
 
 bool ReadExactly(uint8_t* dst, uint32_t n) {
     uint32_t got = 0;
@@ -18,8 +17,23 @@ bool ReadExactly(uint8_t* dst, uint32_t n) {
     return false;
 }
 
-bool ReadHeader(uint32_t* ifdOffset) {
+// The rest of a BigTIFF header: offset size 8, a zero word, an 8-byte IFD
+// offset.
+bool ReadBigHeader(uint64_t* ifdOffset) {
     uint8_t* b = Reader.StripBuffer;
+    if (!ReadExactly(b + 8, 8)) return false;
+    if (DecodeWord(b + 4) != BigOffsetSize || DecodeWord(b + 6) != 0) {
+        Fail(StatusMalformed);
+        return false;
+    }
+    Reader.BigTiff = 1;
+    *ifdOffset = DecodeLong8(b + 8);
+    return true;
+}
+
+bool ReadHeader(uint64_t* ifdOffset) {
+    uint8_t* b = Reader.StripBuffer;
+    Reader.BigTiff = 0;
     if (!ReadExactly(b, 8)) return false;
     if (b[0] == 'I' && b[1] == 'I') {
         Reader.LittleEndian = 1;
@@ -29,16 +43,30 @@ bool ReadHeader(uint32_t* ifdOffset) {
         Fail(StatusMalformed);
         return false;
     }
-    if (DecodeWord(b + 2) != 42) {
+    uint16_t version = DecodeWord(b + 2);
+    if (version == VersionBig) {
+        if (!ReadBigHeader(ifdOffset)) return false;
+    } else if (version == VersionClassic) {
+        *ifdOffset = DecodeLong(b + 4);
+    } else {
         Fail(StatusMalformed);
         return false;
     }
-    *ifdOffset = DecodeLong(b + 4);
     // The length bounds what the directory's tables can hold.
-    if (!FileSize(Reader.InputFile, &Reader.FileLength)) {
+    uint64_t length = 0;
+    if (!FileSize(Reader.InputFile, &length)) {
         Fail(StatusShortTransfer);
         return false;
     }
+    Reader.FileLength = length;
+    return true;
+}
+
+// The entry count: 2 bytes, 8 in BigTIFF.
+bool ReadEntryCount(uint64_t* count) {
+    uint8_t bytes[8];
+    if (!ReadExactly(bytes, Reader.BigTiff ? 8 : 2)) return false;
+    *count = Reader.BigTiff ? DecodeLong8(bytes) : DecodeWord(bytes);
     return true;
 }
 
@@ -50,8 +78,24 @@ void HandleBatch(uint32_t entries) {
         Fail(StatusShortTransfer);
         return;
     }
-    for (uint32_t i = 0; i < entries; i++) HandleEntry(Reader.StripBuffer + i * EntrySize);
+    for (uint32_t i = 0; i < entries; i++) HandleEntry(Reader.StripBuffer + i * EntrySize());
     if (!FileSeek(Reader.InputFile, resume)) Fail(StatusShortTransfer);
+}
+
+// Once a failure is set nothing later can change the status, so the batches
+// after it are not read: a BigTIFF count near 2^64 costs no more than the
+// file's length.
+void ReadEntries(uint64_t remaining) {
+    const uint32_t size = EntrySize();
+    const uint32_t perBatch = StripBufferSize / size;  // 320 entries, 192 in BigTIFF
+    while (remaining > 0 && StatusCode == StatusOk) {
+        uint32_t batch = remaining < perBatch ? static_cast<uint32_t>(remaining) : perBatch;
+        remaining -= batch;
+        uint32_t got = 0;
+        bool ok = FileRead(Reader.InputFile, Reader.StripBuffer, batch * size, &got);
+        if (!ok || got != batch * size) return Fail(StatusShortTransfer);
+        HandleBatch(batch);
+    }
 }
 
 }  // namespace
@@ -65,30 +109,19 @@ void ResetDescription() {
 }
 
 bool ReadHeaderAndDirectory() {
-    uint32_t ifdOffset = 0;
+    uint64_t ifdOffset = 0;
     if (!ReadHeader(&ifdOffset)) return false;
-    if (!FileSeek(Reader.InputFile, ifdOffset)) {
+    if (!SeekInput(ifdOffset)) {
         Fail(StatusShortTransfer);
         return false;
     }
-    uint8_t countBytes[2];
-    if (!ReadExactly(countBytes, 2)) return false;
-    uint32_t remaining = DecodeWord(countBytes);
+    uint64_t count = 0;
+    if (!ReadEntryCount(&count)) return false;
     ResetDescription();
     Reader.ValueCursor = ValueCursorRecord{nullptr, 0};
     Reader.ColorMapPending = 0;
-    // After a failure the remaining batches are still read, and ignored.
-    while (remaining > 0) {
-        uint32_t batch = remaining < EntriesPerBatch ? remaining : EntriesPerBatch;
-        remaining -= batch;
-        uint32_t got = 0;
-        bool ok = FileRead(Reader.InputFile, Reader.StripBuffer, batch * EntrySize, &got);
-        if (!ok || got != batch * EntrySize) {
-            Fail(StatusShortTransfer);
-            continue;
-        }
-        if (StatusCode == StatusOk) HandleBatch(batch);
-    }
+    ReadEntries(count);
     FetchColorMap();
+    if (StatusCode == StatusOk) SpreadBitsPerSample();
     return true;
 }

@@ -1,5 +1,6 @@
-// The 8-byte file header and the first image file directory. Only the first
-// IFD is read: the offset of a next one is never looked at.
+// The file header (8 bytes, 16 for BigTIFF) and the first image file
+// directory. Only the first IFD is read: the offset of a next one is never
+// looked at.
 #pragma once
 
 // Every field of the description := its not-given value; tables := none

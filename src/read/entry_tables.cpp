@@ -40,7 +40,7 @@ void HandleStripTable(const uint8_t* entry, uint32_t count, uint64_t*& table) {
         Fail(StatusNoMemory);
         return;
     }
-    for (uint32_t i = 0; i < count && StatusCode == StatusOk; i++) table[i] = NextEntryValue(entry);
+    for (uint32_t i = 0; i < count && StatusCode == StatusOk; i++) table[i] = NextSizeValue(entry);
 }
 
 // Every ColorMap entry is checked where it stands, so that it fails as
@@ -54,7 +54,7 @@ void HandleColorMap(const uint8_t* entry, uint32_t count) {
     if (StatusCode == StatusOk && count > MaxColorMapSize) Fail(StatusUnsupported);
     if (StatusCode == StatusOk) CheckEntryValues(entry);
     if (StatusCode != StatusOk) return;
-    std::memcpy(Reader.ColorMapEntry, entry, sizeof Reader.ColorMapEntry);
+    std::memcpy(Reader.ColorMapEntry, entry, EntrySize());
     Reader.ColorMapPending = 1;
 }
 
@@ -68,8 +68,16 @@ void FetchColorMap() {
         Fail(StatusNoMemory);
         return;
     }
+    // Low bytes kept aside: a map whose values all lie below 256 was written
+    // as 8-bit values, and is taken so (as libtiff does).
+    uint8_t low[MaxColorMapSize];
+    bool wide = false;
     const uint8_t* entry = Reader.ColorMapEntry;
     for (uint32_t i = 0; i < d.ColorMapSize && StatusCode == StatusOk; i++) {
-        d.ColorMap[i] = static_cast<uint8_t>(NextEntryValue(entry) / 256);
+        uint64_t v = NextEntryValue(entry);
+        d.ColorMap[i] = static_cast<uint8_t>(v / 256);
+        low[i] = static_cast<uint8_t>(v);
+        wide = wide || v >= 256;
     }
+    if (StatusCode == StatusOk && !wide) std::memcpy(d.ColorMap, low, d.ColorMapSize);
 }

@@ -2,20 +2,50 @@
 
 #include "core/module_state.h"
 #include "read/lzw_decoder.h"
+#include "read/old_lzw_decoder.h"
 #include "read/reader_state.h"
 #include "read/strip_decoding.h"
 #include "read/strip_input.h"
 
-uint32_t ReadLzwBits(uint32_t n) { return ReadDecodedBits<LzwDecoderRecord, DecodeLzw>(Reader.Lzw, n); }
+namespace {
 
-bool TakeLzwBytes(uint8_t* dst, uint32_t n) {
-    return TakeDecodedBytes<LzwDecoderRecord, DecodeLzw, false>(Reader.Lzw, dst, n);
+// A strip's bit order is known from its first two bytes: until they come,
+// nothing is decoded. A strip of one byte is no old-style stream.
+enum LzwStyle : uint8_t { StyleUnknown, StyleCurrent, StyleOld };
+
+// The active plane's strip, in whichever bit order it was written. The
+// record the strip input hands over is the style; the decoders are the
+// plane's.
+CodecStep DecodeLzwStrip(uint8_t& style, ByteSpan in, OutSpan out) {
+    if (style == StyleUnknown) {
+        if (in.Size == 0) return CodecStep{0, 0, StatusOk, 0};
+        style = in.Size >= 2 && IsOldStyleLzw(in.Data) ? StyleOld : StyleCurrent;
+        if (style == StyleOld) ResetOldLzwDecoder(Reader.OldLzw[Reader.Plane]);
+    }
+    if (style == StyleOld) return DecodeOldLzw(Reader.OldLzw[Reader.Plane], in, out);
+    return DecodeLzw(ActiveLzw(), in, out);
 }
 
-void StartLzwStrip(uint32_t) { ResetLzwDecoder(Reader.Lzw); }
+uint8_t& ActiveStyle() { return Reader.LzwStyle[Reader.Plane]; }
 
+}  // namespace
+
+uint32_t ReadLzwBits(uint32_t n) { return ReadDecodedBits<uint8_t, DecodeLzwStrip>(ActiveStyle(), n); }
+
+bool TakeLzwBytes(uint8_t* dst, uint32_t n) {
+    return TakeDecodedBytes<uint8_t, DecodeLzwStrip, false>(ActiveStyle(), dst, n);
+}
+
+void StartLzwStrip(uint32_t) {
+    ResetLzwDecoder(ActiveLzw());
+    ActiveStyle() = StyleUnknown;
+}
+
+// Notes are of the current bit order's decoder; old-style strips take none
+// and are decoded from their start.
 bool NoteLzwState(DecoderCheckpoint& note) {
-    const LzwDecoderRecord& d = Reader.Lzw;
+    const LzwDecoderRecord& d = ActiveLzw();
+    if (ActiveStyle() != StyleCurrent) return false;
     if (d.PreviousCode == LzwNoCode || Reader.Decoded.PendingBitCount != 0) return false;
     note.Position = d.ClearBit;
     note.State[0] = d.NextCode;
@@ -44,10 +74,11 @@ void HandOverRawBits(LzwDecoderRecord& d) {
 // under way expanded. False when the codes do not lead there (the file
 // changed, or an unclean table).
 bool RestoreLzwState(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
-    LzwDecoderRecord& d = Reader.Lzw;
+    LzwDecoderRecord& d = ActiveLzw();
     const uint16_t nextCode = note.State[0];
     const uint16_t stackCount = note.State[1];
     OpenStripAt(strip, static_cast<uint32_t>(note.Position / 8), rowsAbove);
+    ActiveStyle() = StyleCurrent;  // notes are taken of such strips alone
     if (note.Position % 8 != 0) ReadBits(static_cast<uint32_t>(note.Position % 8));
     d.ClearBit = note.Position;
     uint8_t first[4096];

@@ -28,6 +28,9 @@ struct PixelKindRow {
     // of this photometric interpretation.
     uint8_t FileMap;
     ColorTableMaker MakeTable;  // null: no table, or the file's
+    // 1: samples other than unsigned integers (SampleFormat) are status 4.
+    // The kinds read before SampleFormat was looked at keep reading any.
+    uint8_t UnsignedOnly;
 };
 
 // Checks the description's kind against the table: status 5 for a

@@ -60,11 +60,16 @@ void ReleaseTables() {
     MemFree(d.ColorMap);
     MemFree(d.StripByteCounts);
     MemFree(d.StripOffsets);
+    MemFree(d.TileByteCounts);
+    MemFree(d.TileOffsets);
     d.ColorMap = nullptr;
     d.StripByteCounts = nullptr;
     d.StripOffsets = nullptr;
+    d.TileByteCounts = nullptr;
+    d.TileOffsets = nullptr;
     ReleaseCheckpoints();
     ReleaseDeflateStage();
+    ReleaseTileCache();
 }
 
 // Whether the rows this call delivered finished the band read.

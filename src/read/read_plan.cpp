@@ -3,8 +3,10 @@
 #include "core/module_state.h"
 #include "platform/file.h"
 #include "read/chunk_map.h"
+#include "read/plane_streams.h"
 #include "read/row_source.h"
 #include "read/reader_state.h"
+#include "read/sample_stage.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
 
@@ -26,14 +28,18 @@ bool PlanWholeImage(RowPlan& plan, int32_t reduction) {
 // image's length, which is then taken as that length.
 void ResolveRowsPerStrip() {
     ImageDescription& d = Reader.Description;
+    if (ImageIsTiled()) return PlanPlanes(d);
+    // Separate planes have a strip each when all rows are in one.
+    const uint32_t planes = d.PlanarConfiguration == 2 ? d.SamplesPerPixel : 1;
     if (d.RowsPerStrip == AllRowsInOneStrip) {
-        if (d.StripCount != 1) {
+        if (d.StripCount != planes) {
             Overrule(Outranks::MissingRowsPerStrip, StatusMalformed);
             return;
         }
         d.RowsPerStrip = d.ImageLength;
     }
     if (d.RowsPerStrip > d.ImageLength) d.RowsPerStrip = d.ImageLength;
+    PlanPlanes(d);
 }
 
 
@@ -57,7 +63,7 @@ bool OpenBandRead(const ReadRequest& q, RowPlan& plan) {
 void PlanTopDown(const ReadRequest& q, RowPlan& plan) {
     ReaderState& r = Reader;
     StartProgress(plan.OutRows);
-    ResetStripInput();
+    StartPlanesAtStrip(0);
     if (*q.BufferSize < plan.RequiredSize) {
         if (!OpenBandRead(q, plan)) return;
         plan.OutRows = r.BandRows;
@@ -73,7 +79,7 @@ void PlanTopDown(const ReadRequest& q, RowPlan& plan) {
 void PlanBottomUp(const ReadRequest& q, RowPlan& plan) {
     ReaderState& r = Reader;
     StartProgress(plan.OutRows);
-    ResetStripInput();
+    StartPlanesAtStrip(0);
     r.NextBandRow = 0;
     if (*q.BufferSize < plan.RequiredSize) {
         if (!OpenBandRead(q, plan)) return;
@@ -84,7 +90,9 @@ void PlanBottomUp(const ReadRequest& q, RowPlan& plan) {
         r.NextBandRow = plan.OutRows - rest;
         plan.OutRows = rest;
         plan.RequiredSize = rest * plan.RowStride;
-        PlanCheckpoints(r.NextBandRow, r.BandRows);
+        // Tiles need no notes: every band starts at its own row of tiles,
+        // or takes it from the tile-row cache.
+        if (!ImageIsTiled()) PlanCheckpoints(r.NextBandRow, r.BandRows);
         if (StatusCode != StatusOk) return;
     }
     r.ColumnPhase = 1;
@@ -97,7 +105,7 @@ void PlanNextBand(const ReadRequest& q, RowPlan& plan) {
     r.ColumnPhase = 1;
     if (q.Reduction != 1) return Fail(StatusModeRefused);
     if (r.BottomUpBands) {
-        ResetStripInput();
+        StartPlanesAtStrip(0);
         StartAtRow(r.NextBandRow);
         plan.OutRows = r.BandRows;
     } else {
@@ -115,14 +123,18 @@ void PlanWindow(const ReadRequest& q, RowPlan& plan) {
     ReaderState& r = Reader;
     ReadWindowRecord w = ReadWindow;
     const ImageDescription& d = r.Description;
-    StartProgress(static_cast<int64_t>(w.LastRow) - w.FirstRow + 1);
     if (q.Reduction != 1) return Fail(StatusModeRefused);
     if (w.LastRow >= d.ImageLength) w.LastRow = d.ImageLength - 1;
     if (w.LastColumn >= d.ImageWidth) w.LastColumn = d.ImageWidth - 1;
     // A window starting beyond the image is empty after clipping.
     if (w.FirstColumn >= d.ImageWidth || w.FirstRow >= d.ImageLength) return Fail(StatusModeRefused);
+    // Progress counts the rows the clipped window delivers.
+    StartProgress(static_cast<int64_t>(w.LastRow) - w.FirstRow + 1);
+    // Differences whose base column is not delivered cannot be undone by
+    // the host: refused as a reduction of such an image is.
+    if (w.FirstColumn > 0 && d.Predictor == PredictorHorizontal) return Fail(StatusPredictorReduced);
     r.ColumnPhase = 1;
-    ResetStripInput();
+    StartPlanesAtStrip(0);
     StartAtRow(w.FirstRow);
     uint32_t width = w.LastColumn - w.FirstColumn + 1;
     if (!PlanSizes(plan, width, static_cast<int64_t>(w.LastRow) - w.FirstRow + 1) || width > LargestDelivery) {
@@ -153,6 +165,13 @@ void ChooseBitSource(RowPlan& plan) {
     plan.BitSource = decoder->Bits;
     plan.ByteSource = decoder->Bytes;
     plan.SourcePending = decoder->Pending;
+    SampleStageRecord& s = Reader.Samples;
+    if (!s.Active) return;
+    StartSampleStage(s, decoder->Bytes, Reader.Description.Compression == CompressionNone);
+    plan.BitSource = ReadStagedBits;
+    plan.ByteSource = TakeStagedBytes;
+    plan.SourcePending = &s.PendingBitCount;
+    plan.Geometry.StoredRowBytes = StoredRowBytes(Reader.Description);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include "core/module_state.h"
 #include "core/progress.h"
 #include "pixels/red_blue_swap.h"
+#include "read/chunk_map.h"
 #include "read/read_plan.h"
 #include "read/reader_state.h"
 #include "read/row_fast_paths.h"
 #include "read/row_source.h"
 #include "read/sub_sampling.h"
+#include "read/tile_delivery.h"
 #include "tiff/tiff_codes.h"
 
 void PutBits(uint32_t n, uint32_t value) {
@@ -217,9 +219,10 @@ void DeliverDirect(RowPlan& plan) {
 }  // namespace
 
 void DeliverRows(RowPlan& plan) {
+    if (ImageIsTiled()) return DeliverTileRows(plan);
     DeliverRowRuns(plan);
     if (StatusCode != StatusOk || plan.OutRows == 0) return;
-    if (plan.PixelBits == 24 && Reader.Description.Compression == CompressionNone) {
+    if (plan.PixelBits == 24 && Reader.Description.Compression == CompressionNone && !Reader.Samples.Active) {
         DeliverDirect(plan);
     } else {
         DeliverGeneral(plan);

@@ -218,7 +218,8 @@ void StepRows(uint32_t n) {
 void DeliverRowRuns(RowPlan& plan) {
     ReaderState& r = Reader;
     const RowGeometry& g = plan.Geometry;
-    if (WholeByteRowsDisabled || RowRunsDisabled || r.Description.Compression != CompressionNone || plan.Reduction != 1 ||
+    if (WholeByteRowsDisabled || RowRunsDisabled || r.Description.Compression != CompressionNone || r.Samples.Active ||
+        plan.Reduction != 1 ||
         plan.SkipLeft != 0 || plan.SkipRight != 0 || r.RowPhase != 1 || g.FileRowBytes > UINT32_MAX) {
         return;
     }

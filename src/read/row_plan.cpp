@@ -21,6 +21,7 @@ void PlanGeometry(RowPlan& plan, uint32_t fileWidth) {
     g.FileWidth = fileWidth;
     g.FileRowBits = static_cast<uint64_t>(plan.PixelBits) * fileWidth;
     g.FileRowBytes = FileRowBytes(plan.PixelBits, fileWidth);
+    g.StoredRowBytes = g.FileRowBytes;
     g.FileTailBits = static_cast<uint32_t>(g.FileRowBits % 8);
     uint64_t skipped = static_cast<uint64_t>(plan.SkipLeft) + plan.SkipRight;
     g.Inside = skipped < fileWidth ? fileWidth - static_cast<uint32_t>(skipped) : 0;

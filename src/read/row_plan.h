@@ -12,6 +12,9 @@ struct RowGeometry {
     uint32_t FileWidth;     // pixels in each file row
     uint64_t FileRowBits;   // bits of those pixels
     uint64_t FileRowBytes;  // bytes of a file row: its bits up to a whole byte
+    // Bytes of a row as the file stores it, where the sample stage
+    // (read/sample_stage.h) delivers rows of FileRowBytes from it.
+    uint64_t StoredRowBytes;
     uint32_t FileTailBits;  // bits of the last byte of a file row that pixels fill; 0: all
     // Pixels of each file row between SkipLeft and SkipRight (those that the
     // column counter passes over).

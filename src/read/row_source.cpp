@@ -4,7 +4,9 @@
 #include "platform/file.h"
 #include "read/band_checkpoints.h"
 #include "read/chunk_map.h"
+#include "read/plane_streams.h"
 #include "read/reader_state.h"
+#include "read/sample_stage.h"
 #include "read/strip_input.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
@@ -18,11 +20,10 @@ namespace {
 // dropped as for compressed strips.
 bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
     const ImageDescription& d = Reader.Description;
-    uint64_t rowBits = 0;
-    for (uint8_t b : d.BitsPerSample) rowBits += b;
-    uint64_t skip = static_cast<uint64_t>(rowsAbove) * FileRowBytes(rowBits, d.ImageWidth);
+    uint64_t skip = static_cast<uint64_t>(rowsAbove) * StoredRowBytes(d);
+    // Written so that an 8-byte offset near 2^64 cannot wrap past the test.
     if (d.Compression != CompressionNone || strip >= d.StripCount || skip > d.StripByteCounts[strip] ||
-        d.StripOffsets[strip] + skip > UINT32_MAX) {
+        skip > UINT32_MAX || d.StripOffsets[strip] > UINT32_MAX - skip) {
         return false;
     }
     OpenStripAt(strip, static_cast<uint32_t>(skip), static_cast<uint32_t>(rowsAbove));
@@ -35,6 +36,14 @@ bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
 // (uncompressed), started from a decoder note (bottom-up bands), or decoded
 // and dropped while RowPhase counts up to 1.
 void StartAtStripRow(uint32_t strip, int64_t above, int64_t row) {
+    // Separate planes start side by side at the strip's first row; the rows
+    // above are decoded and dropped.
+    if (Reader.PlaneCount > 1) {
+        StartPlanesAtStrip(strip);
+        Reader.DecodeRow = row - above;
+        Reader.RowPhase = 1 - above;
+        return;
+    }
     Reader.DecodeRow = row;
     if (above > 0 && OpenStripAtRow(strip, above)) return;
     if (above > 0 && StartAtCheckpoint(row)) return;
@@ -46,6 +55,12 @@ void StartAtStripRow(uint32_t strip, int64_t above, int64_t row) {
 }  // namespace
 
 void StartAtRow(int64_t row) {
+    // Tiles are opened as their rows are delivered (read/tile_delivery.h).
+    if (ImageIsTiled()) {
+        Reader.DecodeRow = row;
+        Reader.RowPhase = 1;
+        return;
+    }
     const ChunkPlace at = ChunkOfRow(static_cast<uint32_t>(row));
     StartAtStripRow(at.Chunk, at.RowInChunk, row);
 }
@@ -87,12 +102,12 @@ FileSpan SpanOfRow(uint32_t row, uint64_t rowBytes) {
 uint32_t ReadEndFrom(const RowPlan& plan, uint32_t row) {
     const uint32_t length = Reader.Description.ImageLength;
     const uint32_t reduction = static_cast<uint32_t>(plan.Reduction);
-    const FileSpan first = SpanOfRow(row, plan.Geometry.FileRowBytes);
+    const FileSpan first = SpanOfRow(row, plan.Geometry.StoredRowBytes);
     uint64_t end = first.End;
     for (uint32_t i = 0; reduction < length && row < length - reduction; i++) {
         if (i == HintRows) return 0;
         row += reduction;
-        FileSpan next = SpanOfRow(row, plan.Geometry.FileRowBytes);
+        FileSpan next = SpanOfRow(row, plan.Geometry.StoredRowBytes);
         if (next.Start >= first.Start && next.End <= end) continue;  // read already: the same strip
         if (next.Start < end || next.Start - end >= SeekWorthBytes) break;
         end = next.End;
@@ -113,10 +128,11 @@ void SkipDroppedRows(const RowPlan& plan) {
     const bool inStrip = gap < r.StripInput.RowsLeft;
     // Inside the strip only uncompressed rows can be passed over, by offset,
     // and only a run long enough to be worth a seek.
-    if (inStrip && (d.Compression != CompressionNone || gap * plan.Geometry.FileRowBytes < SeekWorthBytes)) return;
+    if (inStrip && (d.Compression != CompressionNone || gap * plan.Geometry.StoredRowBytes < SeekWorthBytes)) return;
     const uint32_t row = static_cast<uint32_t>(r.DecodeRow) + gap;
     const ChunkPlace at = ChunkOfRow(row);
     StartAtStripRow(at.Chunk, at.RowInChunk, row);
+    if (r.PlaneCount > 1) return;  // each plane's strip opens with its row
     // The strip is opened now, not as its first row begins, so that the file
     // layer learns after the seek how much of what follows is read, when its
     // next fetch starts there.

@@ -54,11 +54,11 @@ bool TakeDecodedBytes(Record& d, uint8_t* dst, uint32_t n) {
         CodecStep step;
         if (in.BufferRemaining != 0) {
             const uint32_t at = StripBufferSize - in.BufferRemaining;
-            step = Step(d, ByteSpan{Reader.StripBuffer + at, in.BufferRemaining}, out);
+            step = Step(d, ByteSpan{ActiveStripBuffer() + at, in.BufferRemaining}, out);
             in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - step.Consumed);
         } else if (!(InPlace && dst != nullptr && StepInPlace<Record, Step>(d, out, &step))) {
             // What the decoder holds (a run, a string) comes before new bytes.
-            step = Step(d, ByteSpan{Reader.StripBuffer, 0}, out);
+            step = Step(d, ByteSpan{ActiveStripBuffer(), 0}, out);
             if (step.Produced == 0 && step.Status == StatusOk && !step.Ended) {
                 RefillStripBuffer();
                 continue;

@@ -22,7 +22,7 @@ inline void FixFillOrder(uint8_t* bytes, uint32_t n) {
 // claim more bytes than the file holds, and its rows may still be complete.
 void LoadPiece(uint32_t n) {
     StripInputRecord& in = Reader.StripInput;
-    uint8_t* piece = Reader.StripBuffer + (StripBufferSize - n);
+    uint8_t* piece = ActiveStripBuffer() + (StripBufferSize - n);
     uint32_t got = 0;
     if (!FileRead(Reader.InputFile, piece, n, &got)) return Fail(StatusShortTransfer);
     if (got < n) {
@@ -116,7 +116,7 @@ inline bool NextRawByte(uint32_t* byte) {
         RefillStripBuffer();
         if (StatusCode != StatusOk) return false;
     }
-    *byte = Reader.StripBuffer[StripBufferSize - in.BufferRemaining];
+    *byte = ActiveStripBuffer()[StripBufferSize - in.BufferRemaining];
     in.BufferRemaining--;
     return true;
 }
@@ -203,11 +203,34 @@ bool TakeRawBytes(uint8_t* dst, uint32_t n) {
         }
         uint32_t run = in.BufferRemaining < n ? in.BufferRemaining : n;
         if (dst != nullptr) {
-            std::memcpy(dst, Reader.StripBuffer + (StripBufferSize - in.BufferRemaining), run);
+            std::memcpy(dst, ActiveStripBuffer() + (StripBufferSize - in.BufferRemaining), run);
             dst += run;
         }
         in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - run);
         n -= run;
     }
     return true;
+}
+
+uint32_t ViewRawBytes(const uint8_t** data, uint32_t n) {
+    const StripInputRecord& in = Reader.StripInput;
+    if (in.PendingBitCount != 0) return 0;
+    if (in.BufferRemaining != 0) {
+        *data = ActiveStripBuffer() + (StripBufferSize - in.BufferRemaining);
+        return in.BufferRemaining < n ? in.BufferRemaining : n;
+    }
+    // The file layer's bytes are as stored: not with FillOrder 2.
+    if (in.StripRemaining == 0 || Reader.Description.FillOrder == 2) return 0;
+    const uint32_t want = in.StripRemaining < n ? static_cast<uint32_t>(in.StripRemaining) : n;
+    return FileViewBuffered(Reader.InputFile, data, want);
+}
+
+void TakeViewedBytes(uint32_t k) {
+    StripInputRecord& in = Reader.StripInput;
+    if (in.BufferRemaining != 0) {
+        in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - k);
+        return;
+    }
+    FileSkipBuffered(Reader.InputFile, k);
+    in.StripRemaining -= k;
 }

@@ -86,6 +86,13 @@ uint32_t ReadBits(uint32_t n);
 // The next n bytes into dst (skipped when dst is null), for a stream with no
 // bits pending; the same bytes as n calls of ReadBits (8). False on failure.
 bool TakeRawBytes(uint8_t* dst, uint32_t n);
+// A view of up to n of the uncompressed strip's next bytes where they lie,
+// in StripBuffer or in what the file layer holds, for a stream with no bits
+// pending, so that a caller can convert them without copying them first;
+// 0 when none are at hand (the caller then takes them with TakeRawBytes).
+// TakeViewedBytes then takes the first k of them (k at most that count).
+uint32_t ViewRawBytes(const uint8_t** data, uint32_t n);
+void TakeViewedBytes(uint32_t k);
 // Passes over up to n of the strip's next bytes, a multiple of unit, that the
 // file layer already holds, while StripBuffer holds none: no copy, no system
 // call, and nothing that could fail. Returns how many (0: nothing moved).

@@ -3,8 +3,11 @@
 #include "core/module_state.h"
 #include "platform/memory.h"
 #include "read/decoder_table.h"
+#include "read/chunk_map.h"
 #include "read/pixel_kinds.h"
+#include "read/tile_layout.h"
 #include "read/reader_state.h"
+#include "read/sample_stage.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
 
@@ -39,9 +42,7 @@ void DeriveStripByteCount(ImageDescription& d) {
     if (d.StripCount != 1 || d.Compression != CompressionNone) return Fail(StatusMalformed);
     d.StripByteCounts = static_cast<uint64_t*>(MemAlloc(sizeof(uint64_t)));
     if (d.StripByteCounts == nullptr) return Fail(StatusNoMemory);
-    uint64_t bits = 0;
-    for (uint8_t b : d.BitsPerSample) bits += b;
-    uint64_t rowBytes = FileRowBytes(bits, d.ImageWidth);
+    uint64_t rowBytes = StoredRowBytes(d);
     uint64_t total = rowBytes * d.ImageLength;
     d.StripByteCounts[0] = total > UINT32_MAX ? UINT32_MAX : total;
 }
@@ -52,15 +53,23 @@ void ValidateDescription(int32_t reduction) {
     ImageDescription& d = Reader.Description;
     ApplyDefaults(d);
     CheckPixelKind(d);
+    if (StatusCode == StatusOk) PlanSampleStage(d, Reader.Samples);
     if (StatusCode != StatusOk) return;
     const DotRangePair& ink = d.DotRange[0];
     if (ink.Low >= ink.High && ink.High > 255) return Fail(StatusMalformed);
+    Reader.UndoDifferencing = 0;
+    if (ImageIsTiled()) TakeOverDifferencing(d);
     if (d.Predictor == PredictorHorizontal && reduction != 1) return Fail(StatusPredictorReduced);
     CheckCompression(d);
     if (StatusCode != StatusOk) return;
     if (d.ImageWidth == 0 || d.ImageLength == 0) return Fail(StatusMalformed);
     CheckResolutionUnit(d);
     if (StatusCode != StatusOk) return;
+    if (ImageIsTiled()) {
+        CheckTileFields(d);
+        if (StatusCode == StatusOk) FitSampleStageToTiles(d, Reader.Samples);
+        return;
+    }
     if (d.StripCount == 0 || d.StripOffsets == nullptr) return Fail(StatusMalformed);
     if (d.StripByteCounts == nullptr) DeriveStripByteCount(d);
 }

@@ -18,6 +18,7 @@ constexpr uint8_t PhotometricNotGiven = 100;
 
 struct ImageDescription {
     uint8_t BitsPerSample[4];
+    uint8_t BitsPerSampleUneven;  // 1: a sample past the fourth has other bits than the first
     DotRangePair DotRange[4];
     uint32_t ColorMapSize;
     uint8_t* ColorMap;  // ColorMapSize high bytes: all reds, all greens, all blues
@@ -38,4 +39,16 @@ struct ImageDescription {
     Rational YResolution;
     // Bits of a delivered pixel, from the reader's table of pixel kinds.
     uint8_t DeliveredBits;
+    // Fields recorded for the layouts and kinds that the reader does not yet
+    // deliver; 0 (or none) while not given.
+    uint16_t Orientation;
+    uint16_t PlanarConfiguration;
+    uint16_t SampleFormat[4];  // of samples 1 to 4
+    uint32_t ExtraSampleCount;
+    uint16_t ExtraSamples[4];  // the first four values
+    uint32_t TileWidth;
+    uint32_t TileLength;
+    uint32_t TileCount;  // the count of the first tile table
+    uint64_t* TileOffsets;
+    uint64_t* TileByteCounts;
 };

@@ -22,10 +22,31 @@ enum Tag : uint16_t {
     TagResolutionUnit = 296,
     TagPredictor = 317,
     TagColorMap = 320,
+    TagTileWidth = 322,
+    TagTileLength = 323,
+    TagTileOffsets = 324,
+    TagTileByteCounts = 325,
     TagDotRange = 336,
+    TagExtraSamples = 338,
+    TagSampleFormat = 339,
 };
 
-enum FieldType : uint16_t { TypeByte = 1, TypeShort = 3, TypeLong = 4, TypeRational = 5, TypeLong8 = 16 };
+enum FieldType : uint16_t {
+    TypeByte = 1,
+    TypeShort = 3,
+    TypeLong = 4,
+    TypeRational = 5,
+    TypeSignedShort = 8,
+    TypeSignedLong = 9,
+    TypeLong8 = 16,  // the 8-byte types of BigTIFF
+    TypeSignedLong8 = 17,
+    TypeIfd8 = 18,
+};
+
+constexpr uint16_t VersionClassic = 42;
+constexpr uint16_t VersionBig = 43;
+// A BigTIFF header's offset size: every offset and count in it is 8 bytes.
+constexpr uint16_t BigOffsetSize = 8;
 
 constexpr uint16_t CompressionNone = 1;
 constexpr uint16_t CompressionHuffman = 2;
@@ -52,4 +73,6 @@ constexpr uint8_t FillOrderHighFirst = 1;
 constexpr uint8_t FillOrderLowFirst = 2;
 
 // Predictor 2: horizontal differencing.
+constexpr uint16_t SampleFormatUnsigned = 1;
+constexpr uint16_t PredictorNone = 1;
 constexpr uint16_t PredictorHorizontal = 2;

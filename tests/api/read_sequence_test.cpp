@@ -181,6 +181,20 @@ TEST(ReadSequence, WindowEndBelowStartMovesTheStart) {
     EXPECT_EQ(StatusModeRefused, ReadTiff(p.Path, ModeWindow, 1, 44).Status);
 }
 
+// Rows 2 to 100 of a 10-row image deliver 8 rows: progress climbs in
+// eighths to 1.0, not in ninety-ninths with a jump at the end.
+TEST(ReadSequence, WindowProgressCountsTheClippedRows) {
+    Picture p = MakePicture(10, 10);
+    Api().SetWindow(3, 2, 6, 100);
+    Seen.clear();
+    ReadOutcome w = ReadTiff(p.Path, ModeWindow, 1, 4 * 8, Record);
+    ASSERT_EQ(StatusOk, w.Status);
+    EXPECT_EQ(ExpectedBitmap(p.Image, p.Rows, 1, 2, 9, 3, 6), w.Bits);
+    ASSERT_EQ(9u, Seen.size());
+    for (size_t i = 0; i < 8; i++) EXPECT_FLOAT_EQ(static_cast<float>(i) / 8, Seen[i]) << i;
+    EXPECT_FLOAT_EQ(1.0f, Seen[8]);
+}
+
 TEST(ReadSequence, WindowComparedUnsignedAndClippedPerRead) {
     Picture p = MakePicture(10, 6);
     Api().SetWindow(0, 0, 65535, 65535);
@@ -190,9 +204,10 @@ TEST(ReadSequence, WindowComparedUnsignedAndClippedPerRead) {
     EXPECT_EQ(10, w.Width());
     EXPECT_EQ(6, w.Height());
     EXPECT_EQ(ExpectedBitmap(p.Image, p.Rows), w.Bits);
-    // Progress counts the window as stored before clipping: 65,536 rows.
-    ASSERT_GE(Seen.size(), 2u);
-    EXPECT_FLOAT_EQ(1.0f / 65536, Seen[1]);
+    // Progress counts the rows of the clipped window: 0, 1/6, ..., 5/6, 1.
+    ASSERT_EQ(7u, Seen.size());
+    for (size_t i = 0; i < 6; i++) EXPECT_FLOAT_EQ(static_cast<float>(i) / 6, Seen[i]) << i;
+    EXPECT_FLOAT_EQ(1.0f, Seen[6]);
     // The window stays as set: a larger image now gets all of its 20 x 20.
     Picture big = MakePicture(20, 20);
     ReadOutcome again = ReadTiff(big.Path, ModeWindow, 1, 20 * 20);

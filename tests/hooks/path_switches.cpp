@@ -5,9 +5,11 @@
 #include "platform/faults.h"
 #include "read/row_fast_paths.h"
 #include "write/writer_state.h"
+#include "read/tile_row_cache.h"
 
 bool WholeByteRowsDisabled;
 bool RowRunsDisabled;
 bool ShuffleSwapDisabled;
 bool UnnamedNewFilesDisabled;
 uint64_t ClassicFileLimit = LargestFileSize;
+uint64_t TileRowCacheBudget = 64ull << 20;

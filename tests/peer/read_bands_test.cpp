@@ -33,18 +33,20 @@ const BufferCase Buffers[] = {
     {"OneByteShort", [](int32_t, int32_t whole) { return whole - 1; }},
 };
 
+// Rows of a strip, or of a row of tiles.
 uint32_t StripRows(const std::string& path, uint32_t height) {
     uint32_t rows = 0;
     TIFF* t = TIFFOpen(path.c_str(), "r");
     if (t != nullptr) {
-        TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows);
+        TIFFGetFieldDefaulted(t, TIFFIsTiled(t) ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP, &rows);
         TIFFClose(t);
     }
     return std::min(rows, height);
 }
 
 // The bands a read must deliver, in order. Bottom-up bands hold whole strips
-// when a strip is shorter than a band, and the first one takes the rest.
+// (or rows of tiles) when one is shorter than a band, and the first one
+// takes the rest.
 std::vector<Band> BandsOf(uint32_t mode, int32_t height, int32_t stride, int32_t buffer, int32_t stripRows) {
     int32_t rows = buffer / stride;
     if (rows >= height) return {{0, height}};
@@ -62,16 +64,11 @@ std::vector<Band> BandsOf(uint32_t mode, int32_t height, int32_t stride, int32_t
 
 void PrintTo(const BufferCase& c, std::ostream* out) { *out << c.Name; }
 
-class PeerBandRead : public ::testing::TestWithParam<std::tuple<PeerRecipe, BufferCase, uint32_t>> {};
-
-TEST_P(PeerBandRead, BandsComeInOrderAndEachEqualsItsRows) {
-    const PeerRecipe& recipe = std::get<0>(GetParam());
-    uint32_t mode = std::get<2>(GetParam());
-    std::string path = PeerFileForTest(recipe);
-    ASSERT_FALSE(path.empty());
+// Reads the file in bands of the given buffer and expects each band to
+// equal its rows of the whole image, nothing written past it.
+void ExpectBands(const PeerRecipe& recipe, const std::string& path, uint32_t mode, int32_t buffer) {
     Bitmap whole = BitmapOf(StoredRaster(recipe));
     int32_t stride = RowStride(whole.BitCount, whole.Width);
-    int32_t buffer = std::get<1>(GetParam()).Bytes(stride, stride * whole.Height);
     uint32_t entries = ColorTableEntries(whole.BitCount);
     std::vector<Band> bands =
         BandsOf(mode, whole.Height, stride, buffer, static_cast<int32_t>(StripRows(path, recipe.Height)));
@@ -94,6 +91,60 @@ TEST_P(PeerBandRead, BandsComeInOrderAndEachEqualsItsRows) {
         EXPECT_EQ("", BitmapDifference(rows, band.Image));
     }
 }
+
+class PeerBandRead : public ::testing::TestWithParam<std::tuple<PeerRecipe, BufferCase, uint32_t>> {};
+
+TEST_P(PeerBandRead, BandsComeInOrderAndEachEqualsItsRows) {
+    const PeerRecipe& recipe = std::get<0>(GetParam());
+    if (PillowMissingFor(recipe)) GTEST_SKIP() << "the peer is not installed";
+    std::string path = PeerFileForTest(recipe);
+    ASSERT_FALSE(path.empty());
+    Bitmap whole = BitmapOf(StoredRaster(recipe));
+    int32_t stride = RowStride(whole.BitCount, whole.Width);
+    ExpectBands(recipe, path, std::get<2>(GetParam()), std::get<1>(GetParam()).Bytes(stride, stride * whole.Height));
+}
+
+// Tiled files in bands of every height around the tile's: bands that end
+// inside a row of tiles, on its last row, and one row past it.
+struct TileBandCase {
+    const char* Name;
+    int32_t (*Rows)(int32_t tileLength);
+};
+
+const TileBandCase TileBands[] = {
+    {"OneRow", [](int32_t) { return 1; }},
+    {"HalfATile", [](int32_t t) { return t / 2; }},
+    {"TileLessOne", [](int32_t t) { return t - 1; }},
+    {"Tile", [](int32_t t) { return t; }},
+    {"TilePlusOne", [](int32_t t) { return t + 1; }},
+    {"TwoTilesLessOne", [](int32_t t) { return 2 * t - 1; }},
+    {"TwoTilesPlusOne", [](int32_t t) { return 2 * t + 1; }},
+};
+
+void PrintTo(const TileBandCase& c, std::ostream* out) { *out << c.Name; }
+
+class PeerTileBandRead : public ::testing::TestWithParam<std::tuple<PeerRecipe, TileBandCase, uint32_t>> {};
+
+TEST_P(PeerTileBandRead, BandsAroundTheTileHeightEqualTheirRows) {
+    const PeerRecipe& recipe = std::get<0>(GetParam());
+    if (PillowMissingFor(recipe)) GTEST_SKIP() << "the peer is not installed";
+    std::string path = PeerFileForTest(recipe);
+    ASSERT_FALSE(path.empty());
+    int32_t rows = std::get<1>(GetParam()).Rows(static_cast<int32_t>(recipe.TileLength));
+    if (rows >= static_cast<int32_t>(recipe.Height)) GTEST_SKIP() << "one band holds the image";
+    Bitmap whole = BitmapOf(StoredRaster(recipe));
+    ExpectBands(recipe, path, std::get<2>(GetParam()), rows * RowStride(whole.BitCount, whole.Width));
+}
+
+std::string TileBandName(const ::testing::TestParamInfo<PeerTileBandRead::ParamType>& info) {
+    const char* order = std::get<2>(info.param) == ModeTopDown ? "TopDown" : "BottomUp";
+    return std::get<0>(info.param).Name + std::get<1>(info.param).Name + order;
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, PeerTileBandRead,
+                         ::testing::Combine(::testing::ValuesIn(TiledPeerFiles()), ::testing::ValuesIn(TileBands),
+                                            ::testing::Values(ModeTopDown, ModeBottomUp)),
+                         TileBandName);
 
 std::string Name(const ::testing::TestParamInfo<PeerBandRead::ParamType>& info) {
     const char* order = std::get<2>(info.param) == ModeTopDown ? "TopDown" : "BottomUp";

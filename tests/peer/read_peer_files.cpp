@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -173,6 +174,40 @@ std::string WriteWithPillow(const PeerRecipe& s, const std::string& path) {
     return RunPillow(request);
 }
 
+const char* TifffileKind(RasterKind kind) {
+    switch (kind) {
+        case RasterKind::Palette8: return "palette";
+        case RasterKind::Rgb: return "rgb";
+        case RasterKind::Cmyk: return "cmyk";
+        default: return nullptr;
+    }
+}
+
+std::string WriteWithTifffile(const PeerRecipe& s, const std::string& path) {
+    Raster r = RasterOf(s);
+    if (TifffileKind(r.Kind) == nullptr) return "tifffile writes no " + KindName(r.Kind) + " file here";
+    TifffileRequest request;
+    request.Out = path;
+    request.Kind = TifffileKind(r.Kind);
+    request.Width = r.Width;
+    request.Height = r.Height;
+    request.TileWidth = s.TileWidth;
+    request.TileLength = s.TileLength;
+    request.BigEndian = s.BigEndian;
+    request.RawPath = path + ".raw";
+    WriteWholeFile(request.RawPath, PackedRows(r));
+    if (IsPalette(r.Kind)) {
+        std::vector<uint8_t> map;
+        for (uint16_t v : r.ColorMap) {
+            map.push_back(static_cast<uint8_t>(v));
+            map.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        request.ColorMapPath = path + ".map";
+        WriteWholeFile(request.ColorMapPath, map);
+    }
+    return RunTifffile(request);
+}
+
 std::string CheckFields(TIFF* t, const PeerRecipe& s, const Raster& r) {
     uint32_t width = 0, length = 0;
     uint16_t bits = 0, samples = 0, photometric = 0, compression = 0, predictor = 0;
@@ -206,6 +241,41 @@ std::string CheckColorMap(TIFF* t, const Raster& r) {
     return "";
 }
 
+// A tiled file, tile by tile as libtiff decodes each (TIFFReadEncodedTile),
+// differencing undone: each row of each tile up to the image's right edge.
+std::string CheckTilePixels(TIFF* t, const PeerRecipe& s, const Raster& r) {
+    uint32_t tw = 0, tl = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &tl);
+    if (tw != s.TileWidth || tl != s.TileLength) {
+        return "tiles of " + std::to_string(tw) + " x " + std::to_string(tl) + ", not as the recipe says";
+    }
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(t)));
+    const size_t tileRow = static_cast<size_t>(TIFFTileRowSize(t));
+    const uint32_t bits = PixelBits(r.Kind);
+    for (uint32_t y0 = 0; y0 < r.Height; y0 += tl) {
+        for (uint32_t x0 = 0; x0 < r.Width; x0 += tw) {
+            if (TIFFReadEncodedTile(t, TIFFComputeTile(t, x0, y0, 0, 0), tile.data(), -1) < 0) {
+                return "libtiff cannot read the tile at " + std::to_string(x0) + "," + std::to_string(y0);
+            }
+            for (uint32_t y = y0; y < r.Height && y < y0 + tl; y++) {
+                std::vector<uint8_t> row = PackedRow(r, y);
+                const uint32_t columns = std::min(tw, r.Width - x0);
+                for (uint32_t x = 0; x < columns; x++) {
+                    for (uint32_t b = 0; b < bits; b++) {
+                        uint64_t from = static_cast<uint64_t>(y - y0) * tileRow * 8 + static_cast<uint64_t>(x) * bits + b;
+                        uint64_t at = static_cast<uint64_t>(x0 + x) * bits + b;
+                        if (((tile[from / 8] >> (7 - from % 8)) & 1) != ((row[at / 8] >> (7 - at % 8)) & 1)) {
+                            return "row " + std::to_string(y) + " differs from the raster in its tile";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return "";
+}
+
 std::string CheckPixels(TIFF* t, const Raster& r) {
     std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(t)));
     for (uint32_t y = 0; y < r.Height; y++) {
@@ -223,7 +293,7 @@ std::string CheckWithLibtiff(const PeerRecipe& s, const std::string& path) {
     if (t == nullptr) return "libtiff cannot open " + path + ": " + LibtiffMessages::Text();
     std::string error = CheckFields(t, s, r);
     if (error.empty() && IsPalette(r.Kind)) error = CheckColorMap(t, r);
-    if (error.empty()) error = CheckPixels(t, r);
+    if (error.empty()) error = s.Tiled() ? CheckTilePixels(t, s, r) : CheckPixels(t, r);
     TIFFClose(t);
     if (error.empty() && !LibtiffMessages::Text().empty()) error = LibtiffMessages::Text();
     return error.empty() ? "" : "peer file " + s.Name + ": " + error;
@@ -235,6 +305,8 @@ std::string MakeFile(const PeerRecipe& s, const std::string& path) {
         error = WriteWithTiffcp(s, path);
     } else if (s.Writer == PeerWriter::Tiffset) {
         error = WriteWithTiffset(s, path);
+    } else if (s.Writer == PeerWriter::Tifffile) {
+        error = WriteWithTifffile(s, path);
     } else if (s.Writer == PeerWriter::Pillow) {
         error = WriteWithPillow(s, path);
     } else {
@@ -260,7 +332,10 @@ std::string PeerFilePath(const PeerRecipe& recipe, std::string* error) {
     return found->second.Error.empty() ? found->second.Path : "";
 }
 
-bool PillowMissingFor(const PeerRecipe& recipe) { return recipe.Writer == PeerWriter::Pillow && !PillowAvailable(); }
+bool PillowMissingFor(const PeerRecipe& recipe) {
+    return (recipe.Writer == PeerWriter::Pillow && !PillowAvailable()) ||
+           (recipe.Writer == PeerWriter::Tifffile && !TifffileAvailable());
+}
 
 std::string PeerFileForTest(const PeerRecipe& recipe) {
     std::string error;

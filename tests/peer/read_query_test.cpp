@@ -68,7 +68,7 @@ TEST_P(PeerQuery, ReportsBufferSizeAndHeaderAsLibtiffSeesTheFile) {
     EXPECT_EQ(1u, q.Header.biPlanes);
     EXPECT_EQ(libtiff.XPelsPerMeter, q.Header.biXPelsPerMeter);
     EXPECT_EQ(libtiff.YPelsPerMeter, q.Header.biYPelsPerMeter);
-    EXPECT_EQ(GetParam().Predictor, q.Extra.Predictor);
+    EXPECT_EQ(ReportedPredictor(GetParam()), q.Extra.Predictor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerQuery, ::testing::ValuesIn(AcceptedPeerFiles()), PeerRecipeName());

@@ -19,8 +19,9 @@ TEST_P(PeerReducedRead, DeliversEveryRthRowAndColumn) {
     int32_t r = std::get<1>(GetParam());
     std::string path = PeerFileForTest(recipe);
     ASSERT_FALSE(path.empty());
-    if (recipe.Predictor == 2) {
-        // Differences of pixels that are not neighbours cannot be undone.
+    if (ReportedPredictor(recipe) == 2) {
+        // Differences of pixels that are not neighbours cannot be undone by
+        // the host (in tiles the reader undoes them).
         EXPECT_EQ(StatusPredictorReduced, QueryRead(path, r).Result);
         EXPECT_EQ(StatusPredictorReduced, WholeRead(path, r).Result);
         return;

@@ -51,14 +51,13 @@ struct RefusedCase {
 };
 
 const RefusedCase Cases[] = {
-    {"Greyscale8Bit", StatusUnsupported, [] { return WriteDepth("grey8", 8, 1, PHOTOMETRIC_MINISBLACK); }, false},
-    {"Rgb16Bit", StatusUnsupported, [] { return WriteDepth("rgb16", 16, 3, PHOTOMETRIC_RGB); }, false},
+    {"Greyscale12Bit", StatusUnsupported, [] { return WriteDepth("grey12", 12, 1, PHOTOMETRIC_MINISBLACK); }, false},
+    {"Rgb32Bit", StatusUnsupported, [] { return WriteDepth("rgb32", 32, 3, PHOTOMETRIC_RGB); }, false},
+    {"CieLab8Bit", StatusMalformed, [] { return WriteDepth("lab8", 8, 3, PHOTOMETRIC_CIELAB); }, false},
     {"CcittGroup3", StatusGroup3Fax, [] { return Converted("g3", RasterKind::WhiteIsZero, "-c g3"); }, false},
     {"CcittGroup4", StatusGroup4Fax, [] { return Converted("g4", RasterKind::WhiteIsZero, "-c g4"); }, false},
     {"JpegRgb", StatusMalformed, [] { return Converted("jpeg-rgb", RasterKind::Rgb, "-c jpeg:r -r 16"); }, false},
     {"JpegYCbCr", StatusMalformed, [] { return Converted("jpeg-ycbcr", RasterKind::Rgb, "-c jpeg -r 16"); }, false},
-    {"PlanarSeparate", StatusMalformed, [] { return Converted("planar", RasterKind::Rgb, "-p separate"); }, false},
-    {"TiledNoStrips", StatusMalformed, [] { return Converted("tiled", RasterKind::Rgb, "-t -w 16 -l 16"); }, false},
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.Name; }

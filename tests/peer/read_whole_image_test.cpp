@@ -69,7 +69,7 @@ TEST_P(PeerWholeRead, ExtraInfoGivesInksDotRangeAndPredictor) {
         EXPECT_EQ(given ? recipe.DotLow : 0, e.DotRange[i].Low) << "ink " << i;
         EXPECT_EQ(given ? recipe.DotHigh : 255, e.DotRange[i].High) << "ink " << i;
     }
-    EXPECT_EQ(recipe.Predictor, e.Predictor);
+    EXPECT_EQ(ReportedPredictor(recipe), e.Predictor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerWholeRead, ::testing::ValuesIn(AcceptedPeerFiles()), PeerRecipeName());

@@ -1,6 +1,6 @@
 // Window reads of peer files: SetTIFFWindow, then mode 4, delivers exactly
 // the crop of the whole image, the window clipped at the right and bottom
-// edges of the image.
+// edges of the image; a differenced image only from its first column.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +54,12 @@ TEST_P(PeerWindowRead, DeliversTheCropOfTheClippedWindow) {
                           static_cast<uint16_t>(asked.LastColumn), static_cast<uint16_t>(asked.LastRow)};
     ReadOutcome read = WindowRead(path, window, RowStride(expected.BitCount, expected.Width) * expected.Height,
                                   ColorTableEntries(expected.BitCount));
+    // Differences whose base column lies left of the window cannot be
+    // undone: refused as a reduction of such a file is.
+    if (ReportedPredictor(recipe) == 2 && clipped.FirstColumn > 0) {
+        EXPECT_EQ(static_cast<uint32_t>(StatusPredictorReduced), read.Result);
+        return;
+    }
     ASSERT_EQ(0u, read.Result);
     EXPECT_EQ(expected.Width, read.Header.biWidth);
     EXPECT_EQ(expected.Height, read.Header.biHeight);

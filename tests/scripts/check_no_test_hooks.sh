@@ -13,7 +13,7 @@ hooked=${4:-}
 
 names=(Faults ArmFault ClearFaults FaultCalls FaultFired FaultMadeNoDifference NextFault
   OpenFileCount LiveBlockCount NoteFileOpened NoteFileClosed NoteBlockTaken NoteBlockReleased
-  WholeByteRowsDisabled RowRunsDisabled ShuffleSwapDisabled ClassicFileLimit)
+  WholeByteRowsDisabled RowRunsDisabled ShuffleSwapDisabled ClassicFileLimit TileRowCacheBudget)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

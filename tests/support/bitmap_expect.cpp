@@ -14,7 +14,7 @@ std::vector<std::vector<uint8_t>> RandomRows(const TestImage& image) {
 }
 
 TiffBuilder UncompressedTiff(const TestImage& image, const std::vector<std::vector<uint8_t>>& rows) {
-    TiffBuilder b(image.Order);
+    TiffBuilder b(image.Order, image.Layout);
     uint32_t rps = image.RowsPerStrip ? image.RowsPerStrip : image.Length;
     std::vector<std::vector<uint8_t>> strips;
     for (uint32_t r = 0; r < image.Length; r += rps) {

@@ -14,6 +14,7 @@ struct TestImage {
     uint32_t RowsPerStrip = 0;  // 0: one strip
     uint32_t Seed = 1;
     ByteOrder Order = ByteOrder::Little;
+    TiffLayout Layout = TiffLayout::Classic;
 
     uint32_t FileRowBytes() const { return (PixelBits * Width + 7) / 8; }
 };

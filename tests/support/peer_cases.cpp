@@ -32,6 +32,15 @@ std::vector<PeerRecipe> Twins() {
         LibtiffFile("LibtiffPalette4x3x64PackBits7Rows", K::Palette4, 3, 64, PackBits).Rows(7),
         LibtiffFile("LibtiffCmyk1001x6LzwOneStripBig", K::Cmyk, 1001, 6, Lzw).Rows(OneStrip).Big(),
         LibtiffFile("LibtiffBlackIsZero1x50PackBits7Rows", K::BlackIsZero, 1, 50, PackBits).Rows(7),
+        // Tiles: edge tiles at the right and the bottom, differencing that
+        // restarts at each tile's left edge.
+        TiledTiffcpFile("TiffcpRgb77x53Tiles16x16None", K::Rgb, 77, 53, None, 16, 16, ""),
+        TiledTiffcpFile("TiffcpRgb77x53Tiles32x48LzwPredictorBig", K::Rgb, 77, 53, Lzw, 32, 48, "-c lzw:2 -B")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpPalette8x77x53Tiles48x16PackBits", K::Palette8, 77, 53, PackBits, 48, 16,
+                        "-c packbits"),
+        TiledTiffcpFile("TiffcpWhiteIsZero77x53Tiles16x32Lzw", K::WhiteIsZero, 77, 53, Lzw, 16, 32, "-c lzw"),
+        TifffileTiles("TifffileCmyk77x53Tiles32x16Big", K::Cmyk, 77, 53, 32, 16).Big(),
     };
 }
 
@@ -107,6 +116,43 @@ std::vector<PeerRecipe> Others() {
         PillowFile("PillowPalette33x37Deflate", K::Palette8, 33, 37, Deflate),
         PillowFile("PillowCmyk3x20Deflate", K::Cmyk, 3, 20, Deflate),
         PillowFile("PillowBilevel1001x23Deflate", K::BlackIsZero, 1001, 23, Deflate).Rows(5),
+        // Tiles of every kind and compression, in both byte orders.
+        TiledTiffcpFile("TiffcpPalette4x77x53Tiles16x16Lzw", K::Palette4, 77, 53, Lzw, 16, 16, "-c lzw"),
+        TiledTiffcpFile("TiffcpPalette1x77x53Tiles32x16PackBitsBig", K::Palette1, 77, 53, PackBits, 32, 16,
+                        "-c packbits -B"),
+        TiledTiffcpFile("TiffcpBlackIsZero40x9Tiles16x16None", K::BlackIsZero, 40, 9, None, 16, 16, ""),
+        TiledTiffcpFile("TiffcpPalette8x33x37Tiles16x16LzwPredictor", K::Palette8, 33, 37, Lzw, 16, 16, "-c lzw:2")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpCmyk33x20Tiles16x16LzwPredictorBig", K::Cmyk, 33, 20, Lzw, 16, 16, "-c lzw:2 -B")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpRgb33x20Tiles80x48PackBits", K::Rgb, 33, 20, PackBits, 80, 48, "-c packbits"),
+        TiledTiffcpFile("TiffcpRgb17x12Tiles16x16LzwFillOrder2", K::Rgb, 17, 12, Lzw, 16, 16, "-c lzw -f lsb2msb"),
+        TiledTiffcpFile("TiffcpRgb1x99Tiles16x64None", K::Rgb, 1, 99, None, 16, 64, "-B"),
+        TifffileTiles("TifffileRgb77x53Tiles16x16", K::Rgb, 77, 53, 16, 16),
+        TiledTiffcpFile("TiffcpRgb77x53Tiles16x32LzwPredictorBigTiff", K::Rgb, 77, 53, Lzw, 16, 32, "-8 -c lzw:2")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpPalette4x77x53Tiles32x16PackBitsBigTiffBig", K::Palette4, 77, 53, PackBits, 32, 16,
+                        "-8 -B -c packbits"),
+        TifffileTiles("TifffilePalette8x77x53Tiles48x32Big", K::Palette8, 77, 53, 48, 32).Big(),
+        TifffileTiles("TifffileCmyk100x64Tiles64x64", K::Cmyk, 100, 64, 64, 64),
+        // Deflate tiles: a stream per tile, with and without differencing.
+        TiledTiffcpFile("TiffcpRgb77x53Tiles16x16Deflate", K::Rgb, 77, 53, Deflate, 16, 16, "-c zip"),
+        TiledTiffcpFile("TiffcpRgb77x53Tiles32x48DeflatePredictorBig", K::Rgb, 77, 53, Deflate, 32, 48, "-c zip:2 -B")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpPalette8x33x37Tiles16x16DeflatePredictor", K::Palette8, 33, 37, Deflate, 16, 16,
+                        "-c zip:2")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpCmyk33x20Tiles16x32DeflatePredictorBigTiff", K::Cmyk, 33, 20, Deflate, 16, 32,
+                        "-8 -c zip:2")
+            .Differencing(),
+        TiledTiffcpFile("TiffcpPalette1x77x53Tiles32x16DeflateBig", K::Palette1, 77, 53, Deflate, 32, 16,
+                        "-c zip -B"),
+        TiledTiffcpFile("TiffcpPalette4x77x53Tiles16x16DeflateLevel9", K::Palette4, 77, 53, Deflate, 16, 16,
+                        "-c zip:p9"),
+        TiledTiffcpFile("TiffcpWhiteIsZero40x9Tiles16x16DeflateLevel1", K::WhiteIsZero, 40, 9, Deflate, 16, 16,
+                        "-c zip:p1"),
+        TiledTiffcpFile("TiffcpRgb17x12Tiles16x16DeflateFillOrder2", K::Rgb, 17, 12, Deflate, 16, 16,
+                        "-c zip -f lsb2msb"),
         // More strips than 16 bits' half: one row each.
         PillowFile("PillowRgb4x20000Lzw1Row", K::Rgb, 4, 20000, Lzw).Rows(1),
     };
@@ -117,6 +163,17 @@ std::vector<PeerRecipe> Others() {
 const std::vector<PeerRecipe>& TwinPeerFiles() {
     static const std::vector<PeerRecipe> twins = Twins();
     return twins;
+}
+
+const std::vector<PeerRecipe>& TiledPeerFiles() {
+    static const std::vector<PeerRecipe> tiled = [] {
+        std::vector<PeerRecipe> files;
+        for (const PeerRecipe& r : AcceptedPeerFiles()) {
+            if (r.Tiled()) files.push_back(r);
+        }
+        return files;
+    }();
+    return tiled;
 }
 
 const std::vector<PeerRecipe>& AcceptedPeerFiles() {

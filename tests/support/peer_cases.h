@@ -16,6 +16,9 @@ const std::vector<PeerRecipe>& AcceptedPeerFiles();
 // the files that band, reduced and window reads are tried on.
 const std::vector<PeerRecipe>& TwinPeerFiles();
 
+// Every accepted tiled peer file.
+const std::vector<PeerRecipe>& TiledPeerFiles();
+
 // gtest parameter name of a recipe.
 struct PeerRecipeName {
     template <class Info>

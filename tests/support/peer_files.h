@@ -15,7 +15,8 @@ namespace peerread {
 // test is the reader's.
 std::string PeerFilePath(const PeerRecipe& recipe, std::string* error);
 
-// Whether a case needs Pillow and this machine has none (the case is then skipped).
+// Whether a case needs Pillow or tifffile and this machine has none (the case
+// is then skipped).
 bool PillowMissingFor(const PeerRecipe& recipe);
 // PeerFilePath for a test: records a failure and returns "" when the peer
 // could not make the file.

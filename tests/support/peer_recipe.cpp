@@ -37,6 +37,18 @@ PeerRecipe TiffsetFile(const std::string& name, RasterKind kind, uint32_t width,
     return s;
 }
 
+PeerRecipe TiledTiffcpFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height,
+                           uint16_t compression, uint32_t tileWidth, uint32_t tileLength, const std::string& toolArgs) {
+    PeerRecipe s = TiffcpFile(name, kind, width, height, compression,
+                              "-t -w " + std::to_string(tileWidth) + " -l " + std::to_string(tileLength) + " " + toolArgs);
+    return s.Tiles(tileWidth, tileLength);
+}
+
+PeerRecipe TifffileTiles(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint32_t tileWidth,
+                         uint32_t tileLength) {
+    return LibtiffFile(name, kind, width, height, 1, PeerWriter::Tifffile).Tiles(tileWidth, tileLength);
+}
+
 PeerRecipe PillowFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression) {
     return LibtiffFile(name, kind, width, height, compression, PeerWriter::Pillow);
 }
@@ -48,7 +60,7 @@ Raster RasterOf(const PeerRecipe& recipe) {
 
 Raster StoredRaster(const PeerRecipe& recipe) {
     Raster r = RasterOf(recipe);
-    return recipe.Predictor == 2 ? Differenced(r) : r;
+    return recipe.Predictor == 2 && !recipe.Tiled() ? Differenced(r) : r;
 }
 
 }  // namespace peerread

@@ -14,6 +14,7 @@ enum class PeerWriter {
     Tiffcp,            // an uncompressed libtiff file copied by tiffcp with ToolArgs
     Tiffset,           // a libtiff file whose directory tiffset rewrites, once per ';'-separated option in ToolArgs
     Pillow,            // Pillow from the raw raster
+    Tifffile,          // tifffile from the raw raster, in tiles
 };
 
 struct PeerRecipe {
@@ -33,6 +34,8 @@ struct PeerRecipe {
     bool HasDotRange = false;    // one DotRange pair
     uint16_t DotLow = 0;
     uint16_t DotHigh = 0;
+    uint32_t TileWidth = 0;      // 0: strips
+    uint32_t TileLength = 0;
 
     PeerRecipe& Rows(uint32_t rows) { RowsPerStrip = rows; return *this; }
     PeerRecipe& Big() { BigEndian = true; return *this; }
@@ -40,6 +43,8 @@ struct PeerRecipe {
     PeerRecipe& Resolution(uint16_t unit, uint32_t x, uint32_t y) {
         ResolutionUnit = unit; XResolution = x; YResolution = y; return *this;
     }
+    PeerRecipe& Tiles(uint32_t width, uint32_t length) { TileWidth = width; TileLength = length; return *this; }
+    bool Tiled() const { return TileWidth != 0; }
     PeerRecipe& Dots(uint16_t low, uint16_t high) { HasDotRange = true; DotLow = low; DotHigh = high; return *this; }
 };
 
@@ -50,13 +55,22 @@ PeerRecipe TiffcpFile(const std::string& name, RasterKind kind, uint32_t width, 
 // Resolution and DotRange of such a recipe describe what tiffset leaves in the file.
 PeerRecipe TiffsetFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression,
                      const std::string& toolArgs);
+// tiffcp -t -w W -l H (and toolArgs) on an uncompressed libtiff file.
+PeerRecipe TiledTiffcpFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height,
+                           uint16_t compression, uint32_t tileWidth, uint32_t tileLength, const std::string& toolArgs);
+// tifffile, uncompressed tiles of tileWidth x tileLength.
+PeerRecipe TifffileTiles(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint32_t tileWidth,
+                         uint32_t tileLength);
 PeerRecipe PillowFile(const std::string& name, RasterKind kind, uint32_t width, uint32_t height, uint16_t compression);
 
 // The raster a recipe is made from: the same kind and size always give the
 // same pixels, so files of one raster are twins.
 Raster RasterOf(const PeerRecipe& recipe);
-// The samples the file stores: the raster, differenced under Predictor 2.
+// The samples the reader delivers: the raster, differenced under Predictor
+// 2 in strips; in tiles the reader undoes differencing itself.
 Raster StoredRaster(const PeerRecipe& recipe);
+// The Predictor the reader reports: the file's, 1 for tiles.
+inline uint16_t ReportedPredictor(const PeerRecipe& recipe) { return recipe.Tiled() ? 1 : recipe.Predictor; }
 
 // Test output names the file, not its bytes.
 inline void PrintTo(const PeerRecipe& recipe, std::ostream* out) { *out << recipe.Name; }

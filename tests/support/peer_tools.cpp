@@ -20,15 +20,14 @@ std::string RunCommand(const std::string& command, const std::string& errorFile)
     return command + " failed (" + std::to_string(rc) + "): " + text;
 }
 
-std::string PillowScript() {
+std::string PeerScript(const char* name) {
     const char* source = std::getenv("VORTIFF_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/peer/make_pillow_tiff.py";
+    return std::string(source != nullptr ? source : ".") + "/tests/peer/" + name;
 }
 
-std::string PillowReadScript() {
-    const char* source = std::getenv("VORTIFF_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/peer/read_with_pillow.py";
-}
+std::string PillowScript() { return PeerScript("make_pillow_tiff.py"); }
+std::string PillowReadScript() { return PeerScript("read_with_pillow.py"); }
+std::string TifffileScript() { return PeerScript("make_tifffile_tiles.py"); }
 
 const char* const Python = "/usr/bin/python3";
 
@@ -40,6 +39,11 @@ std::string RunTiffcp(const std::string& options, const std::string& from, const
 
 std::string RunTiffset(const std::string& options, const std::string& file) {
     return RunCommand("tiffset " + options + " " + Quoted(file), file + ".err");
+}
+
+std::string RunWriterFiles(const std::string& folder) {
+    return RunCommand(std::string(Python) + " " + Quoted(PeerScript("make_writer_files.py")) + " " + Quoted(folder),
+                      folder + ".err");
 }
 
 bool PillowAvailable() {
@@ -55,6 +59,22 @@ std::string RunPillow(const PillowRequest& r) {
     if (!r.PalettePath.empty()) command << " --palette " << Quoted(r.PalettePath);
     if (r.Dpi != 0) command << " --dpi " << r.Dpi;
     if (r.StripSize != 0) command << " --strip-size " << r.StripSize;
+    command << " " << Quoted(r.Out);
+    return RunCommand(command.str(), r.Out + ".err");
+}
+
+bool TifffileAvailable() {
+    static const bool available =
+        std::system((std::string(Python) + " -c 'import tifffile' >/dev/null 2>&1").c_str()) == 0;
+    return available;
+}
+
+std::string RunTifffile(const TifffileRequest& r) {
+    std::ostringstream command;
+    command << Python << " " << Quoted(TifffileScript()) << " --kind " << r.Kind << " --size " << r.Width << " "
+            << r.Height << " --tile " << r.TileWidth << " " << r.TileLength << " --byteorder "
+            << (r.BigEndian ? "'>'" : "'<'") << " --raw " << Quoted(r.RawPath);
+    if (!r.ColorMapPath.empty()) command << " --colormap " << Quoted(r.ColorMapPath);
     command << " " << Quoted(r.Out);
     return RunCommand(command.str(), r.Out + ".err");
 }

@@ -11,6 +11,10 @@ std::string RunTiffcp(const std::string& options, const std::string& from, const
 // Runs tiffset once with options on a file, which it changes in place.
 std::string RunTiffset(const std::string& options, const std::string& file);
 
+// Writes files of ImageMagick and tifffile, those of them installed, into
+// folder with tests/peer/make_writer_files.py; their names in folder/made.txt.
+std::string RunWriterFiles(const std::string& folder);
+
 // Whether /usr/bin/python3 can import PIL.
 bool PillowAvailable();
 
@@ -26,6 +30,22 @@ struct PillowRequest {
     unsigned StripSize = 0;   // bytes per strip for the compressed writers; 0: Pillow's default
 };
 std::string RunPillow(const PillowRequest& request);
+
+// Whether /usr/bin/python3 can import tifffile.
+bool TifffileAvailable();
+
+struct TifffileRequest {
+    std::string Out;
+    std::string Kind;  // "rgb", "palette" or "cmyk"
+    unsigned Width = 0;
+    unsigned Height = 0;
+    unsigned TileWidth = 0;
+    unsigned TileLength = 0;
+    bool BigEndian = false;
+    std::string RawPath;       // one byte per sample
+    std::string ColorMapPath;  // palette: 16-bit little-endian values, all reds, greens, blues
+};
+std::string RunTifffile(const TifffileRequest& request);
 // Pillow's reading of a TIFF file: its mode ("P", "RGB", "CMYK", ...) and raw
 // pixels (one byte per colour-table index or per sample), in *mode and *pixels.
 std::string ReadWithPillow(const std::string& tiff, std::string* mode, std::vector<unsigned char>* pixels);

@@ -381,11 +381,9 @@ def refused_tiffs(case):
     rgb = files.save_pillow_tiff(p("rgb.tif"), "RGB")
     made = [
         ("jpeg.tif", files.save_pillow_tiff(p("jpeg.tif"), "RGB", "jpeg"), ["JPEG compression", "not read", "Deflate are"]),
-        ("tiled.tif", files.tiffcp(rgb, p("tiled.tif"), "-t"), ["tiles"]),
-        ("planar.tif", files.tiffcp(rgb, p("planar.tif"), "-p", "separate"), ["separate planes"]),
-        ("bigtiff.tif", files.tiffcp(rgb, p("bigtiff.tif"), "-8"), ["BigTIFF"]),
-        ("grey.tif", files.save_pillow_tiff(p("grey.tif"), "L"), ["8-bit greyscale is not read", "palette"]),
-        ("rgba.tif", files.save_pillow_tiff(p("rgba.tif"), "RGBA"), ["RGB with alpha is not read"]),
+        ("float.tif", files.save_pillow_tiff(p("float.tif"), "F"),
+         ["32-bit floating-point greyscale is not read", "palette"]),
+        ("signed.tif", files.save_pillow_tiff(p("signed.tif"), "I"), ["32-bit signed greyscale is not read"]),
         ("lab.tif", files.save_pillow_tiff(p("lab.tif"), "LAB"), ["L*a*b*"]),
         ("not-tiff.tif", files.picture("RGB").save(p("not-tiff.tif"), "PNG") or p("not-tiff.tif"),
          ["not a TIFF file", "PNG"]),
@@ -605,6 +603,34 @@ class InfoOutput(ToolCase):
         with Image.open(deflate) as expected, Image.open(self.path("deflate.bmp")) as got:
             self.assertEqual(expected.convert("RGB").tobytes(), got.convert("RGB").tobytes())
 
+    def test_kind_names_the_image_and_the_bitmap_it_becomes(self):
+        cases = [
+            ("grey.tif", "L", "8-bit greyscale as an 8-bit palette bitmap"),
+            ("rgba.tif", "RGBA", "8-bit RGB with alpha as a 24-bit bitmap, the extra sample dropped"),
+            ("grey-alpha.tif", "LA", "8-bit greyscale with alpha as an 8-bit palette bitmap, the extra sample dropped"),
+            ("grey16.tif", "I;16", "16-bit greyscale as an 8-bit palette bitmap, samples reduced to 8 bits"),
+            ("rgb.tif", "RGB", "8-bit RGB as a 24-bit bitmap"),
+            ("planar.tif", "separate", "8-bit RGB as a 24-bit bitmap"),
+        ]
+        for name, mode, kind in cases:
+            with self.subTest(name):
+                if mode == "separate":
+                    files.tiffcp(files.save_pillow_tiff(self.path("contiguous.tif"), "RGB"), self.path(name), "-p",
+                                 "separate")
+                elif mode == "I;16":
+                    Image.frombytes(mode, (61, 37), files.pattern_bytes(61, 37, 2)).save(self.path(name), "TIFF")
+                else:
+                    files.save_pillow_tiff(self.path(name), mode)
+                self.assertIn("kind: " + kind, self.assertSucceeds("info", name).stdout)
+                self.assertEqual(json.loads(self.assertSucceeds("info", "--json", name).stdout)["kind"], kind)
+                self.assertSucceeds("read", name, "out.bmp")
+
+    def test_bigtiff_file_reads(self):
+        rgb = files.save_pillow_tiff(self.path("rgb.tif"), "RGB")
+        files.tiffcp(rgb, self.path("bigtiff.tif"), "-8")
+        self.assertSucceeds("read", "bigtiff.tif", "out.bmp")
+        self.assertTrue(os.path.exists(self.path("out.bmp")))
+
     def test_text_and_json_show_the_files_layout(self):
         rgb = files.save_pillow_tiff(self.path("rgb.tif"), "RGB")
         grey = files.save_pillow_tiff(self.path("grey.tif"), "L")
@@ -670,6 +696,24 @@ class LargeImages(ToolCase):
         found = json.loads(self.assertSucceeds("info", "--json", "large.tif").stdout)
         self.assertEqual((found["width"], found["height"], found["buffer_size"]), (40000, 30000, 3600000000))
         self.assertEqual((found["status_name"], found["fits_one_buffer"]), ("StatusImageTooLarge", False))
+
+    def test_info_names_tiles_and_bigtiff_and_a_tiled_file_reads(self):
+        rgb = files.save_pillow_tiff(self.path("rgb.tif"), "RGB")
+        files.tiffcp(rgb, self.path("tiled.tif"), "-c", "lzw:2", "-t", "-w", "32", "-l", "16")
+        out = self.assertSucceeds("info", "tiled.tif").stdout
+        self.assertIn("tiles of 32 x 16: 6", out)
+        self.assertIn("predictor: 1 (none)", out)
+        self.assertNotIn("strips", out)
+        found = json.loads(self.assertSucceeds("info", "--json", "tiled.tif").stdout)
+        self.assertEqual((found["tiles"], found["tile_width"], found["tile_length"]), (6, 32, 16))
+        self.assertEqual((found["big_tiff"], found["predictor"]), (False, 1))
+        self.assertSucceeds("read", "tiled.tif", "tiled.bmp")
+        self.assertSucceeds("read", "rgb.tif", "strips.bmp")
+        self.assertEqual(files.read_bmp(self.path("tiled.bmp")), files.read_bmp(self.path("strips.bmp")))
+        files.tiffcp(rgb, self.path("big.tif"), "-8")
+        done = self.tool("info", "big.tif")
+        self.assertIn("BigTIFF (64-bit offsets)", done.stdout)
+        self.assertIn("strips: ", done.stdout)
 
     def test_read_past_the_bmp_limit_names_window_and_reduce(self):
         files.shared_strip_tiff(self.path("huge.tif"), 40000, 40000)  # a 4.8 GB BMP

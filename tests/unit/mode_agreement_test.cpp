@@ -3,7 +3,7 @@
 // corpora (the seed files and every stored read finding), every read mode
 // gives, for each row it shares with the whole read, the whole read's bytes,
 // wherever both calls succeed: bands top down and bottom up, windows that
-// start inside a strip, and reduced reads.
+// start inside a strip or a tile, and reduced reads; in strips and in tiles.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include "read_case.h"
 #include "seed_files.h"
 #include "temp_dir.h"
+#include "tiled_tiff.h"
 #include "vortiff.h"
 
 namespace {
@@ -156,6 +157,18 @@ std::vector<NamedBytes> SmallFiles() {
         for (auto& s : strips) s = k.Compression == CompressionLzw ? LzwEncode(s) : k.Compression == 1 ? s : PackBitsEncode(s);
         files.push_back({std::to_string(k.Bits) + "-bit compression " + std::to_string(k.Compression),
                          CompressedTiff(image, k.Compression, strips).Build()});
+    }
+    // The same in tiles of 5 x 3 (edge tiles on both sides), differenced
+    // where the samples are bytes.
+    for (const Kind& k : kinds) {
+        TestImage image;
+        image.Width = k.Bits == 1 ? 21 : 13;
+        image.Length = 7;
+        image.PixelBits = k.Bits;
+        image.Order = k.Bits == 24 ? ByteOrder::Big : ByteOrder::Little;
+        const TileShape shape{k.Bits == 1 ? 16u : 5u, 3, k.Compression, static_cast<uint16_t>(k.Bits >= 8 ? 2 : 1)};
+        files.push_back({std::to_string(k.Bits) + "-bit tiles, compression " + std::to_string(k.Compression),
+                         TiledTiff(image, RandomRows(image), shape).Build()});
     }
     return files;
 }

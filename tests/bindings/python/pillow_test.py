@@ -23,13 +23,17 @@ CASES = [
     # BitsPerSample; both default to 1.
     ("1", None, None), ("1", "tiff_lzw", None), ("1", "packbits", None),
     ("1", "group3", S.StatusGroup3Fax), ("1", "group4", S.StatusGroup4Fax),
-    ("L", None, S.StatusUnsupported), ("L", "tiff_lzw", S.StatusUnsupported),
+    ("L", None, None), ("L", "tiff_lzw", None), ("L", "packbits", None),
+    ("LA", None, None), ("LA", "tiff_lzw", None),
     ("P", None, None), ("P", "tiff_lzw", None), ("P", "packbits", None),
     ("RGB", None, None), ("RGB", "tiff_lzw", None), ("RGB", "packbits", None),
     ("CMYK", None, None), ("CMYK", "tiff_lzw", None), ("CMYK", "packbits", None),
-    ("1", "tiff_adobe_deflate", None), ("P", "tiff_adobe_deflate", None),
-    ("RGB", "tiff_adobe_deflate", None), ("CMYK", "tiff_adobe_deflate", None),
-    ("RGBA", None, S.StatusUnsupported), ("I;16", None, S.StatusUnsupported),
+    ("1", "tiff_adobe_deflate", None), ("P", "tiff_adobe_deflate", None), ("L", "tiff_adobe_deflate", None),
+    ("RGB", "tiff_adobe_deflate", None), ("CMYK", "tiff_adobe_deflate", None), ("RGBA", "tiff_adobe_deflate", None),
+    ("RGBA", None, None), ("RGBA", "tiff_lzw", None), ("RGBA", "packbits", None),
+    ("I;16", None, None), ("I;16", "tiff_lzw", None), ("I;16", "tiff_adobe_deflate", None),
+    ("I;16B", None, None), ("I;16B", "packbits", None),
+    ("I", None, S.StatusUnsupported), ("F", None, S.StatusUnsupported),
 ]
 
 
@@ -39,8 +43,13 @@ def picture(mode):
     planes = [(x * 5 + y * 3 + c * 70 + (x > 30) * 90) % 256 for c in range(4)]
     if mode == "1":
         return Image.fromarray(((x + y) % 3 == 0) | (x > 30)).convert("1")
-    if mode == "I;16":
-        return Image.fromarray((planes[0] * 257).astype(numpy.uint16), "I;16")
+    if mode in ("I;16", "I;16B"):
+        wide = (planes[0] * 257 + planes[1] - 128).clip(0, 65535).astype(numpy.uint16)
+        return Image.fromarray(wide, "I;16").convert(mode) if mode == "I;16B" else Image.fromarray(wide, mode)
+    if mode in ("I", "F"):
+        return Image.fromarray(planes[0].astype(numpy.int32 if mode == "I" else numpy.float32), mode)
+    if mode == "LA":
+        return Image.fromarray(numpy.stack(planes[:2], axis=2).astype(numpy.uint8), "LA")
     bands = len(mode) if mode in ("RGB", "RGBA", "CMYK") else 1
     stacked = numpy.stack(planes[:bands], axis=2).astype(numpy.uint8)
     if bands == 1:
@@ -55,9 +64,15 @@ def picture(mode):
 def expected_pixels(image):
     """What the library delivers for Pillow's image: colour-table indices
     turned into red-green-blue for palette and grey images, the inks as
-    stored for CMYK."""
+    stored for CMYK, alpha dropped, 16-bit samples to the nearest 8-bit
+    value."""
     if image.mode == "CMYK":
         return numpy.asarray(image)
+    if image.mode.startswith("I;16"):
+        grey = ((numpy.asarray(image).astype(numpy.uint32) + 128) // 257).astype(numpy.uint8)
+        return numpy.stack([grey] * 3, axis=2)
+    if image.mode in ("LA", "RGBA"):
+        return numpy.asarray(image)[:, :, :-1] if image.mode == "RGBA" else numpy.stack([numpy.asarray(image)[:, :, 0]] * 3, axis=2)
     return numpy.asarray(image.convert("RGB"))
 
 

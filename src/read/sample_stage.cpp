@@ -1,0 +1,344 @@
+#include "read/sample_stage.h"
+
+#include <cstring>
+
+#include "core/module_state.h"
+#include "pixels/narrow_samples.h"
+#include "read/bit_pieces.h"
+#include "read/plane_streams.h"
+#include "read/reader_state.h"
+#include "tiff/file_row.h"
+#include "tiff/tiff_codes.h"
+
+namespace {
+
+// Stored bytes taken from the decoder at once: whole units of every kind
+// (a unit is at most 255 samples of 2 bytes).
+constexpr uint32_t PieceBytes = 4096;
+// Separate planes take as much of each, so that each switch of planes
+// passes a whole piece.
+constexpr uint32_t PlanePieceBytes = PieceBytes;
+
+uint32_t PixelWidthOf(const ImageDescription& d) {
+    switch (d.DeliveredBits) {
+        case 24: return 3;
+        case 32: return 4;
+        default: return 1;
+    }
+}
+
+// The nearest 8-bit value of a 16-bit one, (v + 128) / 257, in a form that
+// is exact for every v and vectorises: v x 255 + 32,895 stays below 2^24.
+inline uint8_t Narrow(uint32_t v) { return static_cast<uint8_t>(((v << 8) - v + 32895) >> 16); }
+
+template <bool BigEndian>
+inline uint32_t Load16(const uint8_t* p) {
+    return BigEndian ? (static_cast<uint32_t>(p[0]) << 8) | p[1] : p[0] | (static_cast<uint32_t>(p[1]) << 8);
+}
+
+inline bool MachineIsBigEndian() {
+    const uint16_t probe = 1;
+    uint8_t first;
+    std::memcpy(&first, &probe, 1);
+    return first == 0;
+}
+
+// A run of n samples with no extra ones between them.
+template <bool BigEndian>
+void NarrowRun(const uint8_t* in, uint8_t* out, uint32_t n) {
+    NarrowSamples(in, out, n, MachineIsBigEndian() != BigEndian);
+}
+
+// Delivered bytes of `units` stored units, converted into out; Kept is the
+// pixel's delivered samples, so the loop over them unrolls.
+template <bool BigEndian, bool Undo, uint32_t Kept>
+void ReduceWide(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
+    const uint32_t step = s.UnitIn;
+    if (!Undo && step == 2 * Kept) {
+        // No extra samples: one run of samples.
+        return NarrowRun<BigEndian>(in, out, units * Kept);
+    }
+    if (!Undo) {
+        for (uint32_t u = 0; u < units; u++) {
+            for (uint32_t k = 0; k < Kept; k++) out[u * Kept + k] = Narrow(Load16<BigEndian>(in + u * step + 2 * k));
+        }
+        return;
+    }
+    uint32_t sum[Kept];
+    for (uint32_t k = 0; k < Kept; k++) sum[k] = s.Sum[k];
+    for (uint32_t u = 0; u < units; u++) {
+        for (uint32_t k = 0; k < Kept; k++) {
+            sum[k] = (sum[k] + Load16<BigEndian>(in + u * step + 2 * k)) & 0xFFFFu;
+            out[u * Kept + k] = Narrow(sum[k]);
+        }
+    }
+    for (uint32_t k = 0; k < Kept; k++) s.Sum[k] = static_cast<uint16_t>(sum[k]);
+}
+
+template <bool BigEndian, bool Undo>
+void ReduceWideKept(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
+    switch (s.Kept) {
+        case 1: return ReduceWide<BigEndian, Undo, 1>(s, in, out, units);
+        case 3: return ReduceWide<BigEndian, Undo, 3>(s, in, out, units);
+        default: return ReduceWide<BigEndian, Undo, 4>(s, in, out, units);
+    }
+}
+
+template <uint32_t Kept>
+void DropExtrasOf(const uint8_t* in, uint8_t* out, uint32_t units, uint32_t step) {
+    for (uint32_t u = 0; u < units; u++) {
+        for (uint32_t k = 0; k < Kept; k++) out[u * Kept + k] = in[u * step + k];
+    }
+}
+
+void DropExtras(const SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
+    switch (s.Kept) {
+        case 1: return DropExtrasOf<1>(in, out, units, s.UnitIn);
+        case 3: return DropExtrasOf<3>(in, out, units, s.UnitIn);
+        default: return DropExtrasOf<4>(in, out, units, s.UnitIn);
+    }
+}
+
+// Four 2-bit values into two bytes of two 4-bit indices each.
+void WidenTwoBit(const uint8_t* in, uint8_t* out, uint32_t units) {
+    for (uint32_t u = 0; u < units; u++) {
+        const uint32_t b = in[u];
+        out[2 * u] = static_cast<uint8_t>(((b >> 2) & 0x30) | ((b >> 4) & 0x03));
+        out[2 * u + 1] = static_cast<uint8_t>(((b << 2) & 0x30) | (b & 0x03));
+    }
+}
+
+// The k-th kept sample of `units` pixels from plane k's piece, each plane's
+// samples SampleBytes wide, into interleaved pixels.
+template <bool BigEndian, bool Undo>
+void InterleaveWide(SampleStageRecord& s, uint8_t* const* planes, uint8_t* out, uint32_t units) {
+    const uint32_t kept = s.Kept;
+    for (uint32_t k = 0; k < kept; k++) {
+        const uint8_t* p = planes[k];
+        uint8_t* to = out + k;
+        uint32_t sum = s.Sum[k];
+        for (uint32_t u = 0; u < units; u++, p += 2, to += kept) {
+            uint32_t v = Load16<BigEndian>(p);
+            if (Undo) {
+                v = (v + sum) & 0xFFFFu;
+                sum = v;
+            }
+            *to = Narrow(v);
+        }
+        s.Sum[k] = static_cast<uint16_t>(sum);
+    }
+}
+
+template <uint32_t Kept>
+void InterleaveBytes(uint8_t* const* planes, uint8_t* out, uint32_t units) {
+    for (uint32_t u = 0; u < units; u++) {
+        for (uint32_t k = 0; k < Kept; k++) out[u * Kept + k] = planes[k][u];
+    }
+}
+
+void InterleavePlanes(SampleStageRecord& s, uint8_t* const* planes, uint8_t* out, uint32_t units) {
+    if (s.SampleBytes == 1) return s.Kept == 3 ? InterleaveBytes<3>(planes, out, units) : InterleaveBytes<4>(planes, out, units);
+    if (s.BigEndian) {
+        return s.Undo ? InterleaveWide<true, true>(s, planes, out, units) : InterleaveWide<true, false>(s, planes, out, units);
+    }
+    return s.Undo ? InterleaveWide<false, true>(s, planes, out, units) : InterleaveWide<false, false>(s, planes, out, units);
+}
+
+// `units` pixels' samples from each kept plane (passed over where planes
+// is null), plane 0 active again after.
+bool TakePlanes(SampleStageRecord& s, uint8_t* const* planes, uint32_t units) {
+    for (uint32_t k = 0; k < s.Planes; k++) {
+        SwitchPlane(k);
+        if (StatusCode != StatusOk || !s.Inner(planes != nullptr ? planes[k] : nullptr, units * s.SampleBytes)) {
+            SwitchPlane(0);
+            return false;
+        }
+    }
+    SwitchPlane(0);
+    return true;
+}
+
+void Convert(SampleStageRecord& s, const uint8_t* in, uint8_t* out, uint32_t units) {
+    if (s.SampleBytes == 0) return WidenTwoBit(in, out, units);
+    if (s.SampleBytes == 1) return DropExtras(s, in, out, units);
+    if (s.BigEndian) {
+        return s.Undo ? ReduceWideKept<true, true>(s, in, out, units) : ReduceWideKept<true, false>(s, in, out, units);
+    }
+    return s.Undo ? ReduceWideKept<false, true>(s, in, out, units) : ReduceWideKept<false, false>(s, in, out, units);
+}
+
+// Row delivery began plane 0's row (BeginFileRow); the other planes begin
+// theirs here.
+bool StartRow(SampleStageRecord& s) {
+    s.UnitsLeft = s.UnitsPerRow;
+    for (uint16_t& v : s.Sum) v = 0;
+    if (s.Planes > 1) BeginOtherPlaneRows();
+    return StatusCode == StatusOk;
+}
+
+// Planes' samples of `units` pixels, interleaved into out.
+bool TakeInterleaved(SampleStageRecord& s, uint8_t* out, uint32_t units) {
+    uint8_t pieces[MostPlanes][PlanePieceBytes];
+    uint8_t* planes[MostPlanes] = {pieces[0], pieces[1], pieces[2], pieces[3]};
+    if (!TakePlanes(s, planes, units)) return false;
+    InterleavePlanes(s, planes, out, units);
+    return true;
+}
+
+// One unit decoded into Held: the last of a row that delivers fewer bytes
+// than the others, or one of which fewer bytes are asked for than it has.
+bool HoldOneUnit(SampleStageRecord& s) {
+    uint8_t out[256];  // a unit delivers at most 4 bytes; sized for any Kept
+    if (s.Planes > 1) {
+        if (!TakeInterleaved(s, out, 1)) return false;
+    } else {
+        uint8_t in[2 * 255];
+        if (!s.Inner(in, s.UnitIn)) return false;
+        Convert(s, in, out, 1);
+    }
+    s.HeldCount = static_cast<uint8_t>(s.UnitsLeft == 1 ? s.LastUnitOut : s.UnitOut);
+    for (uint32_t i = 0; i < s.HeldCount; i++) s.Held[i] = out[i];
+    s.HeldAt = 0;
+    s.UnitsLeft--;
+    return true;
+}
+
+// Uncompressed units converted into dst where the strip input holds them;
+// how many, 0 when none lie whole at hand.
+uint32_t TakeViewedUnits(SampleStageRecord& s, uint8_t* dst, uint32_t units) {
+    const uint8_t* at = nullptr;
+    const uint32_t whole = ViewRawBytes(&at, units * s.UnitIn) / s.UnitIn;
+    if (whole == 0) return 0;
+    Convert(s, at, dst, whole);
+    TakeViewedBytes(whole * s.UnitIn);
+    return whole;
+}
+
+// Whole units straight into dst (passed over when dst is null); how many
+// delivered bytes they gave, 0 when the next unit must go through Held.
+bool TakeUnits(SampleStageRecord& s, uint8_t* dst, uint32_t n, uint32_t* gave) {
+    uint64_t units = s.UnitsLeft;
+    if (s.LastUnitOut != s.UnitOut) units--;  // the short last unit goes through Held
+    uint64_t fit = n / s.UnitOut;
+    if (fit < units) units = fit;
+    const uint32_t piece = s.Planes > 1 ? PlanePieceBytes : PieceBytes;
+    if (units > piece / s.UnitIn) units = piece / s.UnitIn;
+    *gave = 0;
+    if (units == 0) return true;
+    const uint32_t m = static_cast<uint32_t>(units);
+    if (s.Planes > 1 && dst == nullptr && !s.Undo) {
+        if (!TakePlanes(s, nullptr, m)) return false;
+    } else if (s.Planes > 1) {
+        // Only differenced 16-bit samples are decoded to be dropped: half a
+        // piece of 8-bit samples per plane.
+        uint8_t sink[MostPlanes * PlanePieceBytes / 2];
+        if (!TakeInterleaved(s, dst != nullptr ? dst : sink, m)) return false;
+    } else if (dst == nullptr && !s.Undo) {
+        if (!s.Inner(nullptr, m * s.UnitIn)) return false;
+    } else if (const uint32_t viewed = s.Direct && dst != nullptr ? TakeViewedUnits(s, dst, m) : 0) {
+        s.UnitsLeft -= viewed;
+        *gave = viewed * s.UnitOut;
+        return true;
+    } else {
+        uint8_t piece[PieceBytes];
+        uint8_t sink[PieceBytes];
+        if (!s.Inner(piece, m * s.UnitIn)) return false;
+        Convert(s, piece, dst != nullptr ? dst : sink, m);
+    }
+    s.UnitsLeft -= m;
+    *gave = m * s.UnitOut;
+    return true;
+}
+
+bool CompressionDifferences(uint16_t compression) {
+    return compression == CompressionLzw || compression == CompressionDeflate || compression == CompressionAdobeDeflate;
+}
+
+}  // namespace
+
+uint64_t StoredRowBytes(const ImageDescription& d) {
+    return FileRowBytes(static_cast<uint64_t>(d.SamplesPerPixel) * d.BitsPerSample[0], d.ImageWidth);
+}
+
+void PlanSampleStage(ImageDescription& d, SampleStageRecord& s) {
+    s = SampleStageRecord{};
+    s.Planes = 1;
+    const uint32_t bits = d.BitsPerSample[0];
+    const uint32_t kept = PixelWidthOf(d);
+    if (bits == 16 && d.Predictor != PredictorNone && d.Predictor != PredictorHorizontal) {
+        return Fail(StatusUnsupported);
+    }
+    const bool wide = bits == 16;
+    const bool widen = bits == 2;
+    const bool planar = d.PlanarConfiguration == 2 && d.SamplesPerPixel > 1;
+    if (!wide && !widen && !planar && d.SamplesPerPixel == kept) return;
+    s.Active = 1;
+    s.Kept = static_cast<uint8_t>(kept);
+    s.BigEndian = Reader.LittleEndian ? 0 : 1;
+    if (widen) {
+        s.SampleBytes = 0;
+        s.UnitIn = 1;
+        s.UnitOut = 2;
+        s.UnitsPerRow = (static_cast<uint64_t>(d.ImageWidth) + 3) / 4;
+        const uint64_t delivered = FileRowBytes(4, d.ImageWidth);
+        s.LastUnitOut = static_cast<uint32_t>(delivered - 2 * (s.UnitsPerRow - 1));
+        return;
+    }
+    s.SampleBytes = static_cast<uint8_t>(bits / 8);
+    s.Planes = static_cast<uint8_t>(planar ? kept : 1);
+    // A pixel's piece in each plane is one sample; each plane's piece
+    // holds PieceBytes.
+    s.UnitIn = planar ? s.SampleBytes : d.SamplesPerPixel * s.SampleBytes;
+    s.UnitOut = kept;
+    s.LastUnitOut = kept;
+    s.UnitsPerRow = d.ImageWidth;
+    // Differencing belongs to the compressions that define it (LZW and
+    // Deflate): with any other the samples are read as stored, as libtiff
+    // reads them. Either way the delivered samples are not differenced.
+    if (wide && d.Predictor == PredictorHorizontal) {
+        s.Undo = CompressionDifferences(d.Compression) ? 1 : 0;
+        d.Predictor = PredictorNone;
+    }
+}
+
+void StartSampleStage(SampleStageRecord& s, ByteSourceFn inner, bool uncompressed) {
+    s.Direct = uncompressed && s.Planes == 1 ? 1 : 0;
+    s.UnitsLeft = 0;
+    s.HeldAt = 0;
+    s.HeldCount = 0;
+    s.PendingBits = 0;
+    s.PendingBitCount = 0;
+    s.Inner = inner;
+}
+
+bool TakeStagedBytes(uint8_t* dst, uint32_t n) {
+    SampleStageRecord& s = Reader.Samples;
+    while (n > 0) {
+        if (s.HeldAt < s.HeldCount) {
+            uint32_t take = s.HeldCount - s.HeldAt;
+            if (take > n) take = n;
+            for (uint32_t i = 0; dst != nullptr && i < take; i++) dst[i] = s.Held[s.HeldAt + i];
+            s.HeldAt = static_cast<uint8_t>(s.HeldAt + take);
+            if (dst != nullptr) dst += take;
+            n -= take;
+            continue;
+        }
+        if (s.UnitsLeft == 0 && !StartRow(s)) return false;
+        uint32_t gave = 0;
+        if (!TakeUnits(s, dst, n, &gave)) return false;
+        if (gave == 0 && !HoldOneUnit(s)) return false;
+        if (dst != nullptr) dst += gave;
+        n -= gave;
+    }
+    return true;
+}
+
+uint32_t ReadStagedBits(uint32_t n) {
+    SampleStageRecord& s = Reader.Samples;
+    return TakeBitPieces(s.PendingBits, s.PendingBitCount, n, [](uint32_t* byte) {
+        uint8_t b = 0;
+        if (!TakeStagedBytes(&b, 1)) return false;
+        *byte = b;
+        return true;
+    });
+}

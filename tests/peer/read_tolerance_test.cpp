@@ -1,0 +1,172 @@
+// Directories that bend the rules the way real writers do and libtiff reads
+// anyway: each is read as libtiff's RGBA interface reads it (the same
+// colours for every pixel), in both byte orders, classic and BigTIFF.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "raster_read.h"
+#include "temp_dir.h"
+#include "tiff_builder.h"
+
+namespace {
+
+using namespace peerread;
+
+constexpr uint32_t Width = 5;
+constexpr uint32_t Height = 3;
+
+std::vector<uint8_t> Pattern(size_t n) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; i++) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    return bytes;
+}
+
+bool Skipped(std::initializer_list<uint16_t> skipped, uint16_t tag) {
+    return std::find(skipped.begin(), skipped.end(), tag) != skipped.end();
+}
+
+// An 8-bit RGB image in one strip; skipped tags are left to the case.
+void Rgb(TiffBuilder& b, std::initializer_list<uint16_t> skipped = {}) {
+    if (!Skipped(skipped, 256)) b.Tag(256, TypeShort, {Width});
+    if (!Skipped(skipped, 257)) b.Tag(257, TypeShort, {Height});
+    if (!Skipped(skipped, 258)) b.Tag(258, TypeShort, {8, 8, 8});
+    if (!Skipped(skipped, 262)) b.Tag(262, TypeShort, {2});
+    if (!Skipped(skipped, 277)) b.Tag(277, TypeShort, {3});
+    if (!Skipped(skipped, 273)) b.Strips({Pattern(Width * Height * 3)});
+}
+
+// An 8-bit palette image whose map has the given values.
+void Palette(TiffBuilder& b, uint32_t scale) {
+    b.Tag(256, TypeShort, {Width}).Tag(257, TypeShort, {Height}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
+    std::vector<uint32_t> map(768);
+    for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>((i * 7) % 256) * scale;
+    b.Tag(320, TypeShort, map);
+    b.Strips({Pattern(Width * Height)});
+}
+
+struct ToleranceCase {
+    const char* Name;
+    std::function<void(TiffBuilder&)> Build;
+    uint32_t Status;
+    int32_t XPelsPerMeter;  // what the header says; 0 for an unknown resolution
+    bool LibtiffRefuses = false;  // for a refused file: libtiff refuses it too
+    // Checked against the stored RGB samples instead: where libtiff's
+    // directory reading and its RGBA interface disagree.
+    bool StoredRgb = false;
+};
+
+const ToleranceCase kCases[] = {
+    {"RgbWithOneBitsPerSampleValue", [](TiffBuilder& b) { Rgb(b, {258}); b.Tag(258, TypeShort, {8}); }, StatusOk, 0},
+    {"RgbWithOneBitsPerSampleValueAndNoByteCount",
+     [](TiffBuilder& b) {
+         Rgb(b, {258, 273});
+         b.Tag(258, TypeShort, {8}).Tag(273, TypeLong, {b.AddData(Pattern(Width * Height * 3))});
+     },
+     StatusOk, 0},
+    // libtiff 4.5 makes the first sample grey and the others extra samples;
+    // its RGBA interface, given no photometric, takes three samples as RGB.
+    {"RgbWithoutPhotometric", [](TiffBuilder& b) { Rgb(b, {262}); }, StatusOk, 0, false, true},
+    {"BilevelWithoutPhotometricIsBlackIsZero",
+     [](TiffBuilder& b) {
+         b.Tag(256, TypeShort, {Width}).Tag(257, TypeShort, {Height}).Strips({{0xA8, 0x50, 0xF8}});
+     },
+     StatusOk, 0},
+    {"ResolutionOfShortType",
+     [](TiffBuilder& b) { Rgb(b); b.Tag(282, TypeShort, {72}).Tag(283, TypeShort, {72}).Tag(296, TypeShort, {2}); },
+     StatusOk, 2835},
+    {"ResolutionOfLongType",
+     [](TiffBuilder& b) { Rgb(b); b.Tag(282, TypeLong, {300}).Tag(283, TypeLong, {300}).Tag(296, TypeShort, {2}); },
+     StatusOk, 11811},
+    {"ResolutionOfNoValues",
+     [](TiffBuilder& b) { Rgb(b); b.RawTag(282, TypeRational, 0, 0).RawTag(283, TypeRational, 0, 0); }, StatusOk, 0},
+    {"ResolutionWithZeroDenominator",
+     [](TiffBuilder& b) { Rgb(b); b.Tag(282, TypeRational, {72, 0}).Tag(283, TypeRational, {72, 0}); }, StatusOk, 0},
+    {"OrientationOfNoValues", [](TiffBuilder& b) { Rgb(b); b.RawTag(274, TypeShort, 0, 0); }, StatusOk, 0},
+    {"SignedSizes",
+     [](TiffBuilder& b) {
+         Rgb(b, {256, 257, 273});
+         b.Tag(256, TypeSignedShort, {Width}).Tag(257, TypeSignedLong, {Height}).Tag(278, TypeSignedShort, {2});
+         std::vector<uint8_t> pixels = Pattern(Width * Height * 3);
+         uint32_t first = b.AddData(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 2 * Width * 3));
+         uint32_t second = b.AddData(std::vector<uint8_t>(pixels.begin() + 2 * Width * 3, pixels.end()));
+         b.Tag(273, TypeSignedLong, {first, second}).Tag(279, TypeSignedShort, {2 * Width * 3, Width * 3});
+     },
+     StatusOk, 0},
+    {"ColorMapOfEightBitValues", [](TiffBuilder& b) { Palette(b, 1); }, StatusOk, 0},
+    {"ColorMapOfSixteenBitValues", [](TiffBuilder& b) { Palette(b, 257); }, StatusOk, 0},
+    // Refused: a negative size, and a signed type where no size stands.
+    {"NegativeWidth", [](TiffBuilder& b) { Rgb(b, {256}); b.Tag(256, TypeSignedShort, {0xFFFB}); }, StatusMalformed, 0, true},
+    {"SignedCompressionIsNotASize", [](TiffBuilder& b) { Rgb(b); b.Tag(259, TypeSignedShort, {1}); }, StatusMalformed, 0},
+};
+
+// libtiff's RGBA reading, top row first; empty when libtiff refuses the file.
+std::vector<uint32_t> LibtiffRgba(const std::string& path) {
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (t == nullptr) return {};
+    std::vector<uint32_t> raster(Width * Height);
+    int ok = TIFFReadRGBAImageOriented(t, Width, Height, raster.data(), ORIENTATION_TOPLEFT, 0);
+    TIFFClose(t);
+    return ok ? raster : std::vector<uint32_t>{};
+}
+
+// The colour of each pixel of a read bitmap, as libtiff packs it (red low).
+std::vector<uint32_t> ColoursOf(const ReadOutcome& read) {
+    std::vector<uint32_t> colours;
+    for (int32_t y = 0; y < read.Image.Height; y++) {
+        for (int32_t x = 0; x < read.Image.Width; x++) {
+            uint32_t p = PixelOf(read.Image, x, y);
+            uint32_t bgr = p;
+            if (read.Image.BitCount <= 8) {
+                const uint8_t* q = read.ColorTable.data() + 4 * p;
+                bgr = q[0] | (q[1] << 8) | (q[2] << 16);
+            }
+            colours.push_back(((bgr >> 16) & 0xFF) | (bgr & 0xFF00) | ((bgr & 0xFF) << 16) | 0xFF000000u);
+        }
+    }
+    return colours;
+}
+
+std::vector<uint32_t> StoredRgbColours() {
+    std::vector<uint8_t> samples = Pattern(Width * Height * 3);
+    std::vector<uint32_t> colours;
+    for (size_t i = 0; i < samples.size(); i += 3) {
+        colours.push_back(samples[i] | (samples[i + 1] << 8) | (samples[i + 2] << 16) | 0xFF000000u);
+    }
+    return colours;
+}
+
+class Tolerance : public testing::TestWithParam<ToleranceCase> {};
+
+TEST_P(Tolerance, ReadAsLibtiffReadsIt) {
+    for (TiffLayout layout : {TiffLayout::Classic, TiffLayout::Big}) {
+        for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+            SCOPED_TRACE(std::string(layout == TiffLayout::Big ? "BigTIFF" : "classic") +
+                         (order == ByteOrder::Big ? ", MM" : ", II"));
+            TiffBuilder b(order, layout);
+            GetParam().Build(b);
+            std::string path = b.Write(TempPath(std::string("tolerance-") + GetParam().Name + ".tif"));
+            ReadOutcome read = WholeRead(path);
+            std::vector<uint32_t> libtiff = GetParam().StoredRgb ? StoredRgbColours() : LibtiffRgba(path);
+            ASSERT_EQ(GetParam().Status, read.Result);
+            if (read.Result != StatusOk) {
+                if (GetParam().LibtiffRefuses) {
+                    EXPECT_TRUE(libtiff.empty()) << "libtiff reads it";
+                }
+                continue;
+            }
+            ASSERT_FALSE(libtiff.empty()) << "libtiff refuses it";
+            EXPECT_EQ(libtiff, ColoursOf(read));
+            EXPECT_EQ(GetParam().XPelsPerMeter, read.Header.biXPelsPerMeter);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Tolerance, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ToleranceCase>& i) { return std::string(i.param.Name); });
+
+}  // namespace
