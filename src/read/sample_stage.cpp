@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/module_state.h"
+#include "pixels/interleave_planes.h"
 #include "pixels/narrow_samples.h"
 #include "read/bit_pieces.h"
 #include "read/plane_streams.h"
@@ -137,7 +138,8 @@ void InterleaveBytes(uint8_t* const* planes, uint8_t* out, uint32_t units) {
 }
 
 void InterleavePlanes(SampleStageRecord& s, uint8_t* const* planes, uint8_t* out, uint32_t units) {
-    if (s.SampleBytes == 1) return s.Kept == 3 ? InterleaveBytes<3>(planes, out, units) : InterleaveBytes<4>(planes, out, units);
+    if (s.SampleBytes == 1 && s.Kept == 3) return InterleaveThreePlanes(planes[0], planes[1], planes[2], out, units);
+    if (s.SampleBytes == 1) return InterleaveBytes<4>(planes, out, units);
     if (s.BigEndian) {
         return s.Undo ? InterleaveWide<true, true>(s, planes, out, units) : InterleaveWide<true, false>(s, planes, out, units);
     }
