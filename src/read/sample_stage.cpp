@@ -259,7 +259,8 @@ bool CompressionDifferences(uint16_t compression) {
 }  // namespace
 
 uint64_t StoredRowBytes(const ImageDescription& d) {
-    return FileRowBytes(static_cast<uint64_t>(d.SamplesPerPixel) * d.BitsPerSample[0], d.ImageWidth);
+    const uint32_t samples = d.PlanarConfiguration == 2 ? 1 : d.SamplesPerPixel;
+    return FileRowBytes(static_cast<uint64_t>(samples) * d.BitsPerSample[0], d.ImageWidth);
 }
 
 void PlanSampleStage(ImageDescription& d, SampleStageRecord& s) {
