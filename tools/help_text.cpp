@@ -33,6 +33,8 @@ const char kInfo[] =
     "Usage: vortiff info [--json] FILE...\n"
     "\n"
     "For each TIFF file: width, height, bits per pixel, colour-table entries, the\n"
+    "kind of image and the bitmap it becomes (\"16-bit RGB with alpha as a 24-bit\n"
+    "bitmap, the extra sample dropped, samples reduced to 8 bits\"), the\n"
     "pixel buffer size that a read needs, the resolution, whether the image has\n"
     "four inks (CMYK) with their dot ranges, and the predictor (2: horizontal\n"
     "differencing); then, from the file's own tags, the compression, the byte\n"
@@ -47,7 +49,7 @@ const char kInfo[] =
     "            failure) or width, height, bits_per_pixel, colour_table_entries,\n"
     "            buffer_size, x_pixels_per_metre, y_pixels_per_metre, separated,\n"
     "            dot_range (four [low, high] pairs) and predictor; and, when the\n"
-    "            file's directory can be read, compression, compression_name,\n"
+    "            file's directory can be read, kind, compression, compression_name,\n"
     "            byte_order (\"II\" or \"MM\"), strips, rows_per_strip and images.\n"
     "            Bytes of a file name that are not UTF-8 become U+FFFD\n";
 
