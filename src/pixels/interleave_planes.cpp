@@ -10,37 +10,40 @@ namespace {
 // Byte i of output vector j is sample c of pixel (16j + i) / 3 where
 // (16j + i) % 3 == c: a shuffle of each plane's sixteen bytes puts its own
 // samples in place (0x80 clears the others), and the three are or-ed.
-struct ShuffleMasks {
-    __m128i Of[3][3];  // [vector][plane]
+struct MaskBytes {
+    alignas(16) int8_t Of[3][3][16];  // [vector][plane][byte]
 };
 
-VORTIFF_VECTOR_CODE("ssse3") ShuffleMasks MakeMasks() {
-    ShuffleMasks m;
+constexpr MaskBytes MakeMaskBytes() {
+    MaskBytes m{};
     for (int j = 0; j < 3; j++) {
         for (int c = 0; c < 3; c++) {
-            alignas(16) int8_t bytes[16];
             for (int i = 0; i < 16; i++) {
                 const int p = 16 * j + i;
-                bytes[i] = static_cast<int8_t>(p % 3 == c ? p / 3 : 0x80);
+                m.Of[j][c][i] = static_cast<int8_t>(p % 3 == c ? p / 3 : -128);
             }
-            m.Of[j][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
         }
     }
     return m;
 }
 
+constexpr MaskBytes Masks = MakeMaskBytes();
+
 // Sixteen pixels a step; returns the pixels done, the rest left.
 VORTIFF_VECTOR_CODE("ssse3") uint32_t InterleaveWithShuffles(const uint8_t* r, const uint8_t* g, const uint8_t* b,
                                                              uint8_t* out, uint32_t pixels) {
-    const ShuffleMasks m = MakeMasks();
+    __m128i mask[3][3];
+    for (int j = 0; j < 3; j++) {
+        for (int c = 0; c < 3; c++) mask[j][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(Masks.Of[j][c]));
+    }
     uint32_t i = 0;
     for (; i + 16 <= pixels; i += 16, out += 48) {
         const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
         const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
         for (int j = 0; j < 3; j++) {
-            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vr, m.Of[j][0]), _mm_shuffle_epi8(vg, m.Of[j][1])),
-                                           _mm_shuffle_epi8(vb, m.Of[j][2]));
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(vr, mask[j][0]), _mm_shuffle_epi8(vg, mask[j][1])),
+                                           _mm_shuffle_epi8(vb, mask[j][2]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), v);
         }
     }
