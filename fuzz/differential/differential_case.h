@@ -4,11 +4,15 @@
 // bitmaps, their shape and their colour tables must be the same.
 //
 // Intended differences, where the case compares nothing:
-// - Predictor 2: this library delivers the pixels as stored (differenced)
-//   and reports the predictor; libtiff undoes it.
-// - Old-style LZW (a strip that begins 0x00 0x01...): libtiff reads such
-//   strips as the bit-reversed codes of early writers; this library reads
-//   every LZW strip as a TIFF 6.0 code stream.
+// - Predictor 2 on samples of fewer than 16 bits: this library delivers
+//   them as stored (differenced) and reports the predictor; libtiff undoes
+//   it. 16-bit samples are undone on both sides and compared.
+// - Old-style LZW (a strip that begins 0x00 0x01...) in a file that also
+//   holds TIFF 6.0 LZW strips: libtiff picks the bit order by the first
+//   strip it decodes, this library strip by strip. Files of old-style
+//   strips alone are compared.
+// - BitsPerSample of several values without SamplesPerPixel: this library
+//   counts the samples by those values, libtiff takes one.
 // - A tag given twice in the directory: libtiff keeps the first; this
 //   library takes the last ColorMap and Predictor, and refuses other fields
 //   given twice with different values.
@@ -19,8 +23,8 @@
 // libtiff), codes after a full table without Clear (refused here, read on
 // by libtiff), compressed strips, or one of several, whose byte count runs
 // past the end of the file with their rows inside it (read here), kinds and
-// sizes one side does not deliver, a BitsPerSample of three or four values
-// without SamplesPerPixel (three or four samples here, one to libtiff), and
+// sizes one side does not deliver, samples other than unsigned integers of
+// the kinds read since greyscale (refused here), and
 // byte counts libtiff works out itself where the file gives none, or gives
 // uncompressed counts whose first two differ. Deflate files compare only
 // where every strip is one whole zlib stream of exactly its rows' bytes:

@@ -97,8 +97,8 @@ const PixelKindRow Kinds[] = {
 
 // No PhotometricInterpretation: guessed from the colour samples, one
 // BlackIsZero and three RGB, as libtiff's RGBA interface does; any other
-// number stays not given. Files with extra samples are not delivered yet and
-// keep their refusal, so their samples are not guessed at.
+// number stays not given. A file that names extra samples is not guessed
+// at: which of its samples are colours is left to its photometric.
 void GuessPhotometric(ImageDescription& d) {
     if (d.Photometric != PhotometricNotGiven || d.ExtraSampleCount != 0) return;
     if (d.SamplesPerPixel == 1) d.Photometric = PhotometricBlackIsZero;

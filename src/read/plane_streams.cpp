@@ -72,6 +72,27 @@ void StartPlanesAtStrip(uint32_t strip) {
     StartAtStrip(strip);
 }
 
+bool OpenPlanesAtRow(uint32_t strip, uint32_t rowsAbove, uint64_t skip) {
+    ReaderState& r = Reader;
+    if (skip > UINT32_MAX) return false;
+    for (uint32_t p = 0; p < r.PlaneCount; p++) {
+        r.Plane = static_cast<uint8_t>(p);
+        const bool fits = strip < ChunkCount() && skip <= ChunkByteCount(strip) && ChunkOffset(strip) <= UINT32_MAX - skip;
+        r.Plane = 0;
+        if (!fits) return false;
+    }
+    for (uint32_t p = r.PlaneCount; p-- > 1;) {
+        r.Plane = static_cast<uint8_t>(p);
+        FileUseStream(r.InputFile, p);
+        OpenStripAt(strip, static_cast<uint32_t>(skip), rowsAbove);
+        Park(p);
+    }
+    r.Plane = 0;
+    FileUseStream(r.InputFile, 0);
+    OpenStripAt(strip, static_cast<uint32_t>(skip), rowsAbove);
+    return true;
+}
+
 void BeginOtherPlaneRows() {
     for (uint32_t p = 1; p < Reader.PlaneCount && StatusCode == StatusOk; p++) {
         SwitchPlane(p);

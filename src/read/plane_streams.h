@@ -18,6 +18,11 @@ void PlanPlanes(const ImageDescription& d);
 void SwitchPlane(uint32_t p);
 // Every plane's stream starts afresh at chunk `strip`; plane 0 is active.
 void StartPlanesAtStrip(uint32_t strip);
+// Every plane's uncompressed strip `strip` opened at byte skip, where row
+// rowsAbove of it begins, as the strip input opens one (OpenStripAt); plane
+// 0 is active after. False, with nothing changed, unless every plane's
+// strip holds those bytes within the file layer's reach.
+bool OpenPlanesAtRow(uint32_t strip, uint32_t rowsAbove, uint64_t skip);
 // Planes 1 on begin a file row, as the strip input begins plane 0's
 // (BeginFileRow); plane 0 is active after.
 void BeginOtherPlaneRows();

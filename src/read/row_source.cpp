@@ -36,9 +36,17 @@ bool OpenStripAtRow(uint32_t strip, int64_t rowsAbove) {
 // (uncompressed), started from a decoder note (bottom-up bands), or decoded
 // and dropped while RowPhase counts up to 1.
 void StartAtStripRow(uint32_t strip, int64_t above, int64_t row) {
-    // Separate planes start side by side at the strip's first row; the rows
-    // above are decoded and dropped.
+    // Separate planes start side by side: uncompressed at the row's offset in
+    // each plane's strip, else at the strip's first row with the rows above
+    // decoded and dropped.
     if (Reader.PlaneCount > 1) {
+        const uint64_t skip = static_cast<uint64_t>(above) * StoredRowBytes(Reader.Description);
+        if (above > 0 && Reader.Description.Compression == CompressionNone &&
+            OpenPlanesAtRow(strip, static_cast<uint32_t>(above), skip)) {
+            Reader.DecodeRow = row;
+            Reader.RowPhase = 1;
+            return;
+        }
         StartPlanesAtStrip(strip);
         Reader.DecodeRow = row - above;
         Reader.RowPhase = 1 - above;

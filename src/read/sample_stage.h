@@ -51,5 +51,6 @@ void StartSampleStage(SampleStageRecord& s, ByteSourceFn inner, bool uncompresse
 // Row delivery's byte and bit sources over the stage (Reader.Samples).
 bool TakeStagedBytes(uint8_t* dst, uint32_t n);
 uint32_t ReadStagedBits(uint32_t n);
-// The bytes of a stored row (all samples, as the file lays them out).
+// The bytes of a stored row as the file lays it out: all samples, or one
+// plane's with separate planes.
 uint64_t StoredRowBytes(const ImageDescription& d);
