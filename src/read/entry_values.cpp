@@ -115,9 +115,7 @@ uint32_t EntryCount(const uint8_t* entry) {
     return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
 }
 
-// The file layer seeks within 32 bits; an offset past them is past the end
-// of any file it can open.
-bool SeekInput(uint64_t at) { return at <= UINT32_MAX && FileSeek(Reader.InputFile, static_cast<uint32_t>(at)); }
+bool SeekInput(uint64_t at) { return FileSeek(Reader.InputFile, at); }
 
 uint64_t NextEntryValue(const uint8_t* entry) { return NextOrRefuse(entry, false); }
 
