@@ -14,6 +14,7 @@
 #include <tiffio.h>
 #include <vector>
 
+#include "api_binding.h"
 #include "pattern_store.h"
 #include "store_peers.h"
 #include "temp_dir.h"
@@ -28,6 +29,26 @@ std::vector<uint8_t> PatternRow(const PatternShape& s, uint32_t y) {
 }
 
 // Strips of one row each, read by libtiff: each must be its row.
+// This library's window read of rows first to last (whole width) of the
+// stored pattern: BigTIFF offsets past 4 GiB read back.
+void ExpectOwnWindowRows(const std::string& path, const PatternShape& s, uint32_t first, uint32_t last) {
+    const ApiBinding& api = Api();
+    api.SetWindow(0, first, uint32_t(s.Width - 1), first + 1);
+    const uint32_t rowBytes = uint32_t(PatternRowBytes(s));
+    const uint32_t stride = (rowBytes + 3) / 4 * 4;
+    std::vector<uint8_t> header(40 + 4 * 256), bits(2 * stride);
+    int32_t size = int32_t(bits.size());
+    TIFFExtraInfo extra{};
+    ASSERT_EQ(0u, api.Read(path.c_str(), ModeWindow, 1, &size, &extra, header.data(), bits.data(), nullptr));
+    // Bottom-up: the window's last row comes first.
+    EXPECT_TRUE(PatternRow(s, first + 1) == std::vector<uint8_t>(bits.begin(), bits.begin() + rowBytes));
+    EXPECT_TRUE(PatternRow(s, first) == std::vector<uint8_t>(bits.begin() + stride, bits.begin() + stride + rowBytes));
+    api.SetWindow(0, last, uint32_t(s.Width - 1), last);
+    size = int32_t(bits.size());
+    ASSERT_EQ(0u, api.Read(path.c_str(), ModeWindow, 1, &size, &extra, header.data(), bits.data(), nullptr));
+    EXPECT_TRUE(PatternRow(s, last) == std::vector<uint8_t>(bits.begin(), bits.begin() + rowBytes));
+}
+
 void ExpectStripRows(const std::string& path, const PatternShape& s, const std::vector<uint32_t>& strips) {
     TIFF* tif = TIFFOpen(path.c_str(), "rc");
     ASSERT_NE(nullptr, tif);
@@ -85,6 +106,7 @@ TEST_F(StoreLarge, UncompressedStorePastFourGibIsABigTiffThatPeersRead) {
     uint32_t last = uint32_t(s.Height - 1);
     uint32_t past = uint32_t(((1ull << 32) - 8) / uint64_t(PatternRowBytes(s))) + 1;  // the first strip past 4 GiB
     ExpectStripRows(path, s, {0, 1, past - 1, past, last});
+    ExpectOwnWindowRows(path, s, past - 1, last);
     const char* source = std::getenv("VORTIFF_SOURCE_DIR");
     std::string report = path + ".peers";
     std::string command = std::string("/usr/bin/python3 '") + (source != nullptr ? source : ".") +
