@@ -4,8 +4,10 @@
 #include "pixels/red_blue_swap.h"
 #include "platform/faults.h"
 #include "read/row_fast_paths.h"
+#include "read/strip_workers.h"
 
 bool WholeByteRowsDisabled;
 bool RowRunsDisabled;
 bool ShuffleSwapDisabled;
 bool UnnamedNewFilesDisabled;
+int8_t StripWorkersSwitch;
