@@ -72,14 +72,12 @@ bool LastJobGoesOn(const JobRows& rows, uint32_t jobs) {
 
 uint32_t ChooseWorkers(uint64_t bytes, uint32_t jobs) {
     if (StripWorkersSwitch < 0 || jobs == 0) return 0;
+    // Forced on, two workers: enough to finish strips out of order.
+    if (StripWorkersSwitch > 0) return jobs < 2 ? jobs : 2;
     const uint32_t processors = OsUsableProcessors();
+    if (processors < 2 || bytes < LeastBytesForWorkers) return 0;
     uint64_t w = processors < MaxStripWorkers ? processors : MaxStripWorkers;
-    if (StripWorkersSwitch > 0) {
-        if (w < 2) w = 2;
-    } else {
-        if (processors < 2 || bytes < LeastBytesForWorkers) return 0;
-        if (w > bytes / LeastBytesPerWorker) w = bytes / LeastBytesPerWorker;
-    }
+    if (w > bytes / LeastBytesPerWorker) w = bytes / LeastBytesPerWorker;
     return static_cast<uint32_t>(w < jobs ? w : jobs);
 }
 
