@@ -17,6 +17,7 @@
 #include "runners.h"
 #include "scratch_folder.h"
 #include "target_summary.h"
+#include "workers_report.h"
 
 namespace {
 
@@ -66,6 +67,12 @@ int main(int argc, char** argv) {
         RemoveScratchFolder(folder);
         return 0;
     }
+    if (options.WorkersOnly) {
+        std::printf("%s", MachineReport(folder).c_str());
+        ReportStripWorkers(folder, options.Reps);
+        RemoveScratchFolder(folder);
+        return 0;
+    }
     if (options.LargeOnly) {
         ReportLargeBandRead(folder);
         ReportBandCosts(folder);
@@ -91,6 +98,7 @@ int main(int argc, char** argv) {
     if (fullRun && !options.MemoryOnly) {
         ReportLargeBandRead(folder);
         ReportBandCosts(folder);
+        ReportStripWorkers(folder, options.Reps);
     }
     if (fullRun) ReportCallOverhead(folder);
     RemoveScratchFolder(folder);

@@ -17,42 +17,77 @@
 
 namespace {
 
-// Waits for job j's slot to be Done; called with the gate held.
+// Waits for job j's slot to be done (a job a worker has taken). Workers held
+// back by releases not yet woken for are woken first: the job may wait for
+// one of theirs.
 StripSlot& AwaitJob(StripSession& s, uint32_t j) {
     StripSlot& slot = s.Slots[j % s.SlotCount];
-    while (!(slot.Job == j && slot.Done != 0)) OsGateWait(&s.Gate, WakeSlotDone);
+    if (slot.DoneJob.load() == j) return slot;
+    OsGateLock(&s.Gate);
+    s.CallerWaits.store(1);
+    while (slot.DoneJob.load() != j) {
+        if (s.WorkersWaiting.load() != 0) OsGateWake(&s.Gate, WakeSlotFree);
+        OsGateWait(&s.Gate, WakeSlotDone);
+    }
+    s.CallerWaits.store(0);
+    OsGateUnlock(&s.Gate);
     return slot;
 }
 
-// The caller is done with job j (the jobs before it released already):
-// its slot may take the job SlotCount after it.
-void ReleaseJob(StripSession& s, uint32_t j) {
+// Passes the jobs the caller is done with that no worker still writes (those
+// done, and those it took from the workers), in order: their slots may take
+// the jobs SlotCount after them. Waiting workers are woken as the count
+// passes each ReleaseBatch.
+void AdvanceReleased(StripSession& s) {
+    uint32_t r = s.ReleasedHere;
+    while (r < s.ConsumedEnd) {
+        uint8_t& stolen = s.Stolen[r % s.SlotCount];
+        if (stolen == 0 && s.Slots[r % s.SlotCount].DoneJob.load() != r) break;
+        stolen = 0;
+        r++;
+    }
+    if (r == s.ReleasedHere) return;
+    const bool batch = r / s.ReleaseBatch != s.ReleasedHere / s.ReleaseBatch;
+    s.ReleasedHere = r;
+    s.Released.store(r);
+    if (!batch || s.WorkersWaiting.load() == 0) return;
     OsGateLock(&s.Gate);
-    s.Released = j + 1;
     OsGateWake(&s.Gate, WakeSlotFree);
     OsGateUnlock(&s.Gate);
 }
 
-// The first byte of the current strip is asked for: from its job's slot, or
-// serially. Jobs of strips before it (a strip the delivery passed over) are
-// waited for and released, so that jobs are always released in order.
+// Job j may use its slot once the job SlotCount before it is released; the
+// oldest job not released is then a worker's, and is waited for.
+void AwaitRoomFor(StripSession& s, uint32_t j) {
+    while (j >= s.ReleasedHere + s.SlotCount) {
+        AwaitJob(s, s.ReleasedHere);
+        AdvanceReleased(s);
+    }
+}
+
+// The first byte of the current strip is asked for: from its job's slot
+// when the job is done and clean, else serially, at once: a job no worker
+// has taken yet is taken from them, and one a worker is decoding is left to
+// it, its bytes unused. Jobs of strips before it (passed over) are done
+// with.
 void DecideUse(StripSession& s) {
     s.Use = SlotUse::Serial;
     while (s.Strip != UINT32_MAX && s.CallerJob < s.JobCount) {
         const uint64_t strip = JobStrip(s.Rows, s.CallerJob);
         if (strip > s.Strip) return;
-        const uint32_t j = s.CallerJob++;
-        OsGateLock(&s.Gate);
-        const StripSlot& slot = AwaitJob(s, j);
-        const bool clean = slot.Clean != 0;
-        OsGateUnlock(&s.Gate);
+        const uint32_t j = s.CallerJob;
+        AwaitRoomFor(s, j);
+        s.CallerJob++;
+        const StripSlot& slot = s.Slots[j % s.SlotCount];
+        const bool done = slot.DoneJob.load() == j;
+        uint32_t untaken = j;
+        if (!done && s.NextJob.compare_exchange_strong(untaken, j + 1)) s.Stolen[j % s.SlotCount] = 1;
         if (strip < s.Strip) {
-            ReleaseJob(s, j);
+            s.ConsumedEnd = s.CallerJob;
+            AdvanceReleased(s);
             continue;
         }
-        s.HeldJob = j;
-        s.Holding = 1;
-        if (!clean) return;
+        if (!done || slot.Clean == 0) return;
         s.Use = SlotUse::FromSlot;
         s.Data = slot.Bytes;
         s.Left = slot.Size;
@@ -79,10 +114,8 @@ bool SlotByte(uint32_t* byte) {
 
 void SlotStripBegins(uint32_t strip) {
     StripSession& s = StripWork;
-    if (s.Holding != 0) {
-        s.Holding = 0;
-        ReleaseJob(s, s.HeldJob);
-    }
+    s.ConsumedEnd = s.CallerJob;
+    AdvanceReleased(s);
     s.Serial->StripBegins(strip);
     s.Strip = strip > 0 ? strip - 1 : UINT32_MAX;
     s.Use = SlotUse::Undecided;
@@ -116,11 +149,4 @@ bool SlotStripRestore(const DecoderCheckpoint& note, uint32_t strip, uint32_t ro
     return StripWork.Serial->Restore(note, strip, rowsAbove);
 }
 
-void SlotStripsEnd() {
-    StripSession& s = StripWork;
-    if (s.Holding != 0) {
-        s.Holding = 0;
-        ReleaseJob(s, s.HeldJob);
-    }
-    s.Use = SlotUse::Serial;
-}
+void SlotStripsEnd() { StripWork.Use = SlotUse::Serial; }

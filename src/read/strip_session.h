@@ -1,12 +1,16 @@
 // The record one call's strip workers share with the calling thread
 // (read/strip_workers.h says what they do). Jobs are the strips the call
 // delivers rows from, in order: job j is decoded into slot j % SlotCount.
-// Under the gate: a worker takes job NextJob and may fill its slot once the
-// caller has released the job SlotCount before it (j < Released +
-// SlotCount); it marks the slot Done with whether every byte the call needs
-// came cleanly. The caller takes the jobs in order and releases each once
-// its strip's rows are delivered, so a slot is written by one worker at a
-// time and read only after it is Done.
+// A worker takes job NextJob and may fill its slot once the caller has
+// released the job SlotCount before it (j < Released + SlotCount); it then
+// publishes the job in the slot's DoneJob, with whether every byte the call
+// needs came cleanly. The caller takes the jobs in order: from the slot when
+// done, else decoding the strip itself at once (taking the job from the
+// workers when none has it yet). It releases each job once it is done with
+// it and no worker still writes its slot, so a slot is written by one worker
+// at a time and read only after it is done. These counters are atomic, so that
+// a job costs no lock while nobody waits; the gate is taken only to sleep
+// and to wake a sleeper.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -21,10 +25,9 @@ constexpr uint32_t SlotsPerWorker = 4;
 
 struct StripSlot {
     uint8_t* Bytes;   // SlotBytes of room
-    uint32_t Job;     // the job it holds or is filled with; UINT32_MAX: none yet
-    uint32_t Size;    // bytes decoded, once Done and Clean
-    uint8_t Done;
+    uint32_t Size;    // bytes decoded, once done
     uint8_t Clean;    // every byte the call needs from the strip came, with no failure
+    std::atomic<uint32_t> DoneJob;  // the job whose bytes it holds; UINT32_MAX: none yet
 };
 
 struct StripWorker {
@@ -48,7 +51,7 @@ struct JobRows {
 enum class SlotUse : uint8_t {
     Undecided,  // the strip has begun; its first byte decides
     Serial,     // through the codec's own row, from the file
-    FromSlot    // out of the slot of job HeldJob
+    FromSlot    // out of the slot of the current strip's job
 };
 
 struct StripSession {
@@ -69,19 +72,25 @@ struct StripSession {
     uint32_t WorkerCount;
     void* Block;  // the one allocation that holds the slots, records and inputs
 
-    // Shared, under the gate (Stop is also read without it while decoding).
+    // Shared. Waking a thread costs the waker a system call, so the caller
+    // wakes waiting workers only every ReleaseBatch jobs it releases, and
+    // before it waits itself; workers wake the caller only while it waits.
     OsGate Gate;
-    uint32_t NextJob;
-    uint32_t Released;
+    std::atomic<uint32_t> NextJob;
+    std::atomic<uint32_t> Released;
+    std::atomic<uint32_t> WorkersWaiting;  // changed with the gate held
+    std::atomic<uint8_t> CallerWaits;      // changed with the gate held
     std::atomic<uint8_t> Stop;
+    uint32_t ReleaseBatch;
 
     // The calling thread's own.
     uint8_t Active;
     const DecoderRow* Serial;  // the codec's row, which the slot row falls back to
     DecoderRow SlotRow;
-    uint32_t CallerJob;  // the next job the caller takes
-    uint32_t HeldJob;
-    uint8_t Holding;     // HeldJob is taken and not yet released
+    uint32_t CallerJob;     // the next job the caller takes
+    uint32_t ConsumedEnd;   // the jobs before it the caller is done with
+    uint32_t ReleasedHere;  // Released, which only the caller changes
+    uint8_t Stolen[MaxStripWorkers * SlotsPerWorker];  // by slot: the job the caller took from the workers
     uint32_t Strip;      // the strip being delivered; UINT32_MAX: none
     SlotUse Use;
     const uint8_t* Data;  // FromSlot: the strip's next decoded byte

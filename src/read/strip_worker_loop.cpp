@@ -54,15 +54,31 @@ bool DecodeStrip(StripWorker& w, uint64_t strip, uint8_t* out, uint32_t need) {
     return true;
 }
 
-// Takes the next job and waits for its slot; false when there is none or
-// the session stops. Called and returns with the gate held.
+// Takes the next job and waits until its slot is free; false when there is
+// none or the session stops.
 bool TakeJob(StripSession& s, uint32_t* job) {
-    if (s.Stop.load(std::memory_order_relaxed) != 0 || s.NextJob >= s.JobCount) return false;
-    *job = s.NextJob++;
-    while (s.Stop.load(std::memory_order_relaxed) == 0 && *job >= s.Released + s.SlotCount) {
-        OsGateWait(&s.Gate, WakeSlotFree);
-    }
-    return s.Stop.load(std::memory_order_relaxed) == 0;
+    if (s.Stop.load() != 0) return false;
+    const uint32_t j = s.NextJob.fetch_add(1);
+    if (j >= s.JobCount) return false;
+    *job = j;
+    if (j < s.Released.load() + s.SlotCount) return true;
+    OsGateLock(&s.Gate);
+    s.WorkersWaiting.fetch_add(1);
+    while (s.Stop.load() == 0 && j >= s.Released.load() + s.SlotCount) OsGateWait(&s.Gate, WakeSlotFree);
+    s.WorkersWaiting.fetch_sub(1);
+    OsGateUnlock(&s.Gate);
+    return s.Stop.load() == 0;
+}
+
+// The job's bytes are in its slot: the caller is woken if it waits. The
+// stores and loads are sequentially consistent, so that either the caller
+// sees the job done or the worker sees the caller wait.
+void PublishJob(StripSession& s, StripSlot& slot, uint32_t job) {
+    slot.DoneJob.store(job);
+    if (s.CallerWaits.load() == 0) return;
+    OsGateLock(&s.Gate);
+    OsGateWake(&s.Gate, WakeSlotDone);
+    OsGateUnlock(&s.Gate);
 }
 
 }  // namespace
@@ -70,21 +86,13 @@ bool TakeJob(StripSession& s, uint32_t* job) {
 void RunStripWorker(void* arg) {
     StripWorker& w = *static_cast<StripWorker*>(arg);
     StripSession& s = *w.Session;
-    OsGateLock(&s.Gate);
     uint32_t job = 0;
     while (TakeJob(s, &job)) {
         StripSlot& slot = s.Slots[job % s.SlotCount];
-        slot.Job = job;
-        slot.Done = 0;
-        OsGateUnlock(&s.Gate);
         const uint64_t strip = JobStrip(s.Rows, job);
         const uint32_t need = static_cast<uint32_t>(JobNeedRows(s.Rows, strip) * s.Rows.RowBytes);
-        const bool clean = DecodeStrip(w, strip, slot.Bytes, need);
-        OsGateLock(&s.Gate);
+        slot.Clean = DecodeStrip(w, strip, slot.Bytes, need) ? 1 : 0;
         slot.Size = need;
-        slot.Clean = clean ? 1 : 0;
-        slot.Done = 1;
-        OsGateWake(&s.Gate, WakeSlotDone);
+        PublishJob(s, slot, job);
     }
-    OsGateUnlock(&s.Gate);
 }

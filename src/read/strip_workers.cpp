@@ -94,7 +94,13 @@ bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
     s.SlotCount = static_cast<uint32_t>(slotCount);
     s.SlotBytes = static_cast<uint32_t>(slotBytes);
     s.InputBytes = InputBytes;
-    for (uint32_t i = 0; i < s.SlotCount; i++, block += slotBytes) s.Slots[i] = StripSlot{block, UINT32_MAX, 0, 0, 0};
+    for (uint32_t i = 0; i < s.SlotCount; i++, block += slotBytes) {
+        StripSlot& slot = s.Slots[i];
+        slot.Bytes = block;
+        slot.Size = 0;
+        slot.Clean = 0;
+        slot.DoneJob.store(UINT32_MAX);
+    }
     for (uint32_t i = 0; i < workers; i++) {
         StripWorker& w = s.Workers[i];
         w.Record = block;
@@ -128,7 +134,6 @@ void ResetSession(StripSession& s, const StripCodec* codec, const JobRows& rows)
     s.Block = nullptr;
     s.Stop.store(0);
     s.Active = 0;
-    s.Holding = 0;
     s.Strip = UINT32_MAX;
     s.Use = SlotUse::Serial;  // a strip already under way goes on serially
 }
@@ -169,9 +174,15 @@ bool BeginStripWorkers(RowPlan& plan) {
     const uint32_t workers = ChooseWorkers((jobs - first) * stripBytes, jobs - first);
     if (workers == 0 || !TakeMemory(s, workers, stripBytes)) return false;
     s.JobCount = jobs;
-    s.NextJob = first;
-    s.Released = first;
+    s.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
+    s.WorkersWaiting.store(0);
+    s.CallerWaits.store(0);
+    s.NextJob.store(first);
+    s.Released.store(first);
     s.CallerJob = first;
+    s.ConsumedEnd = first;
+    s.ReleasedHere = first;
+    for (uint8_t& stolen : s.Stolen) stolen = 0;
     if (!OsGateBegin(&s.Gate)) {
         MemFree(s.Block);
         return false;
