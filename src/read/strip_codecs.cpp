@@ -24,14 +24,16 @@ CodecStep StepRecord(void* record, ByteSpan in, OutSpan out) {
 }
 
 template <typename Record, void (*ResetFn)(Record&), CodecStep (*StepFn)(Record&, ByteSpan, OutSpan)>
-constexpr StripCodec CodecOf(uint16_t compression) {
+constexpr StripCodec CodecOf(uint16_t compression, uint32_t leastBytes, uint32_t leastBytesPerWorker) {
     return StripCodec{compression, static_cast<uint32_t>(sizeof(Record)), MakeRecord<Record>,
-                      ResetRecord<Record, ResetFn>, StepRecord<Record, StepFn>};
+                      ResetRecord<Record, ResetFn>, StepRecord<Record, StepFn>, leastBytes, leastBytesPerWorker};
 }
 
+// LZW gains from 512 KiB on; PackBits decodes at about the pace of the
+// copy out of a slot, and gains a little only on very large reads.
 const StripCodec Codecs[] = {
-    CodecOf<LzwDecoderRecord, ResetLzwDecoder, DecodeLzw>(CompressionLzw),
-    CodecOf<PackBitsDecoderRecord, ResetPackBitsDecoder, DecodePackBits>(CompressionPackBits),
+    CodecOf<LzwDecoderRecord, ResetLzwDecoder, DecodeLzw>(CompressionLzw, 512 * 1024, 128 * 1024),
+    CodecOf<PackBitsDecoderRecord, ResetPackBitsDecoder, DecodePackBits>(CompressionPackBits, 64u << 20, 4u << 20),
 };
 
 }  // namespace

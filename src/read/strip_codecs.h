@@ -16,6 +16,12 @@ struct StripCodec {
     // The record starts afresh, as at the start of a strip.
     void (*Reset)(void* record);
     CodecStep (*Step)(void* record, ByteSpan in, OutSpan out);
+    // Decoded bytes a call must need before workers start, and per worker:
+    // starting and joining a thread costs as much as decoding some tens of
+    // KiB of LZW, and the calling thread's copy out of a slot about as much
+    // as decoding PackBits (bench/ measures both).
+    uint32_t LeastBytes;
+    uint32_t LeastBytesPerWorker;
 };
 
 // The row of a compression, or null when its strips are decoded on the

@@ -18,11 +18,6 @@ constexpr uint64_t SlotBudget = 512 * 1024;
 constexpr uint32_t InputBytes = 64 * 1024;
 // A worker's stack: its loop and the raw decoders need a few hundred bytes.
 constexpr uint32_t WorkerStackBytes = 128 * 1024;
-// Decoded bytes a call must need before workers start at all, and per
-// worker: starting and joining a thread costs about as much as decoding
-// some tens of KiB (bench/ measures the threshold).
-constexpr uint64_t LeastBytesForWorkers = 1u << 20;
-constexpr uint64_t LeastBytesPerWorker = 256 * 1024;
 
 constexpr uint64_t RoundUp64(uint64_t n) { return (n + 63) / 64 * 64; }
 
@@ -70,14 +65,14 @@ bool LastJobGoesOn(const JobRows& rows, uint32_t jobs) {
     return JobNeedRows(rows, strip) < RowsOfChunk(static_cast<uint32_t>(strip));
 }
 
-uint32_t ChooseWorkers(uint64_t bytes, uint32_t jobs) {
+uint32_t ChooseWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
     if (StripWorkersSwitch < 0 || jobs == 0) return 0;
     // Forced on, two workers: enough to finish strips out of order.
     if (StripWorkersSwitch > 0) return jobs < 2 ? jobs : 2;
     const uint32_t processors = OsUsableProcessors();
-    if (processors < 2 || bytes < LeastBytesForWorkers) return 0;
+    if (processors < 2 || bytes < codec.LeastBytes) return 0;
     uint64_t w = processors < MaxStripWorkers ? processors : MaxStripWorkers;
-    if (w > bytes / LeastBytesPerWorker) w = bytes / LeastBytesPerWorker;
+    if (w > bytes / codec.LeastBytesPerWorker) w = bytes / codec.LeastBytesPerWorker;
     return static_cast<uint32_t>(w < jobs ? w : jobs);
 }
 
@@ -171,7 +166,7 @@ bool BeginStripWorkers(RowPlan& plan) {
     if (LastJobGoesOn(rows, jobs)) jobs--;
     const uint32_t first = FirstJob(rows, jobs);
     const uint64_t stripBytes = rows.RowsPerChunk * rows.RowBytes;
-    const uint32_t workers = ChooseWorkers((jobs - first) * stripBytes, jobs - first);
+    const uint32_t workers = ChooseWorkers(*codec, (jobs - first) * stripBytes, jobs - first);
     if (workers == 0 || !TakeMemory(s, workers, stripBytes)) return false;
     s.JobCount = jobs;
     s.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;

@@ -18,7 +18,6 @@
 #include "bitmap_expect.h"
 #include "compressed_tiff.h"
 #include "lzw_stream_builder.h"
-#include "packbits_encoder.h"
 #include "read_call.h"
 #include "temp_dir.h"
 
@@ -26,13 +25,12 @@ namespace {
 
 struct LargeImage {
     TestImage Image;
-    uint16_t Compression;
     std::vector<std::vector<uint8_t>> Rows;
     std::string Path;
 };
 
-// Rows of a few random runs, so that both codecs compress them a little and
-// the strips' streams hold long and short strings.
+// Rows of a few random runs, so that the strips' streams hold long and
+// short strings.
 std::vector<std::vector<uint8_t>> RunRows(const TestImage& image) {
     std::vector<std::vector<uint8_t>> rows = RandomRows(image);
     for (auto& row : rows) {
@@ -43,21 +41,21 @@ std::vector<std::vector<uint8_t>> RunRows(const TestImage& image) {
     return rows;
 }
 
-LargeImage MakeImage(uint32_t bits, uint32_t width, uint32_t length, uint32_t rowsPerStrip, uint16_t compression) {
-    LargeImage f{TestImage{width, length, bits, rowsPerStrip, width ^ length, ByteOrder::Little}, compression, {}, ""};
+LargeImage MakeImage(uint32_t bits, uint32_t width, uint32_t length, uint32_t rowsPerStrip) {
+    LargeImage f{TestImage{width, length, bits, rowsPerStrip, width ^ length, ByteOrder::Little}, {}, ""};
     f.Rows = RunRows(f.Image);
     std::vector<std::vector<uint8_t>> strips = StripsOfRows(f.Image, f.Rows);
-    for (auto& s : strips) s = compression == CompressionLzw ? LzwEncode(s) : PackBitsEncode(s);
-    f.Path = CompressedTiff(f.Image, compression, strips)
-                 .Write(TempPath("workers-" + std::to_string(bits) + "-" + std::to_string(compression) + ".tif"));
+    for (auto& s : strips) s = LzwEncode(s);
+    f.Path = CompressedTiff(f.Image, CompressionLzw, strips).Write(TempPath("workers-" + std::to_string(bits) + ".tif"));
     return f;
 }
 
-// 1.7 MB of RGB in strips of 2 rows, and 2.4 MB of 8-bit PackBits in
-// strips of 3: past the size where workers start.
+// 1.7 MB of RGB in strips of 2 rows and 2.4 MB of 8-bit in strips of 3,
+// LZW: past the size where workers start. PackBits starts them only for far
+// larger images; the unit tests force them on for it.
 const std::vector<LargeImage>& Images() {
-    static const std::vector<LargeImage> images = {MakeImage(24, 800, 700, 2, CompressionLzw),
-                                                   MakeImage(8, 1600, 1500, 3, CompressionPackBits)};
+    static const std::vector<LargeImage> images = {MakeImage(24, 800, 700, 2),
+                                                   MakeImage(8, 1600, 1500, 3)};
     return images;
 }
 
