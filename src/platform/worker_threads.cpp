@@ -1,6 +1,7 @@
 #include "platform/worker_threads.h"
 
 #include "platform/faults.h"
+#include "platform/os_file.h"
 
 bool StartWorkerThread(OsThread* thread, uint32_t stackBytes) {
     if (NextFault(FaultThread) != FaultNone) return false;
@@ -13,3 +14,7 @@ void JoinWorkerThread(OsThread* thread) {
     OsJoinThread(thread);
     NoteThreadJoined();
 }
+
+void ForgetWorkerThread(OsThread*) { NoteThreadJoined(); }
+
+uint32_t WorkerProcess() { return OsProcessId(); }

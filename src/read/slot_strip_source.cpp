@@ -5,12 +5,14 @@
 // come from the codec's own row, which decodes the strip from the file as
 // the serial read does. The strip input is opened and the codec's decoder
 // reset for every strip either way, so the serial row can take over at any
-// byte.
+// byte. A child forked from the progress callback has no workers: it reads
+// every later strip serially.
 #include "read/slot_strip_source.h"
 
 #include <cstring>
 
 #include "core/module_state.h"
+#include "platform/worker_threads.h"
 #include "read/bit_pieces.h"
 #include "read/reader_state.h"
 #include "read/strip_session.h"
@@ -72,6 +74,7 @@ void AwaitRoomFor(StripSession& s, uint32_t j) {
 // with.
 void DecideUse(StripSession& s) {
     s.Use = SlotUse::Serial;
+    if (WorkerProcess() != s.Process) return;
     while (s.Strip != UINT32_MAX && s.CallerJob < s.JobCount) {
         const uint64_t strip = JobStrip(s.Rows, s.CallerJob);
         if (strip > s.Strip) return;
@@ -115,7 +118,7 @@ bool SlotByte(uint32_t* byte) {
 void SlotStripBegins(uint32_t strip) {
     StripSession& s = StripWork;
     s.ConsumedEnd = s.CallerJob;
-    AdvanceReleased(s);
+    if (WorkerProcess() == s.Process) AdvanceReleased(s);
     s.Serial->StripBegins(strip);
     s.Strip = strip > 0 ? strip - 1 : UINT32_MAX;
     s.Use = SlotUse::Undecided;

@@ -70,6 +70,7 @@ struct StripSession {
     StripSlot Slots[MaxStripWorkers * SlotsPerWorker];
     StripWorker Workers[MaxStripWorkers];
     uint32_t WorkerCount;
+    uint32_t Process;  // that started the workers: a child forked in the callback has none
     void* Block;  // the one allocation that holds the slots, records and inputs
 
     // Shared. Waking a thread costs the waker a system call, so the caller

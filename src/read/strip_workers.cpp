@@ -15,7 +15,7 @@ namespace {
 // A slot holds one strip's decoded rows; strips larger than this are
 // decoded serially (and so would gain little from the ring anyway).
 constexpr uint64_t SlotBudget = 512 * 1024;
-constexpr uint32_t InputBytes = 64 * 1024;
+constexpr uint32_t InputBytes = 16 * 1024;
 // A worker's stack: its loop and the raw decoders need a few hundred bytes.
 constexpr uint32_t WorkerStackBytes = 128 * 1024;
 
@@ -127,6 +127,7 @@ void ResetSession(StripSession& s, const StripCodec* codec, const JobRows& rows)
     s.ChunkCount = ChunkCount();
     s.Rows = rows;
     s.Block = nullptr;
+    s.Process = WorkerProcess();
     s.Stop.store(0);
     s.Active = 0;
     s.Strip = UINT32_MAX;
@@ -191,15 +192,21 @@ bool BeginStripWorkers(RowPlan& plan) {
     return true;
 }
 
+// In a child forked from the progress callback the workers and the gate's
+// holders do not exist: nothing is waited for there.
 void EndStripWorkers() {
     StripSession& s = StripWork;
     SlotStripsEnd();
-    OsGateLock(&s.Gate);
-    s.Stop.store(1);
-    OsGateWake(&s.Gate, WakeSlotFree);
-    OsGateUnlock(&s.Gate);
-    for (uint32_t i = 0; i < s.WorkerCount; i++) JoinWorkerThread(&s.Workers[i].Thread);
-    OsGateEnd(&s.Gate);
+    if (WorkerProcess() != s.Process) {
+        for (uint32_t i = 0; i < s.WorkerCount; i++) ForgetWorkerThread(&s.Workers[i].Thread);
+    } else {
+        OsGateLock(&s.Gate);
+        s.Stop.store(1);
+        OsGateWake(&s.Gate, WakeSlotFree);
+        OsGateUnlock(&s.Gate);
+        for (uint32_t i = 0; i < s.WorkerCount; i++) JoinWorkerThread(&s.Workers[i].Thread);
+        OsGateEnd(&s.Gate);
+    }
     MemFree(s.Block);
     s.Block = nullptr;
     Reader.Decoder = s.Serial;

@@ -5,6 +5,9 @@
 // thread cannot be started; and no thread outlives a call.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -248,6 +251,43 @@ TEST(StripWorkers, AThreadThatCannotStartLeavesFewerWorkers) {
                 EXPECT_TRUE(fired) << s.Name << ": no thread was started";
             }
         }
+    }
+}
+
+// A host that forks from its progress callback: the child goes on with the
+// read, which has no workers there, and both processes finish it as the
+// serial read does.
+uint32_t ForkAtCall;
+pid_t Child;
+
+uint8_t VORTIFF_CALL ForkOnce(float) {
+    if (++ProgressCalls == ForkAtCall) Child = fork();
+    return 1;
+}
+
+TEST(StripWorkers, AChildForkedInTheCallbackFinishesTheReadAlone) {
+    const FileKind kind{24, 33, 40, 1, CompressionLzw, ByteOrder::Little};
+    TestImage image = ImageOf(kind);
+    std::string path = CompressedTiff(image, kind.Compression, EncodedStrips(image, RandomRows(image), kind.Compression))
+                           .Write(TempPath("forked.tif"));
+    const std::vector<uint8_t> serial = ReadAs(path, Scripts[0], -1).Bits;
+    for (uint32_t at : {1u, 7u, 39u}) {
+        StripWorkersSwitch = 1;
+        ProgressCalls = 0;
+        ForkAtCall = at;
+        Child = -1;
+        int32_t size = static_cast<int32_t>(serial.size());
+        std::vector<uint8_t> header(1064), bits(serial.size(), 0xEE);
+        TIFFExtraInfo extra{};
+        const uint32_t status = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, header.data(), bits.data(), ForkOnce);
+        StripWorkersSwitch = 0;
+        const bool same = status == 0 && bits == serial && LiveThreadCount() == 0;
+        if (Child == 0) _exit(same ? 0 : 1);
+        ASSERT_GT(Child, 0) << "fork at progress call " << at;
+        int childStatus = 0;
+        ASSERT_EQ(Child, waitpid(Child, &childStatus, 0));
+        EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0) << "the child, fork at call " << at;
+        EXPECT_TRUE(same) << "the parent, fork at call " << at;
     }
 }
 
