@@ -59,8 +59,12 @@ const std::vector<LargeImage>& Images() {
     return images;
 }
 
-// Threads of this process, where the system lists them (Linux); -1 elsewhere.
+// Threads of this process, where the system lists them (Linux); -1 elsewhere
+// (a Windows program under Wine sees a list that is not its own).
 int ThreadsOfProcess() {
+#ifdef _WIN32
+    return -1;
+#else
     std::error_code ec;
     int n = 0;
     for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec); !ec && it != std::filesystem::directory_iterator();
@@ -68,6 +72,7 @@ int ThreadsOfProcess() {
         n++;
     }
     return ec || n == 0 ? -1 : n;
+#endif
 }
 
 TEST(ReadStripWorkers, EveryModeDeliversThePixels) {
