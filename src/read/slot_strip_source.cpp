@@ -19,20 +19,28 @@
 
 namespace {
 
-// Waits for job j's slot to be done (a job a worker has taken). Workers held
-// back by releases not yet woken for are woken first: the job may wait for
-// one of theirs.
+// Waits for job j's slot to be done (a job a worker has taken), decoding
+// later jobs meanwhile while their slots are free. Workers held back by
+// releases not yet woken for are woken before it sleeps: the job may wait
+// for one of theirs.
 StripSlot& AwaitJob(StripSession& s, uint32_t j) {
     StripSlot& slot = s.Slots[j % s.SlotCount];
-    if (slot.DoneJob.load() == j) return slot;
-    OsGateLock(&s.Gate);
-    s.CallerWaits.store(1);
+    uint32_t job = 0;
     while (slot.DoneJob.load() != j) {
-        if (s.WorkersWaiting.load() != 0) OsGateWake(&s.Gate, WakeSlotFree);
-        OsGateWait(&s.Gate, WakeSlotDone);
+        // Rather than wait, the caller decodes a later job itself.
+        if (TakeJobNow(s, &job)) {
+            DecodeJob(s.Helper, job);
+            continue;
+        }
+        OsGateLock(&s.Gate);
+        s.CallerWaits.store(1);
+        if (slot.DoneJob.load() != j) {
+            if (s.WorkersWaiting.load() != 0) OsGateWake(&s.Gate, WakeSlotFree);
+            OsGateWait(&s.Gate, WakeSlotDone);
+        }
+        s.CallerWaits.store(0);
+        OsGateUnlock(&s.Gate);
     }
-    s.CallerWaits.store(0);
-    OsGateUnlock(&s.Gate);
     return slot;
 }
 
@@ -68,10 +76,9 @@ void AwaitRoomFor(StripSession& s, uint32_t j) {
 }
 
 // The first byte of the current strip is asked for: from its job's slot
-// when the job is done and clean, else serially, at once: a job no worker
-// has taken yet is taken from them, and one a worker is decoding is left to
-// it, its bytes unused. Jobs of strips before it (passed over) are done
-// with.
+// when the job is done and clean (waited for when a worker has it), else
+// serially; a job no worker has taken yet the caller takes from them and
+// decodes itself. Jobs of strips before it (passed over) are done with.
 void DecideUse(StripSession& s) {
     s.Use = SlotUse::Serial;
     if (WorkerProcess() != s.Process) return;
@@ -82,14 +89,17 @@ void DecideUse(StripSession& s) {
         AwaitRoomFor(s, j);
         s.CallerJob++;
         const StripSlot& slot = s.Slots[j % s.SlotCount];
-        const bool done = slot.DoneJob.load() == j;
+        bool done = slot.DoneJob.load() == j;
         uint32_t untaken = j;
-        if (!done && s.NextJob.compare_exchange_strong(untaken, j + 1)) s.Stolen[j % s.SlotCount] = 1;
+        const bool stolen = !done && s.NextJob.compare_exchange_strong(untaken, j + 1);
+        if (stolen) s.Stolen[j % s.SlotCount] = 1;
         if (strip < s.Strip) {
             s.ConsumedEnd = s.CallerJob;
             AdvanceReleased(s);
             continue;
         }
+        // A worker has it: its bytes come sooner than decoding them again.
+        if (!done && !stolen) done = &AwaitJob(s, j) == &slot;
         if (!done || slot.Clean == 0) return;
         s.Use = SlotUse::FromSlot;
         s.Data = slot.Bytes;

@@ -29,11 +29,13 @@ constexpr StripCodec CodecOf(uint16_t compression, uint32_t leastBytes, uint32_t
                       ResetRecord<Record, ResetFn>, StepRecord<Record, StepFn>, leastBytes, leastBytesPerWorker};
 }
 
-// LZW gains from 512 KiB on; PackBits decodes at about the pace of the
-// copy out of a slot, and gains a little only on very large reads.
+// LZW gains from 512 KiB on. PackBits decodes at about the pace of the
+// copy out of a slot: workers measured 0.9 to 1.5 times its serial pace even
+// on 200 MB reads, so they never start for it on their own (tests force
+// them on).
 const StripCodec Codecs[] = {
     CodecOf<LzwDecoderRecord, ResetLzwDecoder, DecodeLzw>(CompressionLzw, 512 * 1024, 128 * 1024),
-    CodecOf<PackBitsDecoderRecord, ResetPackBitsDecoder, DecodePackBits>(CompressionPackBits, 64u << 20, 4u << 20),
+    CodecOf<PackBitsDecoderRecord, ResetPackBitsDecoder, DecodePackBits>(CompressionPackBits, UINT32_MAX, UINT32_MAX),
 };
 
 }  // namespace

@@ -69,6 +69,7 @@ struct StripSession {
     uint32_t InputBytes;
     StripSlot Slots[MaxStripWorkers * SlotsPerWorker];
     StripWorker Workers[MaxStripWorkers];
+    StripWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait
     uint32_t WorkerCount;
     uint32_t Process;  // that started the workers: a child forked in the callback has none
     void* Block;  // the one allocation that holds the slots, records and inputs
@@ -121,3 +122,8 @@ inline uint64_t JobNeedRows(const JobRows& r, uint64_t strip) {
 
 // The worker thread's body (arg: its StripWorker).
 void RunStripWorker(void* arg);
+// Decodes job j into its slot and publishes it (a worker's step; the caller
+// takes it too while it would otherwise wait).
+void DecodeJob(StripWorker& w, uint32_t job);
+// Takes the next job if its slot is free now; false (nothing taken) else.
+bool TakeJobNow(StripSession& s, uint32_t* job);

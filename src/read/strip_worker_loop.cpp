@@ -83,16 +83,29 @@ void PublishJob(StripSession& s, StripSlot& slot, uint32_t job) {
 
 }  // namespace
 
+void DecodeJob(StripWorker& w, uint32_t job) {
+    StripSession& s = *w.Session;
+    StripSlot& slot = s.Slots[job % s.SlotCount];
+    const uint64_t strip = JobStrip(s.Rows, job);
+    const uint32_t need = static_cast<uint32_t>(JobNeedRows(s.Rows, strip) * s.Rows.RowBytes);
+    slot.Clean = DecodeStrip(w, strip, slot.Bytes, need) ? 1 : 0;
+    slot.Size = need;
+    PublishJob(s, slot, job);
+}
+
+bool TakeJobNow(StripSession& s, uint32_t* job) {
+    uint32_t next = s.NextJob.load();
+    while (next < s.JobCount && next < s.Released.load() + s.SlotCount) {
+        if (s.NextJob.compare_exchange_weak(next, next + 1)) {
+            *job = next;
+            return true;
+        }
+    }
+    return false;
+}
+
 void RunStripWorker(void* arg) {
     StripWorker& w = *static_cast<StripWorker*>(arg);
-    StripSession& s = *w.Session;
     uint32_t job = 0;
-    while (TakeJob(s, &job)) {
-        StripSlot& slot = s.Slots[job % s.SlotCount];
-        const uint64_t strip = JobStrip(s.Rows, job);
-        const uint32_t need = static_cast<uint32_t>(JobNeedRows(s.Rows, strip) * s.Rows.RowBytes);
-        slot.Clean = DecodeStrip(w, strip, slot.Bytes, need) ? 1 : 0;
-        slot.Size = need;
-        PublishJob(s, slot, job);
-    }
+    while (TakeJob(*w.Session, &job)) DecodeJob(w, job);
 }

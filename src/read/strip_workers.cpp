@@ -71,7 +71,8 @@ uint32_t ChooseWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
     if (StripWorkersSwitch > 0) return jobs < 2 ? jobs : 2;
     const uint32_t processors = OsUsableProcessors();
     if (processors < 2 || bytes < codec.LeastBytes) return 0;
-    uint64_t w = processors < MaxStripWorkers ? processors : MaxStripWorkers;
+    // The calling thread decodes the strips no worker has taken yet.
+    uint64_t w = processors - 1 < MaxStripWorkers ? processors - 1 : MaxStripWorkers;
     if (w > bytes / codec.LeastBytesPerWorker) w = bytes / codec.LeastBytesPerWorker;
     return static_cast<uint32_t>(w < jobs ? w : jobs);
 }
@@ -81,7 +82,7 @@ bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
     const uint64_t slotBytes = RoundUp64(stripBytes);
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
     const uint64_t slotCount = static_cast<uint64_t>(workers) * SlotsPerWorker;
-    const uint64_t total = slotCount * slotBytes + workers * (recordBytes + InputBytes);
+    const uint64_t total = slotCount * slotBytes + (workers + 1) * (recordBytes + InputBytes);
     if (total > UINT32_MAX / 2) return false;
     uint8_t* block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(total)));
     if (block == nullptr) return false;
@@ -96,8 +97,8 @@ bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
         slot.Clean = 0;
         slot.DoneJob.store(UINT32_MAX);
     }
-    for (uint32_t i = 0; i < workers; i++) {
-        StripWorker& w = s.Workers[i];
+    for (uint32_t i = 0; i <= workers; i++) {
+        StripWorker& w = i < workers ? s.Workers[i] : s.Helper;
         w.Record = block;
         s.Codec->Make(block);
         w.Input = block + recordBytes;
