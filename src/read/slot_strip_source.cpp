@@ -99,7 +99,10 @@ void DecideUse(StripSession& s) {
             continue;
         }
         // A worker has it: its bytes come sooner than decoding them again.
-        if (!done && !stolen) done = &AwaitJob(s, j) == &slot;
+        if (!done && !stolen) {
+            AwaitJob(s, j);
+            done = true;
+        }
         if (!done || slot.Clean == 0) return;
         s.Use = SlotUse::FromSlot;
         s.Data = slot.Bytes;
