@@ -20,6 +20,12 @@ bool OsStartThread(OsThread* thread, uint32_t stackBytes);
 void OsJoinThread(OsThread* thread);
 // The processors this process may run on (its affinity), at least 1.
 uint32_t OsUsableProcessors();
+// A hint inside a short spin that waits for another processor's store.
+inline void OsSpinPause() {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // A lock with two conditions to wait on. Opaque storage, large enough for
 // either system's lock and conditions.

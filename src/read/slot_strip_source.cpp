@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr uint32_t SpinsBeforeSleep = 2000;
+
 // Waits for job j's slot to be done (a job a worker has taken), decoding
 // later jobs meanwhile while their slots are free. Workers held back by
 // releases not yet woken for are woken before it sleeps: the job may wait
@@ -32,6 +34,10 @@ StripSlot& AwaitJob(StripSession& s, uint32_t j) {
             DecodeJob(s.Helper, job);
             continue;
         }
+        // A strip is decoded in some microseconds: waking from a sleep can
+        // take longer than that, so a short spin comes first.
+        for (uint32_t spin = 0; spin < SpinsBeforeSleep && slot.DoneJob.load() != j; spin++) OsSpinPause();
+        if (slot.DoneJob.load() == j) break;
         OsGateLock(&s.Gate);
         s.CallerWaits.store(1);
         if (slot.DoneJob.load() != j) {
