@@ -213,7 +213,9 @@ private:
         NextProbeCall();
         uint32_t result =
             ReadTIFF(path_.c_str(), mode, reduction_, &b.BufferSize, &extra, b.Header.get(), b.Bits.get(), ProbeProgress);
-        CheckResult(result, !firedBefore && FaultFired());
+        // A thread that cannot be started only means fewer workers: nothing to report.
+        const bool silent = o_.FaultOp == FaultThread + 1;
+        CheckResult(result, !firedBefore && FaultFired() && !silent);
         if (result == 0 || result == StatusMoreToCome) NoteRows(mode & 0xFF, b);
         return result;
     }
