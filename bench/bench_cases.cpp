@@ -5,7 +5,7 @@
 namespace {
 
 const Depth AllDepths[] = {Depth::Bilevel, Depth::Palette8, Depth::Rgb24, Depth::Cmyk32};
-const uint16_t AllCompressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS};
+const uint16_t AllCompressions[] = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_ADOBE_DEFLATE};
 
 std::string SizeLabel(const TestImage& s) { return std::to_string(s.Width) + "x" + std::to_string(s.Height); }
 
@@ -74,6 +74,9 @@ void PlanFull(Planner& p, int scale) {
         for (Depth d : {Depth::Palette8, Depth::Rgb24})
             for (uint16_t c : {COMPRESSION_NONE, COMPRESSION_LZW})
                 p.Read(Sized(d, Content::Natural, 4096, 4096, scale), c, StripLayout::About8K, k);
+    // Bottom-up bands inside one Deflate strip start from notes that hold the inflater's window.
+    p.Read(Sized(Depth::Palette8, Content::Natural, 4096, 4096, scale), COMPRESSION_ADOBE_DEFLATE, StripLayout::OneStrip,
+           ReadKind::Bands);
     for (Depth d : AllDepths)
         for (uint32_t mode : {0u, 1u}) p.Store(Sized(d, Content::Natural, 4096, 4096, scale), mode);
     for (uint32_t mode : {0u, 1u}) p.Store(Sized(Depth::Palette8, Content::Random, 4096, 4096, scale), mode);

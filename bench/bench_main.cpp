@@ -11,6 +11,7 @@
 #include "bench_options.h"
 #include "call_overhead.h"
 #include "large_image_report.h"
+#include "large_store_report.h"
 #include "machine_info.h"
 #include "peak_memory_report.h"
 #include "report_table.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     if (options.LargeOnly) {
         ReportLargeBandRead(folder);
         ReportBandCosts(folder);
+        ReportLargeStore(folder);
         RemoveScratchFolder(folder);
         return 0;
     }

@@ -19,7 +19,8 @@ void PrintUsage(const char* program) {
                  "  --scale N    divide each image side by N (mid-size cases for profiling)\n"
                  "  --reps N     runs per side and case (default: 7, 5 or 3 by bitmap size)\n"
                  "  --list       print the case names and stop\n"
-                 "  --large-only the band read of a 3.6 GB bitmap alone (also part of a full run)\n"
+                 "  --large-only the band read of a 3.6 GB bitmap (also part of a full run) and a\n"
+                 "               5 GB store (BigTIFF; only here: it writes 10 GB)\n"
                  "  --workers-only  serial against parallel strip decoding alone (also part of a full run)\n",
                  program);
 }

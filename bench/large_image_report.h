@@ -6,7 +6,7 @@
 
 void ReportLargeBandRead(const std::string& folder);
 
-// Bottom-up bands inside one large compressed strip (the writer's layout
-// when rows pass 8 KiB): 4,096 x 4,096 8-bit LZW and PackBits in one strip,
+// Bottom-up bands inside one large compressed strip (the layout of writers
+// that put a whole image in one strip): 4,096 x 4,096 8-bit LZW and PackBits in one strip,
 // read whole and in 64 KiB and 4 KiB bands; the time of each.
 void ReportBandCosts(const std::string& folder);

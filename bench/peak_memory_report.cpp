@@ -154,7 +154,7 @@ void ReportPeakMemory(const CasePlan& plan, const std::string& folder, int scale
     long stateBytes = LibraryStateBytes();
     std::printf("\nThe library's module state (its writable segments): %.1f KiB, resident once touched.\n"
                 "A Vortiff read's heap holds its strip tables (8 bytes per strip), a store's its strip list\n"
-                "(8 bytes per strip, in one growing block). libtiff maps the file it reads: resident, not\n"
+                "(16 bytes per strip, in one growing block). libtiff maps the file it reads: resident, not\n"
                 "heap. Its stores need a strip buffer (here the benchmark's: rows per strip times the row,\n"
                 "the whole image when a row exceeds 8 KiB) and one of its own of the same size.\n",
                 stateBytes / 1024.0);

@@ -13,6 +13,7 @@ const char* CompressionName(uint16_t compression) {
         case COMPRESSION_NONE: return "none";
         case COMPRESSION_LZW: return "LZW";
         case COMPRESSION_PACKBITS: return "PackBits";
+        case COMPRESSION_ADOBE_DEFLATE: return "Deflate";
         default: return "?";
     }
 }

@@ -10,7 +10,7 @@ enum class StripLayout { About8K, OneStrip };
 
 struct InputFile {
     TestImage Image;
-    uint16_t Compression;  // 1, 5 (LZW) or 32773 (PackBits)
+    uint16_t Compression;  // 1, 5 (LZW), 8 (Deflate) or 32773 (PackBits)
     StripLayout Layout;
     std::string Path;
 };

@@ -45,7 +45,12 @@ SummaryGroup GroupOf(ReadKind kind, uint16_t compression) {
         case ReadKind::Bands: return SummaryGroup::ReadBands;
         default: break;
     }
-    return compression == 5 ? SummaryGroup::ReadLzw : compression == 1 ? SummaryGroup::ReadNone : SummaryGroup::ReadPackBits;
+    switch (compression) {
+        case 1: return SummaryGroup::ReadNone;
+        case 5: return SummaryGroup::ReadLzw;
+        case 8: return SummaryGroup::ReadDeflate;
+        default: return SummaryGroup::ReadPackBits;
+    }
 }
 
 // The middle half of the image in each direction.

@@ -31,6 +31,7 @@ const GroupInfo Groups[] = {
     {SummaryGroup::ReadNone, "reads, uncompressed", "read floor"},
     {SummaryGroup::ReadLzw, "reads, LZW", "read floor"},
     {SummaryGroup::ReadPackBits, "reads, PackBits", "read floor"},
+    {SummaryGroup::ReadDeflate, "reads, Deflate", "read floor"},
     {SummaryGroup::ReadReduced, "reads, Reduction 4", "read floor"},
     {SummaryGroup::ReadWindow, "reads, window", "read floor"},
     {SummaryGroup::ReadBands, "reads, bands of 1 MiB", "read floor"},

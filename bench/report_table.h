@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class SummaryGroup { ReadNone, ReadLzw, ReadPackBits, ReadReduced, ReadWindow, ReadBands, StoreNone, StoreLzw };
+enum class SummaryGroup { ReadNone, ReadLzw, ReadPackBits, ReadDeflate, ReadReduced, ReadWindow, ReadBands, StoreNone, StoreLzw };
 
 struct ResultRow {
     std::string Name;

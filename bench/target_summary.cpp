@@ -104,6 +104,8 @@ void PrintTargets(const std::vector<ResultRow>& rows) {
     bool first = NoCaseBelowOne(rows);
     bool second = MedianAndLowest("2. LZW reads: median >= 2.0, every case >= 1.5",
                                   SpreadOf(rows, false, SummaryGroup::ReadLzw, RatioToPeer), 2.0, 1.5);
+    MedianAndLowest("Deflate reads: median >= 2.0, every case >= 1.5",
+                    SpreadOf(rows, false, SummaryGroup::ReadDeflate, RatioToPeer), 2.0, 1.5);
     bool third = MedianAndLowest("3. LZW stores: median >= 2.0, every case >= 1.3",
                                  SpreadOf(rows, false, SummaryGroup::StoreLzw, RatioToPeer), 2.0, 1.3);
     EveryCase("4. uncompressed stores: every case >= 0.6 of the write floor",

@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target into a folder of its own
-// under the folder given: read, decoders, store, round_trip and differential.
+// under the folder given: read, decoders, store, round_trip, differential,
+// inflate and inflate_differential.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     fs::path root = argv[1];
     bool ok = WriteCorpus(root / "read", ReadSeeds()) && WriteCorpus(root / "decoders", DecoderSeeds()) &&
               WriteCorpus(root / "store", StoreSeeds()) && WriteCorpus(root / "round_trip", RoundTripSeeds()) &&
-              WriteCorpus(root / "differential", DifferentialSeeds());
+              WriteCorpus(root / "differential", DifferentialSeeds()) &&
+              WriteCorpus(root / "inflate", InflateSeeds()) && WriteCorpus(root / "inflate_differential", InflateSeeds());
     return ok ? 0 : 1;
 }

@@ -17,7 +17,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 jobs=${2:-1}
 dir="$root/build/${VORTIFF_BUILD_PREFIX:-}fuzz"
-targets=(read decoders store round_trip differential)
+targets=(read decoders store round_trip differential inflate inflate_differential)
 # Every store forces its file to the disk before it replaces the target,
 # which on a disk costs more than the rest of a case: scratch files go to
 # memory where the system has such a folder, unless TMPDIR says otherwise.
@@ -26,8 +26,11 @@ if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIFF_FUZZ=ON </dev/null || exit 1
-cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" --target vortiff_make_seeds \
-  "${targets[@]/#/fuzz_}" </dev/null || exit 1
+# A make jobserver handed down (scripts/test-all.sh shares one among its
+# builds) sets the number of compile jobs; else one per core.
+parallel=(-j "$(nproc 2>/dev/null || echo 2)")
+[[ "${MAKEFLAGS:-}" == *--jobserver-auth=* ]] && parallel=()
+cmake --build "$dir" "${parallel[@]}" --target vortiff_make_seeds "${targets[@]/#/fuzz_}" </dev/null || exit 1
 
 rm -rf "$dir/seeds"
 "$dir/fuzz/vortiff_make_seeds" "$dir/seeds" || exit 1
@@ -39,7 +42,7 @@ mkdir -p "$dir/findings"
 # folder and pick up each other's finds.
 pids=()
 for t in "${targets[@]}"; do
-  mkdir -p "$dir/corpus/$t"
+  mkdir -p "$dir/corpus/$t" "$dir/seeds/$t"
   for ((j = 1; j <= jobs; j++)); do
     "$dir/fuzz/fuzz_$t" "$dir/corpus/$t" "$dir/seeds/$t" -max_total_time="$seconds" -timeout=30 \
       -print_final_stats=1 -artifact_prefix="$dir/findings/$t-" >"$dir/fuzz-$t-$j.log" 2>&1 </dev/null &

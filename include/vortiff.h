@@ -48,7 +48,7 @@ enum {
     StatusUnsupported = 4,      /* valid TIFF the reader does not deliver (also: a single row beyond 2^31 - 1 bytes, or a width or height beyond 2^31 - 1) */
     StatusMalformed = 5,        /* required value missing or invalid; for StoreTIFF a bitmap header that cannot be stored (also: a file that would pass 4 GiB) */
     StatusDataExhausted = 6,    /* a strip's data ended before its rows did */
-    StatusBadCodeStream = 7,    /* LZW data corrupt or beyond the decoder's limits */
+    StatusBadCodeStream = 7,    /* LZW or Deflate data corrupt or beyond the decoder's limits (Deflate: also a wrong checksum) */
     StatusOpenFailed = 10,      /* the file could not be opened (read) or created (store); a name over 259 characters; a store target that is no regular file */
     StatusBadReduction = 11,    /* Reduction outside 1 to 1,000 */
     StatusWrongSequence = 12,   /* a read mode the current state refuses (mode 3 without an open band read, or 0/1/2/4 during one); a read or store called from inside the progress callback */

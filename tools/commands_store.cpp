@@ -35,7 +35,6 @@ struct StoreRequest {
 };
 
 // The writer's strips hold at most this many bytes of rows.
-const uint64_t kLargestStripBytes = 8192;
 
 const std::vector<OptionRule> kStoreOptions = {
     {"--lzw", false}, {"--cmyk", false}, {"--rows-per-part", true}, {"--max-memory", true}, {"--quiet", false}};
@@ -125,24 +124,18 @@ std::string OpenBmp(const std::string& path, std::FILE** file, BmpLayout* layout
 }
 
 // What a user should know about a store that succeeded: an alpha channel
-// that was dropped, and a single strip where strips are normally at most
-// 8 KiB (the writer stores rows longer than that as one strip).
+// that was dropped, and a file too large for 32-bit offsets, which only
+// readers of BigTIFF open.
 void ReportStoreNotes(const StoreRequest& request, const BmpLayout& layout) {
     if (layout.FileBitCount == 32 && layout.BitCount == 24 && layout.FourthOr != 0) {
         std::fprintf(stderr, "vortiff: %s: the BMP's alpha channel%s was dropped: stored as 24-bit RGB%s\n",
                      request.In.c_str(), layout.FourthAnd == 0xFF ? " (fully opaque)" : "",
                      " (--cmyk stores the four bytes as inks instead)");
     }
-    const uint64_t rowBytes = (static_cast<uint64_t>(layout.BitCount) * static_cast<uint32_t>(layout.Width) + 7) / 8;
-    if (rowBytes <= kLargestStripBytes || layout.Height < 2) return;
-    const TiffTags tags = ReadTiffTags(request.Out);
-    const uint64_t stripBytes =
-        tags.FirstStripBytes != kTagNotGiven ? tags.FirstStripBytes : rowBytes * static_cast<uint64_t>(layout.Height);
-    std::fprintf(stderr,
-                 "vortiff: %s: its rows of %llu bytes are longer than a strip's %u bytes, so the image is stored as "
-                 "one strip of %llu bytes\n",
-                 request.Out.c_str(), static_cast<unsigned long long>(rowBytes), static_cast<unsigned>(kLargestStripBytes),
-                 static_cast<unsigned long long>(stripBytes));
+    if (ReadTiffTags(request.Out).BigTiff) {
+        std::fprintf(stderr, "vortiff: %s: larger than 4 GiB, so stored as a BigTIFF file (64-bit offsets)\n",
+                     request.Out.c_str());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Why the reader refuses a file, in the terms of what the file's tags say.
-// The checks follow what the reader delivers: uncompressed, PackBits and LZW
-// strips, one plane, Orientation 1, and bilevel, 1-, 4- and 8-bit palette,
+// The checks follow what the reader delivers: uncompressed, PackBits, LZW
+// and Deflate strips, one plane, Orientation 1, and bilevel, 1-, 4- and 8-bit palette,
 // 8-bit RGB and 8-bit CMYK images.
 #include <string>
 #include <vector>
@@ -138,9 +138,9 @@ std::vector<std::string> ExplainRefusal(const TiffTags& tags) {
     if (tags.BigTiff) return {"a BigTIFF file (64-bit offsets) is not read; only classic TIFF files are"};
     if (!tags.DirectoryRead) return out;
     const uint32_t c = tags.Compression;
-    if (c != 1 && c != 5 && c != 32773) {
+    if (c != 1 && c != 5 && c != 8 && c != 32773 && c != 32946) {
         out.push_back(CompressionName(c) + " compression (" + std::to_string(c) +
-                      ") is not read; uncompressed, PackBits and LZW are");
+                      ") is not read; uncompressed, PackBits, LZW and Deflate are");
     }
     ExplainLayout(tags, &out);
     if (tags.Photometric == kTagNotGiven) {

@@ -184,7 +184,7 @@ private:
         int32_t buffer = bandRows * stride + o_.Spare % stride;
         if (buffer >= stride * height) return ReadWhole(bottomUp ? ModeBottomUp : ModeTopDown, 1);
         int32_t rowBytes = static_cast<int32_t>((grid_.BitCount * grid_.Width + 7) / 8);
-        int32_t rowsPerStrip = rowBytes > 8192 ? height : 8192 / rowBytes;
+        int32_t rowsPerStrip = rowBytes > 8192 ? 1 : 8192 / rowBytes;
         int32_t band = bandRows;
         if (bottomUp && rowsPerStrip < band) band -= band % rowsPerStrip;
         int32_t rest = height % band == 0 ? band : height % band;

@@ -22,7 +22,11 @@
 // sizes one side does not deliver, a BitsPerSample of three or four values
 // without SamplesPerPixel (three or four samples here, one to libtiff), and
 // byte counts libtiff works out itself where the file gives none, or gives
-// uncompressed counts whose first two differ.
+// uncompressed counts whose first two differ. Deflate files compare only
+// where every strip is one whole zlib stream of exactly its rows' bytes:
+// libtiff inflates a strip in one piece and on a damaged one may leave the
+// bytes of the strip before; damaged streams are held against zlib by the
+// inflater's own targets.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "peer_bitmap.h"
 
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -67,6 +68,35 @@ bool OldStyleLzw(TIFF* t, const std::vector<uint8_t>& file) {
     return false;
 }
 
+// Whether a Deflate strip is anything but one whole zlib stream of exactly
+// its rows' bytes. libtiff inflates a strip in one piece (with libdeflate
+// where it is built with it) and may leave bytes of the strip before in the
+// rows of one that fails; damaged streams are held against zlib by the
+// inflater's own targets instead.
+bool DamagedDeflate(TIFF* t, const std::vector<uint8_t>& file, uint64_t scanline, uint32_t rowsPerStrip,
+                    uint32_t height) {
+    std::vector<uint8_t> out;
+    for (uint32_t s = 0; s < TIFFNumberOfStrips(t); s++) {
+        uint64_t at = TIFFGetStrileOffset(t, s), count = TIFFGetStrileByteCount(t, s);
+        if (at > file.size()) return true;
+        if (count > file.size() - at) count = file.size() - at;
+        uint64_t first = static_cast<uint64_t>(s) * rowsPerStrip;
+        uint64_t rows = first >= height ? 0 : (height - first < rowsPerStrip ? height - first : rowsPerStrip);
+        out.assign(static_cast<size_t>(scanline * rows) + 1, 0);
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) return true;
+        z.next_in = const_cast<Bytef*>(file.data() + at);
+        z.avail_in = static_cast<uInt>(count);
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        int r = inflate(&z, Z_FINISH);
+        uint64_t produced = z.total_out;
+        inflateEnd(&z);
+        if (r != Z_STREAM_END || produced != scanline * rows) return true;
+    }
+    return false;
+}
+
 void ColorTable(TIFF* t, const Shape& s, PeerBitmap* out) {
     uint32_t entries = s.Photometric == 3 ? 1u << s.Bits : s.Photometric <= 1 ? 2 : 0;
     out->ColorTable.assign(4 * entries, 0);
@@ -113,7 +143,8 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
     Shape s;
     uint32_t rowsPerStrip = 0;
     if (ReadShape(t, &s) && !TIFFIsTiled(t) && s.Planar == 1 && BitCountOf(s) != 0 &&
-        (s.Compression == 1 || s.Compression == 5 || s.Compression == 32773) && s.Width > 0 && s.Height > 0) {
+        (s.Compression == 1 || s.Compression == 5 || s.Compression == 8 || s.Compression == 32773 ||
+         s.Compression == 32946) && s.Width > 0 && s.Height > 0) {
         out->Width = s.Width;
         out->Height = s.Height;
         out->BitCount = BitCountOf(s);
@@ -121,7 +152,9 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         uint64_t scanline = static_cast<uint64_t>(TIFFScanlineSize64(t));
         if (rowsPerStrip == 0 || rowsPerStrip > s.Height) rowsPerStrip = s.Height;
+        const bool deflate = s.Compression == 8 || s.Compression == 32946;
         if (s.Predictor != 1 || (s.Compression == 5 && OldStyleLzw(t, file)) || HasTagsReadOtherwise(file) ||
+            (deflate && DamagedDeflate(t, file, scanline, rowsPerStrip, s.Height)) ||
             stride * s.Height > maxBytes ||
             scanline * rowsPerStrip > maxBytes) {
             verdict = PeerVerdict::Skipped;

@@ -11,5 +11,7 @@ std::vector<NamedBytes> ReadSeeds();
 std::vector<NamedBytes> DecoderSeeds();
 std::vector<NamedBytes> StoreSeeds();
 std::vector<NamedBytes> RoundTripSeeds();
+// zlib streams behind a piece-size byte, for both inflater targets.
+std::vector<NamedBytes> InflateSeeds();
 // The seed TIFF files themselves, for the comparison with libtiff.
 std::vector<NamedBytes> DifferentialSeeds();

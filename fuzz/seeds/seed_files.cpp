@@ -1,5 +1,7 @@
 #include "seed_files.h"
 
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdio>
 
@@ -87,8 +89,20 @@ std::vector<uint8_t> Joined(const std::vector<std::vector<uint8_t>>& strips) {
     return all;
 }
 
-// A random-row image recompressed with PackBits, strip by strip.
-std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order) {
+// zlib's stream of raw at level 6 (empty if zlib fails).
+std::vector<uint8_t> ZlibStream(const std::vector<uint8_t>& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(size);
+    if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
+    packed.resize(size);
+    return packed;
+}
+
+// A 13 x 6 random-row image (greyscale or RGB) in strips of two rows, each
+// encoded by encode; row `flat` is one repeated byte, for runs or matches.
+std::vector<uint8_t> TwoRowStripFile(uint32_t bits, ByteOrder order, uint16_t compression, uint32_t flat,
+                                     uint8_t flatByte, std::vector<uint8_t> (*encode)(const std::vector<uint8_t>&),
+                                     bool predictor = false) {
     TestImage image;
     image.Width = 13;
     image.Length = 6;
@@ -96,21 +110,34 @@ std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order) {
     image.RowsPerStrip = 2;
     image.Order = order;
     auto rows = RandomRows(image);
-    rows[1].assign(rows[1].size(), 0x77);  // a run for the replicate headers
-    TiffBuilder b(order);
+    rows[flat].assign(rows[flat].size(), flatByte);
     std::vector<std::vector<uint8_t>> strips;
     for (uint32_t r = 0; r < image.Length; r += 2) {
         std::vector<uint8_t> raw = rows[r];
         raw.insert(raw.end(), rows[r + 1].begin(), rows[r + 1].end());
-        strips.push_back(PackBits(raw));
+        strips.push_back(encode(raw));
+        if (strips.back().empty()) return {};
     }
-    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {32773});
+    TiffBuilder b(order);
+    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {compression});
     if (bits == 24) {
         b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
     } else {
         b.Tag(258, TypeShort, {bits}).Tag(262, TypeShort, {1});
     }
+    if (predictor) b.Tag(317, TypeShort, {2});
     return b.Strips(strips).Tag(278, TypeShort, {2}).Build();
+}
+
+// PackBits strips, a run in row 1 for the replicate headers.
+std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order) {
+    return TwoRowStripFile(bits, order, 32773, 1, 0x77, PackBits);
+}
+
+// zlib streams under compression 8 or its older number 32946, row 2 a run
+// of matches at distance 1, optionally marked Predictor 2.
+std::vector<uint8_t> DeflateFile(uint32_t bits, ByteOrder order, uint16_t compression, bool predictor) {
+    return TwoRowStripFile(bits, order, compression, 2, 0x41, ZlibStream, predictor);
 }
 
 void Add(std::vector<NamedBytes>& out, const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -138,6 +165,10 @@ std::vector<NamedBytes> SeedTiffFiles() {
     Add(files, "lzw-one-strip-in-pieces", StoredFile(8, 9000, 2, 1));
     Add(files, "packbits1", PackBitsFile(1, ByteOrder::Little));
     Add(files, "packbits24-mm", PackBitsFile(24, ByteOrder::Big));
+    Add(files, "deflate1", DeflateFile(1, ByteOrder::Little, 8, false));
+    Add(files, "deflate24-mm", DeflateFile(24, ByteOrder::Big, 8, false));
+    Add(files, "deflate24-predictor", DeflateFile(24, ByteOrder::Little, 8, true));
+    Add(files, "deflate1-old-number", DeflateFile(1, ByteOrder::Big, 32946, false));
     SimpleImage bilevel;
     bilevel.Photometric = 0;
     Add(files, "white-is-zero", SimpleTiff(bilevel, {0xF0, 0x0F}).Build());

@@ -9,9 +9,9 @@
 enum FaultOp : uint8_t {
     FaultOpen,      // FileOpenRead
     FaultCreate,    // FileCreateBeside
-    FaultRead,      // FileRead
+    FaultRead,      // FileRead, FileReadAt
     FaultWrite,     // FileWrite
-    FaultSeek,      // FileSeek
+    FaultSeek,      // FileSeek, FileSeekEnd
     FaultPosition,  // FilePosition
     FaultClose,     // FileClose
     FaultDelete,    // FileDeleteNew

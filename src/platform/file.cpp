@@ -96,7 +96,7 @@ bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     return ok;
 }
 
-bool FileReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got) {
+bool FileReadShared(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got) {
     *got = 0;
     return OsReadAt(file, offset, dst, n, got);
 }
@@ -137,6 +137,18 @@ bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     FaultKind fault = NextFault(FaultWrite);
     if (fault == FaultRefuse) return false;
     return OsWrite(file, src, fault == FaultShort ? ShortLength(n) : n, put);
+}
+
+bool FileReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got) {
+    *got = 0;
+    FaultKind fault = NextFault(FaultRead);
+    if (fault == FaultRefuse) return false;
+    return OsReadAt(file, offset, dst, fault == FaultShort ? ShortLength(n) : n, got);
+}
+
+bool FileSeekEnd(FileHandle file) {
+    if (NextFault(FaultSeek) != FaultNone) return false;
+    return OsSeekEnd(file);
 }
 
 bool FileSeek(FileHandle file, uint64_t offset) {

@@ -1,7 +1,8 @@
 // File operations the reader and writer use. Every operation reports a
 // refusal by the operating system as a failure to its caller; none of them
 // ends the process. File positions are 64-bit: a classic TIFF's offsets
-// are 32-bit, but a strip that starts below 4 GiB may end above it.
+// are 32-bit, but a strip that starts below 4 GiB may end above it, and a
+// file being written may grow past 4 GiB (a BigTIFF).
 #pragma once
 #include <cstdint>
 
@@ -60,13 +61,14 @@ bool FileDeleteNew(const StorePlace& place);
 void FileReleasePlace(StorePlace* place);
 // Reads up to n bytes at the current position; *got receives how many came.
 bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
-// Reads up to n bytes at offset, leaving the file layer's position and
-// read-ahead block alone; *got receives how many came (fewer only where the
-// file ends). Several threads may call it on one file at once, beside the
-// read-ahead block's own reads, which are positional too once the file has
-// been seeked (as every strip is). No fault injection: its callers check
+// Reads up to n bytes at offset of the file being read, leaving the file
+// layer's position and read-ahead block alone; *got receives how many came
+// (fewer only where the file ends). Several threads may call it on one file
+// at once, beside the read-ahead block's own reads, which are positional
+// too once the file has been seeked (as every strip is). No fault
+// injection, whose counters are the calling thread's: its callers check
 // what they read.
-bool FileReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got);
+bool FileReadShared(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got);
 // Rows for one read: Count rows of Bytes bytes each, the first at First and
 // each next one Step bytes lower in memory (the rows of a bottom-up bitmap,
 // filled in the file's order).
@@ -100,10 +102,15 @@ void FileSkipBuffered(FileHandle file, uint32_t k);
 // it is false where that is not known (the caller treats the read as cut
 // short).
 bool FileAtEnd(FileHandle file);
+// Reads up to n bytes at offset of a file this process writes (made by
+// FileCreateBeside); where the position is left is not defined.
+bool FileReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got);
 // Writes n bytes at the current position; *put receives how many went.
 bool FileWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 // Moves to an absolute offset from the start of the file.
 bool FileSeek(FileHandle file, uint64_t offset);
+// Moves to the end of the file, however long it is.
+bool FileSeekEnd(FileHandle file);
 // The current position.
 bool FilePosition(FileHandle file, uint64_t* offset);
 // Asks the system to start writing n bytes from offset, already written,

@@ -39,6 +39,7 @@ bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got
 uint32_t OsRowReadMinimum();
 bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 bool OsSeek(FileHandle file, uint64_t offset);
+bool OsSeekEnd(FileHandle file);
 bool OsPosition(FileHandle file, uint64_t* offset);
 // Starts the write-back of a written range where the system can, without waiting.
 void OsStartWriteBack(FileHandle file, uint64_t offset, uint32_t n);

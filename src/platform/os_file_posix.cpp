@@ -158,6 +158,8 @@ bool OsSeek(FileHandle file, uint64_t offset) {
     return lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
+bool OsSeekEnd(FileHandle file) { return lseek(Descriptor(file), 0, SEEK_END) >= 0; }
+
 bool OsPosition(FileHandle file, uint64_t* offset) {
     off_t at = lseek(Descriptor(file), 0, SEEK_CUR);
     if (at < 0) return false;

@@ -84,7 +84,10 @@ CreateOutcome OsNameUnnamed(const StorePlace&, FileHandle) { return CreateFailed
 // Hidden until it takes the target's place, which then gives it the
 // target's attributes (OsReplace).
 CreateOutcome OsCreateNamed(const StorePlace& place, FileHandle* file) {
-    HANDLE h = CreateFileA(place.NewName.Text, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    // Readable too: a file that grows past 4 GiB has its first strip read
+    // back and copied to its end.
+    HANDLE h = CreateFileA(place.NewName.Text, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CreateNameTaken : CreateFailed;
@@ -175,6 +178,12 @@ bool OsSeek(FileHandle file, uint64_t offset) {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
     return SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool OsSeekEnd(FileHandle file) {
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    return SetFilePointerEx(Handle(file), zero, nullptr, FILE_END) != 0;
 }
 
 bool OsPosition(FileHandle file, uint64_t* offset) {

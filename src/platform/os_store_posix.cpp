@@ -149,10 +149,12 @@ bool OsInspectTarget(const char* name, StorePlace* place) {
 }
 
 // Linux makes the file with no name (O_TMPFILE); a file system that cannot
-// refuses, and the caller makes a named one.
+// refuses, and the caller makes a named one. Either is opened for reading
+// too: a file that grows past 4 GiB has its first strip read back and copied
+// to its end.
 bool OsCreateUnnamed(const StorePlace& place, FileHandle* file) {
 #if defined(__linux__) && defined(O_TMPFILE)
-    int fd = AboveStandardStreams(openat(Descriptor(place.Folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    int fd = AboveStandardStreams(openat(Descriptor(place.Folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
     if (fd < 0) return false;
     *file = fd;
     return true;
@@ -165,7 +167,7 @@ bool OsCreateUnnamed(const StorePlace& place, FileHandle* file) {
 
 CreateOutcome OsCreateNamed(const StorePlace& place, FileHandle* file) {
     int fd = AboveStandardStreams(openat(Descriptor(place.Folder), place.NewName.Text,
-                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+                                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
     if (fd < 0) return errno == EEXIST ? CreateNameTaken : CreateFailed;
     *file = fd;
     return CreateDone;

@@ -38,13 +38,24 @@ void PlanCheckpoints(int64_t firstBandRow, int64_t bandRows) {
     CheckpointTable& t = Reader.Checkpoints;
     const DecoderRow* decoder = Reader.Decoder;
     if (decoder == nullptr || decoder->Note == nullptr || RowsPerChunk() <= bandRows) return;
+    const uint32_t saved = decoder->NoteBytes;
+    const int64_t budget = saved == 0 ? CheckpointBudget : (CheckpointSavedBudget / saved > 0 ? CheckpointSavedBudget / saved : 1);
     int64_t bands = firstBandRow / bandRows + 1;
-    int64_t every = (bands + CheckpointBudget - 1) / CheckpointBudget;
+    int64_t every = (bands + budget - 1) / budget;
     uint32_t count = static_cast<uint32_t>((bands + every - 1) / every);
     ReleaseCheckpoints();
     t.Notes = static_cast<DecoderCheckpoint*>(MemAlloc(count * static_cast<uint32_t>(sizeof(DecoderCheckpoint))));
     if (t.Notes == nullptr) return Fail(StatusNoMemory);
-    for (uint32_t i = 0; i < count; i++) t.Notes[i] = DecoderCheckpoint{-1, 0, {0, 0, 0, 0}};
+    if (saved != 0) {
+        t.Saved = static_cast<uint8_t*>(MemAlloc(count * saved));
+        if (t.Saved == nullptr) {
+            ReleaseCheckpoints();
+            return Fail(StatusNoMemory);
+        }
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        t.Notes[i] = DecoderCheckpoint{-1, 0, {0, 0, 0, 0}, saved != 0 ? t.Saved + static_cast<size_t>(i) * saved : nullptr};
+    }
     t.Count = count;
     t.Every = static_cast<uint32_t>(every);
     t.FirstBandRow = firstBandRow;
@@ -53,6 +64,7 @@ void PlanCheckpoints(int64_t firstBandRow, int64_t bandRows) {
 
 void ReleaseCheckpoints() {
     MemFree(Reader.Checkpoints.Notes);
+    MemFree(Reader.Checkpoints.Saved);
     Reader.Checkpoints = CheckpointTable{};
 }
 
@@ -64,7 +76,7 @@ void NoteRowStart() {
     int64_t note = NoteIndex(row, true);
     if (note < 0 || Reader.Checkpoints.Notes[note].Row == row) return;
     if (Reader.StripInput.NextStrip != static_cast<uint64_t>(at.Chunk) + 1) return;
-    DecoderCheckpoint taken{row, 0, {0, 0, 0, 0}};
+    DecoderCheckpoint taken{row, 0, {0, 0, 0, 0}, Reader.Checkpoints.Notes[note].Saved};
     if (TakeNote(taken)) Reader.Checkpoints.Notes[note] = taken;
 }
 

@@ -7,16 +7,22 @@
 //
 // A note is small, and each decoder says what it holds (its row of the
 // decoder table notes and restores it): PackBits its raw position and run,
-// LZW the position of its last Clear and how far its table had grown.
+// LZW the position of its last Clear and how far its table had grown;
+// Deflate, whose state is its whole window, keeps a copy of its decoder in
+// bytes of the note's own, so it gets fewer notes, in a budget of bytes.
 #pragma once
 #include <cstdint>
 
 #include "read/decoder_note.h"
 
-constexpr uint32_t CheckpointBudget = 4096;  // notes; 24 bytes each, 96 KiB at most
+constexpr uint32_t CheckpointBudget = 4096;  // notes; 32 bytes each, 128 KiB at most
+// A decoder whose note must keep more (Deflate: its window and tables) gets
+// as many notes as fit this many bytes of such state, at least one.
+constexpr uint32_t CheckpointSavedBudget = 4u << 20;
 
 struct CheckpointTable {
     DecoderCheckpoint* Notes;  // null while no bottom-up band read needs them
+    uint8_t* Saved;            // the notes' decoder state beyond their fields, or null
     uint32_t Count;
     uint32_t Every;            // bands per note
     int64_t FirstBandRow;      // the first row of the lowest band; bands go up by BandRows from it

@@ -35,3 +35,7 @@ inline uint64_t ChunkByteCount(uint32_t chunk) { return Reader.Description.Strip
 // Rows of chunk k: RowsPerChunk, the last chunk what is left of the image
 // (at least 1).
 uint32_t RowsOfChunk(uint32_t k);
+// The decoded bytes of one row of a chunk, and of chunk k's rows from row
+// `above` of it on: what its decoder owes the rows.
+uint64_t ChunkRowBytes();
+uint64_t ChunkRowsBytes(uint32_t k, uint32_t above);

@@ -9,4 +9,7 @@ struct DecoderCheckpoint {
     int64_t Row;        // the image row noted; -1: not yet
     uint64_t Position;  // where in the strip the decoder starts again
     uint16_t State[4];  // the rest of the decoder's state at the row
+    // A decoder whose state does not fit State keeps it here: its row's
+    // NoteBytes bytes, given by the table of notes; null for the others.
+    uint8_t* Saved;
 };

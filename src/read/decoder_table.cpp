@@ -1,6 +1,7 @@
 #include "read/decoder_table.h"
 
 #include "core/module_state.h"
+#include "read/deflate_strip_source.h"
 #include "read/lzw_strip_source.h"
 #include "read/packbits_strip_source.h"
 #include "read/reader_state.h"
@@ -13,17 +14,21 @@ namespace {
 // strips opened at a row's offset instead of notes.
 const DecoderRow Decoders[] = {
     {CompressionNone, StatusOk, 0, ReadBits, TakeRawBytes, &Reader.StripInput.PendingBitCount, nullptr, nullptr,
-     nullptr},
+     nullptr, 0, nullptr},
     {CompressionLzw, StatusOk, 0, ReadLzwBits, TakeLzwBytes, &Reader.Decoded.PendingBitCount, StartLzwStrip,
-     NoteLzwState, RestoreLzwState},
+     NoteLzwState, RestoreLzwState, 0, nullptr},
     {CompressionPackBits, StatusOk, 0, ReadPackBitsBits, TakePackBitsBytes, &Reader.Decoded.PendingBitCount,
-     StartPackBitsStrip, NotePackBitsState, RestorePackBitsState},
-    {CompressionHuffman, StatusUnsupported, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {CompressionGroup3, StatusGroup3Fax, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {CompressionGroup4, StatusGroup4Fax, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+     StartPackBitsStrip, NotePackBitsState, RestorePackBitsState, 0, nullptr},
+    {CompressionDeflate, StatusOk, 0, ReadDeflateBits, TakeDeflateBytes, &Reader.Decoded.PendingBitCount,
+     StartDeflateStrip, NoteDeflateState, RestoreDeflateState, sizeof(InflateRecord), FinishDeflateStrip},
+    {CompressionAdobeDeflate, StatusOk, 0, ReadDeflateBits, TakeDeflateBytes, &Reader.Decoded.PendingBitCount,
+     StartDeflateStrip, NoteDeflateState, RestoreDeflateState, sizeof(InflateRecord), FinishDeflateStrip},
+    {CompressionHuffman, StatusUnsupported, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
+    {CompressionGroup3, StatusGroup3Fax, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
+    {CompressionGroup4, StatusGroup4Fax, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
 };
 
-const DecoderRow Unknown = {0, StatusMalformed, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const DecoderRow Unknown = {0, StatusMalformed, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
 
 }  // namespace
 

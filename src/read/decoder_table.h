@@ -35,6 +35,10 @@ struct DecoderRow {
     // where row rowsAbove of the strip begins. False when that fails with no
     // status (the strip is then started afresh).
     bool (*Restore)(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove);
+    // Bytes of state a note keeps beyond its fixed fields (in Saved); 0: none.
+    uint32_t NoteBytes;
+    // The current strip's last row is decoded. Null: nothing to do.
+    void (*StripRowsDone)();
 };
 
 // The row of a compression; for one the reader does not know, a row that

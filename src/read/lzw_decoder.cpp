@@ -1,16 +1,11 @@
-// TIFF LZW: codes of 9 to 12 bits, most significant bit first; 256 clears
-// the table, 257 ends the strip's code stream, 258 on are table entries.
-//
-// The early change: the width grows when NextCode + 1 reaches a power of two
-// (10 bits from NextCode 511, not 512), because the encoder, whose table runs
-// one entry ahead of ours, widens when its own next code reaches 512. Codes
-// never pass 12 bits: an encoder may fill entry 4,095 and send its Clear in
-// 12 bits. A code after that full table other than Clear or End is status 7.
+// TIFF LZW as src/read/lzw_format.md describes it (the code stream, the
+// early change with a worked example, the end of the table). Here the
+// decoder's own choices: a code after a full table other than Clear or End
+// is status 7.
 //
 // The string of a code is gathered backwards from its prefix chain into the
 // top of Stack, so it ends at Stack[3840] and is delivered from its first
-// character. Worked example of the code-equals-NextCode case: after "A"
-// (code 65), code NextCode means "A" + first character of "A" = "AA".
+// character.
 //
 // Only the current table is ever read: a code above NextCode, and a first
 // code (after a reset or Clear) that is not a single character, have no

@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/file_name.h"
 #include "platform/memory.h"
+#include "read/deflate_strip_source.h"
 #include "read/directory_reader.h"
 #include "read/host_bitmap_header.h"
 #include "read/read_plan.h"
@@ -64,6 +65,7 @@ void ReleaseTables() {
     d.StripByteCounts = nullptr;
     d.StripOffsets = nullptr;
     ReleaseCheckpoints();
+    ReleaseDeflateStage();
 }
 
 // Whether the rows this call delivered finished the band read.

@@ -8,6 +8,8 @@
 #include "platform/file.h"
 #include "read/band_checkpoints.h"
 #include "read/decoder_table.h"
+#include "read/deflate_decoder.h"
+#include "read/deflate_strip_source.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "read/strip_input.h"
@@ -53,6 +55,8 @@ struct ReaderState {
     DecodedBitsRecord Decoded;
     PackBitsDecoderRecord PackBits;
     LzwDecoderRecord Lzw;
+    InflateRecord Inflater;
+    DeflateStageRecord DeflateStage;
 };
 
 extern ReaderState Reader;

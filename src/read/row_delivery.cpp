@@ -112,6 +112,8 @@ void DeliverGeneral(RowPlan& plan) {
             if (stored && outTail != 0) PutBits(32 - outTail, 0);
         }
         r.DecodeRow++;
+        if (r.StripInput.RowsLeft == 0) FinishStripRows();
+        if (StatusCode != StatusOk) return;
         if (stored) {
             if (!FinishOutputRow(plan, offset)) return;
             plan.OutRows--;

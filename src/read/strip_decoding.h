@@ -71,7 +71,14 @@ bool TakeDecodedBytes(Record& d, uint8_t* dst, uint32_t n) {
             return false;
         }
         // What follows the stream's end is not data: the strip has no more.
-        if (step.Ended) EndStripData();
+        if (step.Ended) {
+            EndStripData();
+            // An ended stream gives nothing more: the strip's bytes are over.
+            if (step.Produced == 0) {
+                RefillStripBuffer();
+                return false;
+            }
+        }
     }
     return true;
 }

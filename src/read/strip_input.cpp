@@ -68,6 +68,11 @@ void BeginFileRow() {
     in.RowsLeft--;
 }
 
+void FinishStripRows() {
+    const DecoderRow* decoder = Reader.Decoder;
+    if (StatusCode == StatusOk && decoder != nullptr && decoder->StripRowsDone != nullptr) decoder->StripRowsDone();
+}
+
 void EndStripData() {
     StripInputRecord& in = Reader.StripInput;
     in.PendingBits = 0;

@@ -49,6 +49,9 @@ inline void ResetStripInput() { StartAtStrip(0); }
 // left, the next strip is opened (status 6 when the image has no such strip).
 // Does nothing once the call has failed.
 void BeginFileRow();
+// Called once the current strip's last row is decoded: the chosen decoder is
+// told, so that it can check what follows its rows (a stream's checksum).
+void FinishStripRows();
 // Opens strip NextStrip at its first row, which the next BeginFileRow
 // begins: the seek, so that a hint of what follows can be given after it.
 // Status 6 when the image has no such strip, 2 when the seek fails.

@@ -45,7 +45,7 @@ bool DecodeStrip(StripWorker& w, uint64_t strip, uint8_t* out, uint32_t need) {
         if (used < have || bytes.Left == 0) return false;
         const uint32_t want = bytes.Left < s.InputBytes ? static_cast<uint32_t>(bytes.Left) : s.InputBytes;
         uint32_t got = 0;
-        if (!FileReadAt(s.File, bytes.At, w.Input, want, &got) || got != want) return false;
+        if (!FileReadShared(s.File, bytes.At, w.Input, want, &got) || got != want) return false;
         bytes.At += want;
         bytes.Left -= want;
         have = want;

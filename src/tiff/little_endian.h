@@ -19,3 +19,8 @@ inline void StoreLe32(uint8_t* p, uint32_t v) {
     StoreLe16(p, v & 0xFFFF);
     StoreLe16(p + 2, v >> 16);
 }
+
+inline void StoreLe64(uint8_t* p, uint64_t v) {
+    StoreLe32(p, static_cast<uint32_t>(v));
+    StoreLe32(p + 4, static_cast<uint32_t>(v >> 32));
+}

@@ -25,14 +25,17 @@ enum Tag : uint16_t {
     TagDotRange = 336,
 };
 
-enum FieldType : uint16_t { TypeByte = 1, TypeShort = 3, TypeLong = 4, TypeRational = 5 };
+enum FieldType : uint16_t { TypeByte = 1, TypeShort = 3, TypeLong = 4, TypeRational = 5, TypeLong8 = 16 };
 
 constexpr uint16_t CompressionNone = 1;
 constexpr uint16_t CompressionHuffman = 2;
 constexpr uint16_t CompressionGroup3 = 3;
 constexpr uint16_t CompressionGroup4 = 4;
 constexpr uint16_t CompressionLzw = 5;
+constexpr uint16_t CompressionDeflate = 8;
 constexpr uint16_t CompressionPackBits = 32773;
+// Deflate under the number it had before it was registered as 8.
+constexpr uint16_t CompressionAdobeDeflate = 32946;
 
 constexpr uint8_t PhotometricWhiteIsZero = 0;
 constexpr uint8_t PhotometricBlackIsZero = 1;

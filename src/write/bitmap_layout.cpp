@@ -28,7 +28,7 @@ void MeasureBitmap(const BitmapHeader& header) {
     }
     Writer.Layout.RowBytes = static_cast<int32_t>(rowBytes);
     Writer.Layout.RowStride = static_cast<int32_t>(rowStride);
-    Writer.SingleStrip = rowBytes > RawStripSize ? 1 : 0;
+    Writer.LongRows = rowBytes > RawStripSize ? 1 : 0;
 }
 
 bool SizeImageFits(const BitmapHeader& header) {
@@ -41,9 +41,8 @@ bool SizeImageFits(const BitmapHeader& header) {
 void CheckStripBudget(const BitmapHeader& header, bool openAtEntry) {
     const ImageDescription& d = Writer.Description;
     uint64_t rows = static_cast<uint64_t>(header.Height) + (openAtEntry ? d.ImageLength : 0);
-    bool tooMany = rows > UINT32_MAX;
-    if (!Writer.SingleStrip) tooMany = tooMany || (rows + d.RowsPerStrip - 1) / d.RowsPerStrip > StripCountLimit;
-    if (tooMany) Fail(StatusMalformed);
+    // Strips have a row at least, so their count fits 32 bits too.
+    if (rows > UINT32_MAX) Fail(StatusMalformed);
 }
 
 void CheckFileBudget(const BitmapHeader& header, bool openAtEntry) {
@@ -51,17 +50,21 @@ void CheckFileBudget(const BitmapHeader& header, bool openAtEntry) {
     const ImageDescription& d = w.Description;
     if (w.Encoder == nullptr || !w.Encoder->SizeKnownAhead) return;
     uint64_t rows = static_cast<uint64_t>(header.Height) + (openAtEntry ? d.ImageLength : 0);
-    uint64_t strips = w.SingleStrip ? 1 : (rows + d.RowsPerStrip - 1) / d.RowsPerStrip;
+    uint64_t strips = (rows + d.RowsPerStrip - 1) / d.RowsPerStrip;
     uint64_t dataEnd = openAtEntry ? w.FileEnd + w.BufferFill : HeaderSize;
     dataEnd += static_cast<uint64_t>(header.Height) * static_cast<uint32_t>(w.Layout.RowBytes);
-    if (dataEnd + TailBytes(static_cast<uint32_t>(strips)) > LargestFileSize) Fail(StatusMalformed);
+    // A BigTIFF tail is at most twice the classic one, and its file holds
+    // a copy of the first strip (one row or RawStrip at most) besides.
+    uint64_t tail = 2 * TailBytes(static_cast<uint32_t>(strips)) + RawStripSize +
+                    static_cast<uint32_t>(w.Layout.RowBytes);
+    if (dataEnd + tail > LargestBigFileSize) Fail(StatusMalformed);
 }
 
 void PlanRows(const BitmapHeader& header) {
     BitmapLayout& layout = Writer.Layout;
     const ImageDescription& d = Writer.Description;
     layout.StripLimit = static_cast<uint16_t>(
-        Writer.SingleStrip ? RawStripSize : d.RowsPerStrip * static_cast<uint32_t>(layout.RowBytes));
+        Writer.LongRows ? RawStripSize : d.RowsPerStrip * static_cast<uint32_t>(layout.RowBytes));
     uint32_t colours = d.ColorMapSize / 3;
     // Colour-table entries beyond 2^biBitCount have no place in the map.
     layout.PaletteCount = header.ClrUsed == 0 || header.ClrUsed > colours ? colours : header.ClrUsed;

@@ -83,10 +83,11 @@ void WriteDirectory(uint32_t valueStart) {
                d.SamplesPerPixel == 1 ? d.BitsPerSample[0] : at.BitsPerSample);
     WriteEntry(TagCompression, TypeShort, 1, d.Compression);
     WriteEntry(TagPhotometric, TypeShort, 1, d.Photometric);
-    WriteEntry(TagStripOffsets, TypeLong, d.StripCount, oneStrip ? Writer.DataStart : at.StripOffsets);
+    WriteEntry(TagStripOffsets, TypeLong, d.StripCount,
+               oneStrip ? static_cast<uint32_t>(Writer.Strips[0].FileOffset) : at.StripOffsets);
     WriteEntry(TagSamplesPerPixel, TypeShort, 1, d.SamplesPerPixel);
     WriteEntry(TagRowsPerStrip, TypeLong, 1, d.RowsPerStrip);
-    WriteEntry(TagStripByteCounts, TypeLong, d.StripCount, oneStrip ? Writer.BytesWritten : at.StripByteCounts);
+    WriteEntry(TagStripByteCounts, TypeLong, d.StripCount, oneStrip ? Writer.Strips[0].ByteCount : at.StripByteCounts);
     WriteEntry(TagXResolution, TypeRational, 1, at.XResolution);
     WriteEntry(TagYResolution, TypeRational, 1, at.YResolution);
     WriteEntry(TagResolutionUnit, TypeShort, 1, d.ResolutionUnit);
@@ -94,11 +95,11 @@ void WriteDirectory(uint32_t valueStart) {
     WriteWord(4, 0);
 }
 
-uint32_t TailBytes(uint32_t stripCount) {
+uint64_t TailBytes(uint32_t stripCount) {
     const ImageDescription& d = Writer.Description;
     bool palette = d.Photometric == PhotometricPalette;
     bool lastEntry = palette || d.Photometric == PhotometricSeparated;
-    uint32_t values = (d.SamplesPerPixel >= 3 ? 2u * d.SamplesPerPixel : 0) + (stripCount != 1 ? 8u * stripCount : 0) + 16;
+    uint64_t values = (d.SamplesPerPixel >= 3 ? 2u * d.SamplesPerPixel : 0) + (stripCount != 1 ? 8ull * stripCount : 0) + 16;
     if (palette) values += 2u * d.ColorMapSize;
     return values + 2 + 12 * (lastEntry ? 13u : 12u) + 4;
 }

@@ -7,4 +7,4 @@
 void WriteDirectory(uint32_t valueStart);
 // Bytes that the value block and the directory take after the strip data
 // of an image of stripCount strips.
-uint32_t TailBytes(uint32_t stripCount);
+uint64_t TailBytes(uint32_t stripCount);

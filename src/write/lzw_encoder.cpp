@@ -16,12 +16,10 @@
 // went, and a reset empties those slots alone, so that a strip of a few bytes
 // costs a few stores.
 //
-// Codes are packed most significant bit first. The width grows when the next
-// code reaches 512, 1024 and 2048: the decoder's table runs one entry behind
-// ours and widens at 511, 1023 and 2047, which is the same place in the
-// stream (the "early change"). When the next code reaches 4094 a Clear code
-// goes out in 12 bits and the table starts again, so no code above 4093 is
-// ever used and the decoder never needs 13 bits.
+// The code stream and its early change: src/read/lzw_format.md. This
+// encoder widens when its next code reaches 512, 1024 and 2048, and sends a
+// Clear in 12 bits when the next code reaches 4094, so no code above 4093 is
+// ever used and a decoder never needs 13 bits.
 //
 // Between calls (pieces of one strip) a stream keeps its table, width,
 // pending string and the 0 to 7 bits of a byte not yet complete in OutBits.

@@ -32,8 +32,12 @@ void StartWriteBack(uint64_t to) {
     WriterState& w = Writer;
     uint64_t end = to / FilePage * FilePage;
     if (end < w.WriteBackFrom + WriteBackStep) return;
-    uint32_t from = static_cast<uint32_t>(w.WriteBackFrom);
-    FileStartWriteBack(w.OutputFile, from, static_cast<uint32_t>(end) - from);
+    // What was written since the last request: a buffer and a write at most,
+    // far below 4 GiB; a longer range would only be asked for in part, and
+    // the sync writes it all anyway.
+    uint64_t range = end - w.WriteBackFrom;
+    uint32_t n = range < UINT32_MAX ? static_cast<uint32_t>(range) : UINT32_MAX;
+    FileStartWriteBack(w.OutputFile, w.WriteBackFrom, n);
     w.WriteBackFrom = end;
 }
 
@@ -70,7 +74,7 @@ bool MakeRoom(uint32_t n) {
 
 bool WriteOutput(const void* bytes, uint32_t n) {
     WriterState& w = Writer;
-    if (w.FileEnd + n > LargestFileSize) {
+    if (w.FileEnd + n > LargestBigFileSize) {
         Fail(StatusMalformed);
         return false;
     }
@@ -96,6 +100,26 @@ uint8_t* OutputRoom(uint32_t n) {
 }
 
 bool FlushOutput() { return WriteFront(Writer.OutputFill); }
+
+bool AppendCopy(uint32_t offset, uint32_t n) {
+    WriterState& w = Writer;
+    while (n > 0) {
+        if (!FlushOutput()) return false;
+        uint32_t chunk = n < OutputBufferSize ? n : OutputBufferSize;
+        uint8_t* place = OutputRoom(chunk);
+        uint32_t got = 0;
+        // The read may leave the position anywhere: the copy goes to the end.
+        bool read = FileReadAt(w.OutputFile, offset, place, chunk, &got) && got == chunk;
+        if (!read || !FileSeekEnd(w.OutputFile)) {
+            Fail(StatusShortTransfer);
+            return false;
+        }
+        if (!WriteOutput(place, chunk)) return false;
+        offset += chunk;
+        n -= chunk;
+    }
+    return FlushOutput();
+}
 
 bool RewriteOutput(uint32_t offset, const void* bytes, uint32_t n) {
     if (!FlushOutput()) return false;

@@ -1,5 +1,5 @@
-// Hands the bytes gathered at StripBytes to the file: a whole strip, or in
-// single-strip mode a piece of the one strip.
+// Hands the bytes gathered at StripBytes to the file: a whole strip, or a
+// piece of a row longer than RawStrip, which is a strip of its own.
 #pragma once
 
 // Points StripBytes at the place for the next strip, with room for
@@ -7,5 +7,8 @@
 // needs the room).
 void PlaceStrip();
 // Writes or compresses the first BufferFill bytes at StripBytes, records
-// the strip (normal mode), empties it and places the next one.
+// the strip (rows up to RawStrip), empties it and places the next one.
 void WriteStrip();
+// Ends the strip of a long row once its last piece is gathered: writes that
+// piece, closes the row's code stream and records the strip.
+void EndLongRow();

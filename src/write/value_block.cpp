@@ -19,16 +19,20 @@ void WriteBitsPerSample() {
     WriteOutput(values, 2 * samples);
 }
 
-// One field of every strip entry, gathered in RawStrip (free once the last
-// strip has left it) and written a buffer at a time.
-void WriteStripField(bool offsets) {
+// One field of every strip entry, width bytes each (4 classic, 8 BigTIFF),
+// gathered in RawStrip (free once the last strip has left it) and written a
+// buffer at a time.
+void WriteStripField(bool offsets, uint32_t width) {
     uint8_t* scratch = Writer.RawStrip;
     uint32_t fill = 0;
     const StripEntry* strips = Writer.Strips;
     uint32_t count = Writer.Description.StripCount;
     for (uint32_t i = 0; i < count; i++) {
-        StoreLe32(scratch + fill, offsets ? strips[i].FileOffset : strips[i].ByteCount);
-        fill += 4;
+        uint64_t value = offsets ? strips[i].FileOffset : strips[i].ByteCount;
+        // A classic file's offsets all lie below 4 GiB.
+        if (width == 4) StoreLe32(scratch + fill, static_cast<uint32_t>(value));
+        if (width == 8) StoreLe64(scratch + fill, value);
+        fill += width;
         if (fill == RawStripSize) {
             if (!WriteOutput(scratch, fill)) return;
             fill = 0;
@@ -66,9 +70,16 @@ void WriteColorMap(const uint8_t* header, uint32_t paletteCount) {
 void WriteValueBlock(const uint8_t* header, uint32_t paletteCount) {
     const ImageDescription& d = Writer.Description;
     if (StatusCode == StatusOk) WriteBitsPerSample();
-    if (StatusCode == StatusOk && d.StripCount != 1) WriteStripField(true);
-    if (StatusCode == StatusOk && d.StripCount != 1) WriteStripField(false);
+    if (StatusCode == StatusOk && d.StripCount != 1) WriteStripField(true, 4);
+    if (StatusCode == StatusOk && d.StripCount != 1) WriteStripField(false, 4);
     if (StatusCode == StatusOk) WriteRational(d.XResolution);
     if (StatusCode == StatusOk) WriteRational(d.YResolution);
+    if (StatusCode == StatusOk && d.Photometric == PhotometricPalette) WriteColorMap(header, paletteCount);
+}
+
+void WriteBigValueBlock(const uint8_t* header, uint32_t paletteCount) {
+    const ImageDescription& d = Writer.Description;
+    if (StatusCode == StatusOk && d.StripCount != 1) WriteStripField(true, 8);
+    if (StatusCode == StatusOk && d.StripCount != 1) WriteStripField(false, 8);
     if (StatusCode == StatusOk && d.Photometric == PhotometricPalette) WriteColorMap(header, paletteCount);
 }

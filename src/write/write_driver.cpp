@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "tiff/little_endian.h"
 #include "write/bitmap_header.h"
+#include "write/big_tiff.h"
 #include "write/bitmap_layout.h"
 #include "write/convert_row.h"
 #include "write/describe_bitmap.h"
@@ -52,14 +53,10 @@ void CheckFurtherPart(const BitmapHeader& header, uint8_t mode) {
 void StartImage() {
     WriterState& w = Writer;
     w.BytesWritten = 0;
+    w.StripStart = 0;
     w.BufferFill = 0;
-    if (w.SingleStrip) {
-        w.Description.RowsPerStrip = AllRowsInOneStrip;
-        w.Description.StripCount = 1;
-    } else {
-        w.Description.RowsPerStrip = RawStripSize / static_cast<uint32_t>(w.Layout.RowBytes);
-        w.Description.StripCount = 0;
-    }
+    w.Description.RowsPerStrip = w.LongRows ? 1 : RawStripSize / static_cast<uint32_t>(w.Layout.RowBytes);
+    w.Description.StripCount = 0;
     if (w.Encoder->StartImage != nullptr) w.Encoder->StartImage();
 }
 
@@ -78,6 +75,7 @@ void StoreRows(const uint8_t* bits, int32_t height) {
     BitmapLayout& layout = Writer.Layout;
     for (int32_t row = 0; row < height && StatusCode == StatusOk; row++) {
         ConvertRow(bits + layout.NextRowOffset);
+        if (Writer.LongRows && StatusCode == StatusOk) EndLongRow();
         layout.NextRowOffset += layout.RowStep;
         if (StatusCode == StatusOk) StepProgress(Writer.Progress, 1);
     }
@@ -88,18 +86,28 @@ void RewriteHeader(uint32_t directoryOffset) {
     RewriteOutput(0, HeaderTemplate, HeaderSize);
 }
 
-void FinishImage(const uint8_t* header) {
+void FinishClassic(const uint8_t* header) {
     WriterState& w = Writer;
-    if (w.BufferFill > 0) WriteStrip();
-    // The one strip's stream closes with the image.
-    if (StatusCode == StatusOk && w.SingleStrip) w.BytesWritten += w.Encoder->EncodeStrip(0, true);
-    if (StatusCode == StatusOk) WriteValueBlock(header, w.Layout.PaletteCount);
+    WriteValueBlock(header, w.Layout.PaletteCount);
     uint64_t directoryOffset = 0;
     if (StatusCode == StatusOk) FlushOutput();
     if (StatusCode == StatusOk && !FilePosition(w.OutputFile, &directoryOffset)) Fail(StatusShortTransfer);
     if (StatusCode == StatusOk && directoryOffset > LargestFileSize) Fail(StatusMalformed);
-    if (StatusCode == StatusOk) WriteDirectory(w.DataStart + w.BytesWritten);
+    // A classic file ends below 4 GiB, so every offset in it fits 32 bits.
+    if (StatusCode == StatusOk) WriteDirectory(static_cast<uint32_t>(w.DataStart + w.BytesWritten));
     if (StatusCode == StatusOk) RewriteHeader(static_cast<uint32_t>(directoryOffset));
+}
+
+void FinishImage(const uint8_t* header) {
+    WriterState& w = Writer;
+    if (w.BufferFill > 0) WriteStrip();
+    if (StatusCode != StatusOk) return;
+    // Every file that 32-bit offsets can address stays a classic one.
+    if (w.FileEnd + TailBytes(w.Description.StripCount) <= ClassicFileLimit) {
+        FinishClassic(header);
+    } else {
+        FinishBigTiff(header);
+    }
 }
 
 // Ends the output unless the image stays open: a complete image takes the

@@ -14,6 +14,9 @@ namespace {
 // is none); false when the block cannot be had, the list unchanged.
 bool GrowStripList() {
     WriterState& w = Writer;
+    // Past these no block size fits 32 bits: the list stays as it is.
+    constexpr uint32_t LargestCapacity = UINT32_MAX / sizeof(StripEntry);
+    if (w.StripCapacity > LargestCapacity / 2) return false;
     uint32_t capacity = w.StripCapacity == 0 ? FirstStripCapacity : 2 * w.StripCapacity;
     StripEntry* grown = static_cast<StripEntry*>(MemAlloc(capacity * static_cast<uint32_t>(sizeof(StripEntry))));
     if (grown == nullptr) return false;
@@ -26,7 +29,7 @@ bool GrowStripList() {
 
 }  // namespace
 
-void RecordStrip(uint32_t fileOffset, uint32_t byteCount) {
+void RecordStrip(uint64_t fileOffset, uint32_t byteCount) {
     WriterState& w = Writer;
     if (w.Description.StripCount == w.StripCapacity && !GrowStripList()) {
         Fail(StatusNoMemory);

@@ -15,14 +15,27 @@ constexpr uint32_t RawStripSize = 8192;
 // Output bytes gather here and reach the file in writes of this size: many
 // strips per system call, far fewer calls than one per strip.
 constexpr uint32_t OutputBufferSize = 256 * 1024;
-constexpr uint32_t StripCountLimit = 0xFFFF;
 constexpr uint32_t HeaderSize = 8;
-// A classic TIFF file's offsets are 32-bit: no byte may lie beyond this.
+constexpr uint32_t BigHeaderSize = 16;
+// A classic TIFF file's offsets are 32-bit: a file that would end past
+// this is written as a BigTIFF file instead.
 constexpr uint64_t LargestFileSize = 0xFFFFFFFFu;
+// A BigTIFF file's offsets are 64-bit; the systems' file positions are
+// signed, so no byte may lie beyond this.
+constexpr uint64_t LargestBigFileSize = 0x7FFFFFFFFFFFFFFFu;
+
+// Test seam: the largest file still written as a classic one. Test builds
+// (VORTIFF_TEST_HOOKS) may lower it, so that small images take the BigTIFF
+// path; elsewhere it is LargestFileSize.
+#ifdef VORTIFF_TEST_HOOKS
+extern uint64_t ClassicFileLimit;
+#else
+constexpr uint64_t ClassicFileLimit = LargestFileSize;
+#endif
 
 struct StripEntry {
-    uint32_t FileOffset;
-    uint32_t ByteCount;
+    uint64_t FileOffset;
+    uint32_t ByteCount;  // at most one row of 2^31 - 1 bytes, or one strip of RawStrip
 };
 
 // The first block of the strip list holds this many entries; each new block
@@ -57,12 +70,16 @@ struct WriterState {
     uint16_t BufferFill;
     uint8_t PartOpen;
     uint32_t DataStart;
-    uint32_t BytesWritten;
+    uint64_t BytesWritten;
     // The strips recorded so far (Description.StripCount of them) in one
     // heap block of StripCapacity entries; null before the first strip.
     StripEntry* Strips;
     uint32_t StripCapacity;
-    uint8_t SingleStrip;
+    // 1 when one TIFF row is longer than RawStrip: every row is a strip of
+    // its own, gathered in pieces of RawStrip that continue one code stream,
+    // and StripStart is BytesWritten where the open row's strip began.
+    uint8_t LongRows;
+    uint64_t StripStart;
     ProgressCounters Progress;
     BitmapLayout Layout;
     // The encoder of the image's compression, chosen with its description.
@@ -79,6 +96,6 @@ extern uint8_t HeaderTemplate[HeaderSize];
 // setting StripCount).
 // Appends a strip, growing the list's block when it is full; status 3 when
 // it cannot.
-void RecordStrip(uint32_t fileOffset, uint32_t byteCount);
+void RecordStrip(uint64_t fileOffset, uint32_t byteCount);
 // Releases the list's block; the list is empty afterwards.
 void ReleaseStripList();

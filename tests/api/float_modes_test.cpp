@@ -33,9 +33,9 @@ const Files& TestFiles() {
         std::vector<uint8_t> strip(45);
         for (size_t i = 0; i < strip.size(); i++) strip[i] = static_cast<uint8_t>(i * 17);
         SimpleTiff(image, strip)
-            .Tag(282, TypeRational, {300, 1})
-            .Tag(283, TypeRational, {299, 3})
-            .Tag(296, TypeShort, {2})
+            .Tag(TagXResolution, TypeRational, {300, 1})
+            .Tag(TagYResolution, TypeRational, {299, 3})
+            .Tag(TagResolutionUnit, TypeShort, {2})
             .Write(m.Inch);
         TIFFExtraInfo extra{};
         Api().Store(m.Rgb.c_str(), 1, extra, m.Stored.Header.data(), m.Stored.Bits.data(), nullptr);

@@ -1,7 +1,8 @@
 // LZW strips through ReadTIFF: hand-made code streams, one per rule of the
 // decoder (the table, the early change, the limits, End-of-Information and
-// strip ends), round trips of encoded images of every depth, and corrupt
-// data that must end in a status, never in a crash or a hang.
+// strip ends, as src/read/lzw_format.md gives them), round trips of encoded
+// images of every depth, and corrupt data that must end in a status, never
+// in a crash or a hang.
 #include <gtest/gtest.h>
 
 #include <random>

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "api_binding.h"
+#include "bitmap_stride.h"
 #include "read_call.h"
 #include "shared_strip_tiff.h"
 #include "temp_dir.h"
@@ -62,7 +63,7 @@ int32_t HeaderField(const std::vector<uint8_t>& header, size_t at) {
 ::testing::AssertionResult BitmapMatches(ExpectedRows& want, const SharedStripImage& image, const uint8_t* bits,
                                          uint32_t top, uint32_t rows, uint32_t left, uint32_t width) {
     uint64_t pixelBytes = image.PixelBits / 8;
-    uint64_t stride = (pixelBytes * width + 3) / 4 * 4;
+    uint64_t stride = BitmapRowStride(image.PixelBits, width);
     for (uint32_t i = 0; i < rows; i++) {
         uint32_t y = top + rows - 1 - i;
         const uint8_t* got = bits + i * stride;
@@ -157,7 +158,7 @@ void ReadWindows(const LargeFile& f, const std::vector<WindowCase>& cases) {
         uint32_t last = c.LastColumn < f.Image.Width ? c.LastColumn : f.Image.Width - 1;
         uint32_t bottom = c.LastRow < f.Image.Length ? c.LastRow : f.Image.Length - 1;
         uint32_t width = last - c.FirstColumn + 1, rows = bottom - c.FirstRow + 1;
-        uint64_t stride = (static_cast<uint64_t>(f.Image.PixelBits / 8) * width + 3) / 4 * 4;
+        uint64_t stride = BitmapRowStride(f.Image.PixelBits, width);
         ReadOutcome w = ReadTiff(f.Path, ModeWindow, 1, static_cast<int32_t>(stride * rows));
         ASSERT_EQ(StatusOk, w.Status) << c.Name;
         EXPECT_EQ(static_cast<int32_t>(width), w.Width()) << c.Name;

@@ -39,8 +39,8 @@ TEST(ReadPixels, WorkedRowLayouts) {
 
 TEST(ReadPixels, ColourTableFromTheMapsHighBytes) {
     TiffBuilder b;
-    b.Tag(256, TypeLong, {1}).Tag(257, TypeLong, {1}).Tag(258, TypeShort, {1}).Tag(262, TypeShort, {3});
-    b.Tag(320, TypeShort, {0x1100, 0x22FF, 0x3300, 0x4400, 0x5500, 0x6600});
+    b.Tag(TagImageWidth, TypeLong, {1}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {1}).Tag(TagPhotometric, TypeShort, {3});
+    b.Tag(TagColorMap, TypeShort, {0x1100, 0x22FF, 0x3300, 0x4400, 0x5500, 0x6600});
     b.Strips({{0x80}});
     ReadOutcome r = ReadTiff(b.Write(TempPath("map.tif")));
     ASSERT_EQ(StatusOk, r.Status);
@@ -51,7 +51,7 @@ TEST(ReadPixels, ColourTableFromTheMapsHighBytes) {
 TEST(ReadPixels, BilevelMapsFollowThePhotometric) {
     for (uint32_t photometric : {0u, 1u}) {
         TiffBuilder b;
-        b.Tag(256, TypeLong, {2}).Tag(257, TypeLong, {1}).Tag(262, TypeShort, {photometric}).Tag(277, TypeShort, {1});
+        b.Tag(TagImageWidth, TypeLong, {2}).Tag(TagImageLength, TypeLong, {1}).Tag(TagPhotometric, TypeShort, {photometric}).Tag(TagSamplesPerPixel, TypeShort, {1});
         b.Strips({{0x40}});
         ReadOutcome r = ReadTiff(b.Write(TempPath("bilevel.tif")));
         ASSERT_EQ(StatusOk, r.Status);
@@ -173,8 +173,8 @@ TEST(ReadPixels, StripsEndingEarlyKeepTheRowsBefore) {
     };
     for (const Case& c : cases) {
         TiffBuilder b;
-        b.Tag(256, TypeLong, {6}).Tag(257, TypeLong, {6}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
-        b.Tag(320, TypeShort, std::vector<uint32_t>(768, 0)).Tag(278, TypeLong, {2});
+        b.Tag(TagImageWidth, TypeLong, {6}).Tag(TagImageLength, TypeLong, {6}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {3});
+        b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0)).Tag(TagRowsPerStrip, TypeLong, {2});
         b.Strips(c.Strips);
         ReadOutcome r = ReadTiff(b.Write(TempPath("early.tif")));
         EXPECT_EQ(StatusDataExhausted, r.Status) << c.Name;
@@ -189,13 +189,13 @@ TEST(ReadPixels, StripPastTheEndOfTheFileReadsOnlyWhenItsRowsAreThere) {
     for (uint32_t bits : {8u, 24u}) {
         for (uint32_t length : {4u, 4000u}) {
             TiffBuilder nb;
-            nb.Tag(256, TypeLong, {4}).Tag(257, TypeLong, {length});
+            nb.Tag(TagImageWidth, TypeLong, {4}).Tag(TagImageLength, TypeLong, {length});
             if (bits == 8) {
-                nb.Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3}).Tag(320, TypeShort, std::vector<uint32_t>(768, 0));
+                nb.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {3}).Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0));
             } else {
-                nb.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+                nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
             }
-            nb.Tag(273, TypeLong, {8}).Tag(279, TypeLong, {4096});
+            nb.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagStripByteCounts, TypeLong, {4096});
             ReadOutcome r = ReadTiff(nb.Write(TempPath("past-end.tif")));
             EXPECT_EQ(length == 4 ? StatusOk : StatusShortTransfer, r.Status) << bits << " bits, " << length << " rows";
         }
@@ -206,7 +206,7 @@ TEST(ReadPixels, RgbPieceWithoutWholePixelsStops) {
     // 1,001 pixels in one strip of 3,001 bytes: 1,000 pixels, then status 6.
     TiffBuilder b;
     std::vector<uint8_t> strip(3001, 7);
-    b.Tag(256, TypeLong, {1001}).Tag(257, TypeLong, {1}).Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+    b.Tag(TagImageWidth, TypeLong, {1001}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
     b.Strips({strip});
     ReadOutcome r = ReadTiff(b.Write(TempPath("rgb3001.tif")));
     EXPECT_EQ(StatusDataExhausted, r.Status);

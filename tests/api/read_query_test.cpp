@@ -16,9 +16,9 @@ namespace {
 std::string PaletteFile(const std::string& name, uint32_t width, uint32_t length, ByteOrder order,
                         void (*extra)(TiffBuilder&) = nullptr) {
     TiffBuilder b(order);
-    b.Tag(256, TypeShort, {width}).Tag(257, TypeLong, {length}).Tag(258, TypeShort, {8});
-    b.Tag(262, TypeShort, {3}).Tag(273, TypeLong, {8}).Tag(277, TypeShort, {1});
-    b.Tag(320, TypeShort, std::vector<uint32_t>(768, 0x4100));
+    b.Tag(TagImageWidth, TypeShort, {width}).Tag(TagImageLength, TypeLong, {length}).Tag(TagBitsPerSample, TypeShort, {8});
+    b.Tag(TagPhotometric, TypeShort, {3}).Tag(TagStripOffsets, TypeLong, {8}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0x4100));
     if (extra != nullptr) extra(b);
     return b.Write(TempPath(name));
 }
@@ -103,9 +103,9 @@ std::string ResolutionFile(const ResolutionCase& c) {
     static const ResolutionCase* current;
     current = &c;
     return PaletteFile("res.tif", 4, 4, ByteOrder::Big, [](TiffBuilder& b) {
-        b.Tag(282, current->Type, current->Values);
-        b.Tag(283, current->Type, current->Values);
-        if (current->Unit != 0) b.Tag(296, TypeShort, {current->Unit});
+        b.Tag(TagXResolution, current->Type, current->Values);
+        b.Tag(TagYResolution, current->Type, current->Values);
+        if (current->Unit != 0) b.Tag(TagResolutionUnit, TypeShort, {current->Unit});
     });
 }
 
@@ -152,7 +152,7 @@ TEST(Query, BandsKeepTheirResolutionWhenTheCallbackChangesRounding) {
         ~RestoreRounding() { std::fesetround(Saved); }
     } restore;
     std::string path = PaletteFile("res-bands.tif", 4, 4, ByteOrder::Little, [](TiffBuilder& b) {
-        b.Tag(282, TypeRational, {300, 1}).Tag(283, TypeRational, {300, 1}).Tag(296, TypeShort, {2});
+        b.Tag(TagXResolution, TypeRational, {300, 1}).Tag(TagYResolution, TypeRational, {300, 1}).Tag(TagResolutionUnit, TypeShort, {2});
     });
     ReadOutcome band = ReadTiff(path, ModeTopDown, 1, 4, RoundUpwards);  // one row a band
     for (int i = 0; i < 4; i++) {
@@ -194,13 +194,13 @@ TEST(Query, SizesBeyondInt32) {
     };
     for (const Case& c : cases) {
         TiffBuilder b;
-        b.Tag(256, TypeLong, {c.Width}).Tag(257, TypeLong, {c.Length});
+        b.Tag(TagImageWidth, TypeLong, {c.Width}).Tag(TagImageLength, TypeLong, {c.Length});
         if (c.Bits == 24) {
-            b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+            b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
         } else {
-            b.Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3}).Tag(320, TypeShort, std::vector<uint32_t>(768, 0));
+            b.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {3}).Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0));
         }
-        b.Tag(273, TypeLong, {8}).Tag(279, TypeLong, {1});
+        b.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagStripByteCounts, TypeLong, {1});
         std::string path = b.Write(TempPath("huge.tif"));
         ReadOutcome q = QueryTiff(path, c.Reduction);
         EXPECT_EQ(c.Status, q.Status) << c.Width << " x " << c.Length;
@@ -235,10 +235,10 @@ TEST(Query, BigEndianTwinGivesTheSameAnswer) {
 TEST(Query, DirectoryOfMoreEntriesThanOneBatch) {
     // 320 entries fill the buffer; the 321st (ImageLength) comes in a second batch.
     TiffBuilder b(ByteOrder::Big);
-    b.Tag(256, TypeLong, {5}).Tag(258, TypeShort, {1}).Tag(262, TypeShort, {0}).Tag(277, TypeShort, {1});
-    b.Tag(273, TypeLong, {8}).Tag(279, TypeLong, {2});
+    b.Tag(TagImageWidth, TypeLong, {5}).Tag(TagBitsPerSample, TypeShort, {1}).Tag(TagPhotometric, TypeShort, {0}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    b.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagStripByteCounts, TypeLong, {2});
     for (int i = 0; i < 314; i++) b.Tag(static_cast<uint16_t>(400 + i), TypeShort, {1});
-    b.Tag(257, TypeLong, {2});
+    b.Tag(TagImageLength, TypeLong, {2});
     ReadOutcome q = QueryTiff(b.Write(TempPath("321.tif")));
     ASSERT_EQ(StatusOk, q.Status);
     EXPECT_EQ(2, q.Height());
@@ -246,9 +246,9 @@ TEST(Query, DirectoryOfMoreEntriesThanOneBatch) {
 
 TEST(Query, ExtraInfoCarriesDotRangeAndPredictor) {
     TiffBuilder b;
-    b.Tag(256, TypeLong, {2}).Tag(257, TypeLong, {1}).Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
-    b.Tag(273, TypeLong, {8}).Tag(277, TypeShort, {4}).Tag(317, TypeShort, {2}).Tag(317, TypeShort, {3});
-    b.Tag(336, TypeShort, {1, 2, 3, 4, 5, 6, 7, 8}).Tag(336, TypeShort, {9, 250});
+    b.Tag(TagImageWidth, TypeLong, {2}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {5});
+    b.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagSamplesPerPixel, TypeShort, {4}).Tag(TagPredictor, TypeShort, {2}).Tag(TagPredictor, TypeShort, {3});
+    b.Tag(TagDotRange, TypeShort, {1, 2, 3, 4, 5, 6, 7, 8}).Tag(TagDotRange, TypeShort, {9, 250});
     ReadOutcome q = QueryTiff(b.Write(TempPath("cmyk-extra.tif")));
     ASSERT_EQ(StatusOk, q.Status);
     EXPECT_EQ(1, q.Extra.Separated);
@@ -261,10 +261,10 @@ TEST(Query, ExtraInfoCarriesDotRangeAndPredictor) {
 
 TEST(Query, DotRangeWithMoreThanFourPairsStoresFour) {
     TiffBuilder b;
-    b.Tag(256, TypeLong, {2}).Tag(257, TypeLong, {1}).Tag(277, TypeShort, {6});
+    b.Tag(TagImageWidth, TypeLong, {2}).Tag(TagImageLength, TypeLong, {1}).Tag(TagSamplesPerPixel, TypeShort, {6});
     std::vector<uint32_t> pairs;
     for (uint32_t i = 0; i < 12; i++) pairs.push_back(i + 1);
-    b.Tag(336, TypeShort, pairs).Tag(262, TypeShort, {5}).Tag(273, TypeLong, {8});
+    b.Tag(TagDotRange, TypeShort, pairs).Tag(TagPhotometric, TypeShort, {5}).Tag(TagStripOffsets, TypeLong, {8});
     ReadOutcome q = QueryTiff(b.Write(TempPath("dot6.tif")));
     EXPECT_EQ(StatusUnsupported, q.Status);  // six samples are not four inks
     EXPECT_EQ(7, q.Extra.DotRange[3].Low);
@@ -288,13 +288,13 @@ TEST(Query, OneUncompressedStripWithoutByteCountsGetsDerivedCount) {
         for (auto& r : rows) data.insert(data.end(), r.begin(), r.end());
         ASSERT_EQ(c.Bytes, data.size());
         uint32_t at = nb.AddData(data);
-        nb.Tag(256, TypeLong, {c.Width}).Tag(257, TypeLong, {c.Length}).Tag(273, TypeLong, {at});
+        nb.Tag(TagImageWidth, TypeLong, {c.Width}).Tag(TagImageLength, TypeLong, {c.Length}).Tag(TagStripOffsets, TypeLong, {at});
         if (c.Bits <= 8) {
-            nb.Tag(258, TypeShort, {c.Bits}).Tag(262, TypeShort, {3}).Tag(320, TypeShort, std::vector<uint32_t>(3u << c.Bits, 0));
+            nb.Tag(TagBitsPerSample, TypeShort, {c.Bits}).Tag(TagPhotometric, TypeShort, {3}).Tag(TagColorMap, TypeShort, std::vector<uint32_t>(3u << c.Bits, 0));
         } else if (c.Bits == 24) {
-            nb.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+            nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
         } else {
-            nb.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
+            nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {5});
         }
         std::string path = nb.Write(TempPath("derived.tif"));
         ReadOutcome r = ReadTiff(path);
@@ -313,8 +313,8 @@ TEST(Query, RowsPerStripBeyondInt32MeansOneStrip) {
         std::vector<uint8_t> data;
         for (auto& r : rows) data.insert(data.end(), r.begin(), r.end());
         nb.Strips({data});
-        nb.Tag(256, TypeLong, {5}).Tag(257, TypeLong, {9}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
-        nb.Tag(320, TypeShort, std::vector<uint32_t>(768, 0)).Tag(278, TypeLong, {rps});
+        nb.Tag(TagImageWidth, TypeLong, {5}).Tag(TagImageLength, TypeLong, {9}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {3});
+        nb.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0)).Tag(TagRowsPerStrip, TypeLong, {rps});
         std::string path = nb.Write(TempPath("rps.tif"));
         ReadOutcome whole = ReadTiff(path, ModeBottomUp, 1, 3 * 8);  // bands of 3 rows
         EXPECT_EQ(StatusMoreToCome, whole.Status);

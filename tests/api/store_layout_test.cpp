@@ -7,11 +7,9 @@
 #include "api_binding.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
+#include "tiff_vocabulary.h"
 
 namespace {
-
-constexpr uint32_t Rgb = 2;
-constexpr uint32_t Palette = 3;
 
 std::vector<uint8_t> StoreToFile(const std::string& name, const StoreBitmap& b, uint32_t mode = 0,
                                  const TIFFExtraInfo& extra = TIFFExtraInfo{}) {
@@ -42,19 +40,19 @@ TEST(StoreLayout, PaletteImageOfOneStripPutsValuesBehindStripAndDirectoryLast) {
     EXPECT_EQ(6560u, FileLong(file, 4));
     EXPECT_EQ(13u, FileWord(file, 6560));
     EXPECT_EQ(0u, FileLong(file, 6560 + 2 + 13 * 12));
-    ExpectEntry(file, 256, 4, 1, 100);
-    ExpectEntry(file, 257, 4, 1, 50);
-    ExpectEntry(file, 258, 3, 1, 8);
-    ExpectEntry(file, 259, 3, 1, 1);
-    ExpectEntry(file, 262, 3, 1, Palette);
-    ExpectEntry(file, 273, 4, 1, 8);
-    ExpectEntry(file, 277, 3, 1, 1);
-    ExpectEntry(file, 278, 4, 1, 81);
-    ExpectEntry(file, 279, 4, 1, 5000);
-    ExpectEntry(file, 282, 5, 1, 5008);
-    ExpectEntry(file, 283, 5, 1, 5016);
-    ExpectEntry(file, 296, 3, 1, 3);
-    ExpectEntry(file, 320, 3, 768, 5024);
+    ExpectEntry(file, TagImageWidth, TypeLong, 1, 100);
+    ExpectEntry(file, TagImageLength, TypeLong, 1, 50);
+    ExpectEntry(file, TagBitsPerSample, TypeShort, 1, 8);
+    ExpectEntry(file, TagCompression, TypeShort, 1, 1);
+    ExpectEntry(file, TagPhotometric, TypeShort, 1, PhotometricPalette);
+    ExpectEntry(file, TagStripOffsets, TypeLong, 1, 8);
+    ExpectEntry(file, TagSamplesPerPixel, TypeShort, 1, 1);
+    ExpectEntry(file, TagRowsPerStrip, TypeLong, 1, 81);
+    ExpectEntry(file, TagStripByteCounts, TypeLong, 1, 5000);
+    ExpectEntry(file, TagXResolution, TypeRational, 1, 5008);
+    ExpectEntry(file, TagYResolution, TypeRational, 1, 5016);
+    ExpectEntry(file, TagResolutionUnit, TypeShort, 1, 3);
+    ExpectEntry(file, TagColorMap, TypeShort, 768, 5024);
     EXPECT_EQ(2835u, FileLong(file, 5008));
     EXPECT_EQ(100u, FileLong(file, 5012));
     EXPECT_EQ(2835u, FileLong(file, 5016));
@@ -70,15 +68,15 @@ TEST(StoreLayout, RgbImageOfEightStripsListsOffsetsAndCountsInValueBlock) {
     ASSERT_EQ(60244u, file.size());
     EXPECT_EQ(60094u, FileLong(file, 4));
     EXPECT_EQ(12u, FileWord(file, 60094));
-    ExpectEntry(file, 258, 3, 3, 60008);
-    ExpectEntry(file, 262, 3, 1, Rgb);
-    ExpectEntry(file, 273, 4, 8, 60014);
-    ExpectEntry(file, 277, 3, 1, 3);
-    ExpectEntry(file, 278, 4, 1, 273);
-    ExpectEntry(file, 279, 4, 8, 60046);
-    ExpectEntry(file, 282, 5, 1, 60078);
-    ExpectEntry(file, 283, 5, 1, 60086);
-    EXPECT_FALSE(FindEntry(file, 320).Found);
+    ExpectEntry(file, TagBitsPerSample, TypeShort, 3, 60008);
+    ExpectEntry(file, TagPhotometric, TypeShort, 1, PhotometricRgb);
+    ExpectEntry(file, TagStripOffsets, TypeLong, 8, 60014);
+    ExpectEntry(file, TagSamplesPerPixel, TypeShort, 1, 3);
+    ExpectEntry(file, TagRowsPerStrip, TypeLong, 1, 273);
+    ExpectEntry(file, TagStripByteCounts, TypeLong, 8, 60046);
+    ExpectEntry(file, TagXResolution, TypeRational, 1, 60078);
+    ExpectEntry(file, TagYResolution, TypeRational, 1, 60086);
+    EXPECT_FALSE(FindEntry(file, TagColorMap).Found);
     for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(8u, FileWord(file, 60008 + 2 * i));
     for (uint32_t k = 0; k < 8; k++) {
         EXPECT_EQ(8 + 8190 * k, FileLong(file, 60014 + 4 * k)) << "strip " << k;
@@ -92,18 +90,18 @@ TEST(StoreLayout, ValueBlockAndDirectoryStartAtOddOffsetsWithoutFiller) {
     std::vector<uint8_t> file = StoreToFile("layout-odd.tif", b);
     ASSERT_EQ(1569u + 2 + 13 * 12 + 4, file.size());
     EXPECT_EQ(1569u, FileLong(file, 4));
-    ExpectEntry(file, 279, 4, 1, 9);
-    ExpectEntry(file, 282, 5, 1, 17);
-    ExpectEntry(file, 283, 5, 1, 25);
-    ExpectEntry(file, 320, 3, 768, 33);
+    ExpectEntry(file, TagStripByteCounts, TypeLong, 1, 9);
+    ExpectEntry(file, TagXResolution, TypeRational, 1, 17);
+    ExpectEntry(file, TagYResolution, TypeRational, 1, 25);
+    ExpectEntry(file, TagColorMap, TypeShort, 768, 33);
 }
 
 TEST(StoreLayout, OneBitImageIsTwoColourPaletteWithSixMapValues) {
     StoreBitmap b = MakeStoreBitmap(1, 10, 4, 4);
     std::vector<uint8_t> file = StoreToFile("layout-1bit.tif", b);
-    ExpectEntry(file, 258, 3, 1, 1);
-    ExpectEntry(file, 262, 3, 1, Palette);
-    FileEntry map = FindEntry(file, 320);
+    ExpectEntry(file, TagBitsPerSample, TypeShort, 1, 1);
+    ExpectEntry(file, TagPhotometric, TypeShort, 1, PhotometricPalette);
+    FileEntry map = FindEntry(file, TagColorMap);
     ASSERT_EQ(6u, map.Count);
     std::vector<uint16_t> expected = ExpectedColorMap(b, 0);
     for (uint32_t i = 0; i < 6; i++) EXPECT_EQ(expected[i], FileWord(file, map.Value + 2 * i)) << i;
@@ -117,11 +115,11 @@ TEST(StoreLayout, FourBitRowCopiesLowNibbleBeyondLastPixel) {
     b.TopRow(0)[1] = 0x5A;
     b.TopRow(1)[1] = 0xC3;
     std::vector<uint8_t> file = StoreToFile("layout-4bit.tif", b);
-    ExpectEntry(file, 258, 3, 1, 4);
-    ExpectEntry(file, 279, 4, 1, 4);
+    ExpectEntry(file, TagBitsPerSample, TypeShort, 1, 4);
+    ExpectEntry(file, TagStripByteCounts, TypeLong, 1, 4);
     EXPECT_EQ(0x5A, file[9]);
     EXPECT_EQ(0xC3, file[11]);
-    EXPECT_EQ(48u, FindEntry(file, 320).Count);
+    EXPECT_EQ(48u, FindEntry(file, TagColorMap).Count);
 }
 
 TEST(StoreLayout, RgbPixelIsWrittenRedGreenBlue) {
@@ -147,9 +145,9 @@ TEST(StoreLayout, FourInkImageKeepsByteOrderAndWritesFirstDotRange) {
     EXPECT_EQ(1u, FileWord(file, last + 2));
     EXPECT_EQ(2u, FileLong(file, last + 4));
     EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 0}), Slice(file, last + 8, 4));
-    ExpectEntry(file, 262, 3, 1, 5);
-    ExpectEntry(file, 258, 3, 4, 12);
-    EXPECT_FALSE(FindEntry(file, 320).Found);
+    ExpectEntry(file, TagPhotometric, TypeShort, 1, 5);
+    ExpectEntry(file, TagBitsPerSample, TypeShort, 4, 12);
+    EXPECT_FALSE(FindEntry(file, TagColorMap).Found);
 }
 
 // A pair that a byte cannot hold goes in SHORTs, so nothing of it is lost.
@@ -169,7 +167,7 @@ TEST(StoreLayout, DotRangeIsWrittenInTheNarrowestTypeThatHoldsIt) {
         StoreBitmap b = MakeStoreBitmap(32, 2, 2, 8);
         std::vector<uint8_t> file = StoreToFile("layout-cmyk-range.tif", b, 0, ExtraWithDotRange(c.Low, c.High));
         SCOPED_TRACE(std::to_string(c.Low) + "-" + std::to_string(c.High));
-        ExpectEntry(file, 336, c.Type, 2, c.Value);
+        ExpectEntry(file, TagDotRange, c.Type, 2, c.Value);
     }
 }
 
@@ -182,7 +180,7 @@ TEST(StoreLayout, ColorMapTakesOnlyUsedEntriesAndZeroFillsTheRest) {
         StoreBitmap b = MakeStoreBitmap(c.BitCount, 5, 2, 9);
         SetField32(b, FieldClrUsed, c.ClrUsed);
         std::vector<uint8_t> file = StoreToFile("layout-clrused.tif", b);
-        FileEntry map = FindEntry(file, 320);
+        FileEntry map = FindEntry(file, TagColorMap);
         std::vector<uint16_t> expected = ExpectedColorMap(b, c.ClrUsed);
         ASSERT_EQ(expected.size(), map.Count);
         for (uint32_t i = 0; i < map.Count; i++) {
@@ -197,7 +195,7 @@ TEST(StoreLayout, ColorComponentGoesToHighByte) {
     const uint8_t table[8] = {255, 1, 0, 0, 0, 128, 255, 0};  // blue, green, red, reserved
     std::copy(table, table + 8, b.Header.begin() + 40);
     std::vector<uint8_t> file = StoreToFile("layout-component.tif", b);
-    uint32_t at = FindEntry(file, 320).Value;
+    uint32_t at = FindEntry(file, TagColorMap).Value;
     const uint16_t want[6] = {0, 65280, 256, 32768, 65280, 0};  // reds, greens, blues
     for (uint32_t i = 0; i < 6; i++) EXPECT_EQ(want[i], FileWord(file, at + 2 * i)) << i;
 }
@@ -205,21 +203,34 @@ TEST(StoreLayout, ColorComponentGoesToHighByte) {
 TEST(StoreLayout, RowOfExactly8192BytesIsOneStripPerRow) {
     StoreBitmap b = MakeStoreBitmap(8, 8192, 3, 11);
     std::vector<uint8_t> file = StoreToFile("layout-8192.tif", b);
-    ExpectEntry(file, 278, 4, 1, 1);
-    FileEntry offsets = FindEntry(file, 273);
+    ExpectEntry(file, TagRowsPerStrip, TypeLong, 1, 1);
+    FileEntry offsets = FindEntry(file, TagStripOffsets);
     ASSERT_EQ(3u, offsets.Count);
     for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(8 + 8192 * k, FileLong(file, offsets.Value + 4 * k));
 }
 
-TEST(StoreLayout, RowLongerThan8192BytesIsOneStripInPieces) {
+// A row longer than 8,192 bytes is a strip of its own (a strip of the whole
+// image would be more than readers allocate), in one row or several.
+TEST(StoreLayout, RowLongerThan8192BytesIsOneStripPerRow) {
     for (uint16_t bits : {8, 24, 32}) {
-        StoreBitmap b = MakeStoreBitmap(bits, bits == 8 ? 8193 : 2800, 3, 12);
-        std::vector<uint8_t> file = StoreToFile("layout-single.tif", b);
-        uint32_t bytes = static_cast<uint32_t>(b.RowBytes()) * 3;
-        ExpectEntry(file, 278, 4, 1, 0xFFFFFFFF);
-        ExpectEntry(file, 273, 4, 1, 8);
-        ExpectEntry(file, 279, 4, 1, bytes);
-        EXPECT_EQ(ExpectedTiffRows(b), Slice(file, 8, bytes)) << bits << " bits";
+        for (int32_t rows : {1, 3}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(rows) + " rows");
+            StoreBitmap b = MakeStoreBitmap(bits, bits == 8 ? 8193 : 2800, rows, 12);
+            std::vector<uint8_t> file = StoreToFile("layout-long-rows.tif", b);
+            uint32_t rowBytes = static_cast<uint32_t>(b.RowBytes());
+            ExpectEntry(file, TagRowsPerStrip, TypeLong, 1, 1);
+            FileEntry offsets = FindEntry(file, TagStripOffsets);
+            FileEntry counts = FindEntry(file, TagStripByteCounts);
+            ASSERT_EQ(uint32_t(rows), offsets.Count);
+            ASSERT_EQ(uint32_t(rows), counts.Count);
+            for (uint32_t k = 0; k < uint32_t(rows); k++) {
+                uint32_t offset = rows == 1 ? offsets.Value : FileLong(file, offsets.Value + 4 * k);
+                uint32_t count = rows == 1 ? counts.Value : FileLong(file, counts.Value + 4 * k);
+                EXPECT_EQ(8 + rowBytes * k, offset) << "strip " << k;
+                EXPECT_EQ(rowBytes, count) << "strip " << k;
+            }
+            EXPECT_EQ(ExpectedTiffRows(b), Slice(file, 8, rowBytes * uint32_t(rows)));
+        }
     }
 }
 
@@ -227,16 +238,16 @@ TEST(StoreLayout, SingleByteStripCompressesToClearByteEndOfInformation) {
     StoreBitmap b = MakeStoreBitmap(8, 1, 1, 13);
     b.Bits[0] = 0x41;
     std::vector<uint8_t> file = StoreToFile("layout-lzw-byte.tif", b, 1);
-    ExpectEntry(file, 259, 3, 1, 5);
-    ExpectEntry(file, 279, 4, 1, 4);
+    ExpectEntry(file, TagCompression, TypeShort, 1, 5);
+    ExpectEntry(file, TagStripByteCounts, TypeLong, 1, 4);
     EXPECT_EQ((std::vector<uint8_t>{0x80, 0x10, 0x60, 0x20}), Slice(file, 8, 4));
 }
 
 TEST(StoreLayout, LzwStripCountsMatchTheGapsBetweenOffsets) {
     StoreBitmap b = MakeStoreBitmap(8, 1000, 40, 14);
     std::vector<uint8_t> file = StoreToFile("layout-lzw-strips.tif", b, 1);
-    FileEntry offsets = FindEntry(file, 273);
-    FileEntry counts = FindEntry(file, 279);
+    FileEntry offsets = FindEntry(file, TagStripOffsets);
+    FileEntry counts = FindEntry(file, TagStripByteCounts);
     ASSERT_EQ(5u, offsets.Count);
     for (uint32_t k = 0; k + 1 < offsets.Count; k++) {
         EXPECT_EQ(FileLong(file, offsets.Value + 4 * (k + 1)) - FileLong(file, offsets.Value + 4 * k),
@@ -260,9 +271,9 @@ TEST(StoreLayout, PartsContinueStripsAcrossTheirBoundaries) {
         EXPECT_EQ(p.Want, Api().Store(path.c_str(), p.Mode, extra, part.Header.data(), part.Bits.data(), nullptr));
     }
     std::vector<uint8_t> file = ReadWholeFile(path);
-    ExpectEntry(file, 257, 4, 1, 100);
-    ExpectEntry(file, 278, 4, 1, 81);
-    FileEntry counts = FindEntry(file, 279);
+    ExpectEntry(file, TagImageLength, TypeLong, 1, 100);
+    ExpectEntry(file, TagRowsPerStrip, TypeLong, 1, 81);
+    FileEntry counts = FindEntry(file, TagStripByteCounts);
     ASSERT_EQ(2u, counts.Count);
     EXPECT_EQ(8100u, FileLong(file, counts.Value));
     EXPECT_EQ(1900u, FileLong(file, counts.Value + 4));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api_binding.h"
+#include "bitmap_stride.h"
 #include "pattern_store.h"
 #include "read_call.h"
 #include "temp_dir.h"
@@ -54,7 +55,7 @@ void ExpectReducedReadBack(const PatternShape& s, const std::string& path) {
     const int32_t width = (s.Width - 1) / s.Reduction + 1, rows = (s.Height - 1) / s.Reduction + 1;
     ASSERT_EQ(width, read.Width());
     ASSERT_EQ(rows, read.Height());
-    const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
+    const size_t stride = static_cast<size_t>(BitmapRowStride(1, static_cast<uint64_t>(width)));
     for (int32_t y = 0; y < rows; y++) {
         const uint8_t* row = read.Bits.data() + stride * static_cast<size_t>(rows - 1 - y);
         for (int32_t x = 0; x < width; x++) {

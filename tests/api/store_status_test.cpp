@@ -179,16 +179,6 @@ TEST(StoreStatus, ThirtyTwoBitPartForRgbImageIsRefused) {
     EXPECT_FALSE(FileExists(path));
 }
 
-TEST(StoreStatus, PartThatWouldNeedMoreThan65535StripsIsRefusedBeforeItsRows) {
-    std::string path = TempPath("status-strips.tif");
-    StoreBitmap first = MakeStoreBitmap(8, 8192, 2, 8);  // one strip per row
-    ASSERT_EQ(100u, Store(path, 100, first));
-    StoreBitmap part = MakeStoreBitmap(8, 8192, 1, 9);
-    SetField32(part, FieldHeight, 65534);  // its rows are never read
-    EXPECT_EQ(5u, Store(path, 0, part));
-    EXPECT_FALSE(FileExists(path));
-}
-
 TEST(StoreStatus, CloseRequestAbandonsOpenImageOnly) {
     EXPECT_EQ(0u, CloseStore());
     std::string path = TempPath("status-close.tif");

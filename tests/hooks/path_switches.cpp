@@ -5,9 +5,11 @@
 #include "platform/faults.h"
 #include "read/row_fast_paths.h"
 #include "read/strip_workers.h"
+#include "write/writer_state.h"
 
 bool WholeByteRowsDisabled;
 bool RowRunsDisabled;
 bool ShuffleSwapDisabled;
 bool UnnamedNewFilesDisabled;
 int8_t StripWorkersSwitch;
+uint64_t ClassicFileLimit = LargestFileSize;

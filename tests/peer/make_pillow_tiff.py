@@ -9,7 +9,12 @@ import sys
 
 from PIL import Image
 
-COMPRESSIONS = {"none": None, "tiff_lzw": "tiff_lzw", "packbits": "packbits"}
+COMPRESSIONS = {
+    "none": None,
+    "tiff_lzw": "tiff_lzw",
+    "packbits": "packbits",
+    "tiff_adobe_deflate": "tiff_adobe_deflate",
+}
 
 
 def main():

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "api_binding.h"
+#include "bitmap_stride.h"
 #include "shared_strip_tiff.h"
 #include "temp_dir.h"
 
@@ -93,7 +94,7 @@ int32_t HeaderField(const std::vector<uint8_t>& header, size_t at) {
                                           uint32_t top, uint32_t rows, uint32_t left, uint32_t width,
                                           uint32_t reduction = 1) {
     uint32_t px = image.PixelBits / 8;
-    size_t stride = (static_cast<size_t>(px) * width + 3) / 4 * 4;
+    size_t stride = static_cast<size_t>(BitmapRowStride(image.PixelBits, width));
     for (uint32_t i = 0; i < rows; i++) {
         uint32_t y = (top / reduction + rows - 1 - i) * reduction;
         const uint8_t* want = peer.Row(y, px);
@@ -162,7 +163,7 @@ TEST(LargeImagePeer, WindowsInEachCornerAndAcrossStripBorders) {
                      {w - 500, h - 500, w - 1, h - 1}, {w / 3, 5 * rps - 1, w / 3 + 700, 7 * rps}};
         for (const Box& b : boxes) {
             uint32_t width = b.X1 - b.X0 + 1, rows = b.Y1 - b.Y0 + 1;
-            std::vector<uint8_t> bits((static_cast<size_t>(s.Image.PixelBits / 8) * width + 3) / 4 * 4 * rows);
+            std::vector<uint8_t> bits(static_cast<size_t>(BitmapRowStride(s.Image.PixelBits, width) * rows));
             std::vector<uint8_t> header(40 + 1024);
             TIFFExtraInfo extra{};
             int32_t size = static_cast<int32_t>(bits.size());
@@ -182,7 +183,7 @@ TEST(LargeImagePeer, AReductionThatFitsEqualsLibtiffsRows) {
         ASSERT_TRUE(peer.Open());
         const uint32_t r = 25;
         uint32_t width = (s.Image.Width - 1) / r + 1, rows = (s.Image.Length - 1) / r + 1;
-        std::vector<uint8_t> bits((static_cast<size_t>(s.Image.PixelBits / 8) * width + 3) / 4 * 4 * rows);
+        std::vector<uint8_t> bits(static_cast<size_t>(BitmapRowStride(s.Image.PixelBits, width) * rows));
         std::vector<uint8_t> header(40 + 1024);
         TIFFExtraInfo extra{};
         int32_t size = static_cast<int32_t>(bits.size());

@@ -158,9 +158,10 @@ std::string WriteWithPillow(const PeerRecipe& s, const std::string& path) {
     request.Mode = PillowMode(r.Kind);
     request.Width = r.Width;
     request.Height = r.Height;
-    request.Compression = s.Compression == COMPRESSION_LZW        ? "tiff_lzw"
-                          : s.Compression == COMPRESSION_PACKBITS ? "packbits"
-                                                                  : "none";
+    request.Compression = s.Compression == COMPRESSION_LZW             ? "tiff_lzw"
+                          : s.Compression == COMPRESSION_PACKBITS      ? "packbits"
+                          : s.Compression == COMPRESSION_ADOBE_DEFLATE ? "tiff_adobe_deflate"
+                                                                       : "none";
     request.RawPath = path + ".raw";
     WriteWholeFile(request.RawPath, PackedRows(r));
     if (IsPalette(r.Kind)) {

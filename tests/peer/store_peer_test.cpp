@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -48,7 +49,7 @@ struct PeerCase {
 };
 
 // Widths per depth: tiny, odd, a row of just under or exactly 8,192 bytes,
-// and rows longer than 8,192 bytes (single-strip mode).
+// and rows longer than 8,192 bytes (a strip per row, gathered in pieces).
 std::vector<int32_t> WidthsFor(uint16_t bits) {
     switch (bits) {
         case 1: return {1, 333, 65536, 65537, 100000};
@@ -109,7 +110,9 @@ void ExpectTags(TIFF* tif, const PeerCase& c, const StoreBitmap& b) {
     EXPECT_EQ(c.BitCount == 24 ? 2 : c.BitCount == 32 ? 5 : 3, photometric);
     EXPECT_EQ(c.Mode == 1 ? COMPRESSION_LZW : COMPRESSION_NONE, compression);
     uint32_t rowBytes = uint32_t(b.RowBytes());
-    EXPECT_EQ(rowBytes > 8192 ? 0xFFFFFFFFu : 8192 / rowBytes, rowsPerStrip);
+    EXPECT_EQ(rowBytes > 8192 ? 1 : 8192 / rowBytes, rowsPerStrip);
+    // What a reader allocates for a strip: never the whole of a wide image.
+    EXPECT_LE(uint64_t(TIFFStripSize(tif)), std::max<uint64_t>(8192, rowBytes));
     EXPECT_FLOAT_EQ(28.35f, xres);
     EXPECT_FLOAT_EQ(28.35f, yres);
     EXPECT_EQ(RESUNIT_CENTIMETER, unit);

@@ -14,7 +14,7 @@ hooked=${4:-}
 names=(Faults ArmFault ClearFaults FaultCalls FaultFired FaultMadeNoDifference NextFault
   OpenFileCount LiveBlockCount NoteFileOpened NoteFileClosed NoteBlockTaken NoteBlockReleased
   LiveThreadCount NoteThreadStarted NoteThreadJoined
-  WholeByteRowsDisabled RowRunsDisabled ShuffleSwapDisabled StripWorkersSwitch)
+  WholeByteRowsDisabled RowRunsDisabled ShuffleSwapDisabled ClassicFileLimit StripWorkersSwitch)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "bitmap_stride.h"
+
 std::vector<std::vector<uint8_t>> RandomRows(const TestImage& image) {
     std::mt19937 rng(image.Seed);
     std::vector<std::vector<uint8_t>> rows(image.Length, std::vector<uint8_t>(image.FileRowBytes()));
@@ -20,20 +22,20 @@ TiffBuilder UncompressedTiff(const TestImage& image, const std::vector<std::vect
         for (uint32_t i = r; i < std::min(image.Length, r + rps); i++) strip.insert(strip.end(), rows[i].begin(), rows[i].end());
         strips.push_back(strip);
     }
-    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length});
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
     if (image.PixelBits <= 8) {
-        b.Tag(258, TypeShort, {image.PixelBits}).Tag(262, TypeShort, {3});
+        b.Tag(TagBitsPerSample, TypeShort, {image.PixelBits}).Tag(TagPhotometric, TypeShort, {3});
         std::mt19937 rng(image.Seed + 1000);
         std::vector<uint32_t> map(3u << image.PixelBits);
         for (auto& v : map) v = rng() & 0xFFFF;
-        b.Tag(320, TypeShort, map);
+        b.Tag(TagColorMap, TypeShort, map);
     } else if (image.PixelBits == 24) {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
     } else {
-        b.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {5});
     }
     b.Strips(strips);
-    b.Tag(278, TypeLong, {rps});
+    b.Tag(TagRowsPerStrip, TypeLong, {rps});
     return b;
 }
 
@@ -56,7 +58,7 @@ std::vector<uint8_t> ExpectedBitmap(const TestImage& image, const std::vector<st
     for (uint32_t r = firstRow; r <= lastRow; r += reduction) rowsOut.push_back(r);
     for (uint32_t c = firstColumn; c <= lastColumn; c += reduction) colsOut.push_back(c);
     uint32_t bits = image.PixelBits;
-    size_t stride = (bits * colsOut.size() + 31) / 32 * 4;
+    size_t stride = static_cast<size_t>(BitmapRowStride(bits, colsOut.size()));
     std::vector<uint8_t> out(stride * rowsOut.size(), 0);
     for (size_t i = 0; i < rowsOut.size(); i++) {
         uint8_t* dst = out.data() + (rowsOut.size() - 1 - i) * stride;

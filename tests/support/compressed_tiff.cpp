@@ -4,25 +4,26 @@
 
 #include <algorithm>
 
+#include "bitmap_stride.h"
 #include "read_call.h"
 #include "temp_dir.h"
 
 TiffBuilder CompressedTiff(const TestImage& image, uint16_t compression,
                            const std::vector<std::vector<uint8_t>>& strips) {
     TiffBuilder b(image.Order);
-    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length});
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
     if (image.PixelBits <= 8) {
-        b.Tag(258, TypeShort, {image.PixelBits}).Tag(259, TypeShort, {compression}).Tag(262, TypeShort, {3});
+        b.Tag(TagBitsPerSample, TypeShort, {image.PixelBits}).Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {3});
     } else if (image.PixelBits == 24) {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(259, TypeShort, {compression}).Tag(262, TypeShort, {2});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {2});
     } else {
-        b.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(259, TypeShort, {compression}).Tag(262, TypeShort, {5});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {5});
     }
     b.Strips(strips);
-    b.Tag(277, TypeShort, {image.PixelBits <= 8 ? 1u : image.PixelBits / 8});
-    b.Tag(278, TypeLong, {image.RowsPerStrip ? image.RowsPerStrip : image.Length});
+    b.Tag(TagSamplesPerPixel, TypeShort, {image.PixelBits <= 8 ? 1u : image.PixelBits / 8});
+    b.Tag(TagRowsPerStrip, TypeLong, {image.RowsPerStrip ? image.RowsPerStrip : image.Length});
     // The map's values do not matter to the pixels, which stay indices.
-    if (image.PixelBits <= 8) b.Tag(320, TypeShort, std::vector<uint32_t>(3u << image.PixelBits, 0x8000));
+    if (image.PixelBits <= 8) b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(3u << image.PixelBits, 0x8000));
     return b;
 }
 
@@ -45,7 +46,7 @@ std::vector<std::vector<uint8_t>> RowsOfStream(const TestImage& image, const std
     return rows;
 }
 
-size_t BitmapStride(const TestImage& image) { return (static_cast<size_t>(image.PixelBits) * image.Width + 31) / 32 * 4; }
+size_t BitmapStride(const TestImage& image) { return static_cast<size_t>(BitmapRowStride(image.PixelBits, image.Width)); }
 
 std::vector<uint8_t> TopRows(const std::vector<uint8_t>& bitmap, size_t stride, uint32_t rows) {
     size_t n = std::min(bitmap.size(), stride * rows);

@@ -9,9 +9,6 @@
 #include "bitmap_expect.h"
 #include "tiff_builder.h"
 
-constexpr uint16_t CompressionLzw = 5;
-constexpr uint16_t CompressionPackBits = 32773;
-
 // Palette (1, 4, 8 bits), RGB (24) or separated (32) image with the given strips.
 TiffBuilder CompressedTiff(const TestImage& image, uint16_t compression,
                            const std::vector<std::vector<uint8_t>>& strips);

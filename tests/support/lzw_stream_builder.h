@@ -16,10 +16,9 @@ constexpr uint32_t LzwEndCode = 257;
 
 class LzwStreamBuilder {
 public:
-    // A code at the decoder's current width. The width follows the early
-    // change: the decoder adds a table entry for every code but the first
-    // after a reset, Clear or End-of-Information, and widens once its next
-    // code plus one reaches a power of two (10 bits from next code 511).
+    // A code at the width the decoder reads it with (the early change of
+    // src/read/lzw_format.md): every code but the first after a reset,
+    // Clear or End-of-Information counts as a table entry.
     LzwStreamBuilder& Code(uint32_t code);
     LzwStreamBuilder& Codes(std::initializer_list<uint32_t> codes);
     // The same code n times.
@@ -45,8 +44,7 @@ private:
     bool hasPrevious_ = false;
 };
 
-// A complete code stream for data: Clear, the codes, End-of-Information.
-// It widens where an encoder does (when its own next code reaches 512, 1024
-// and 2048) and clears once that next code reaches 4094, so it checks the
-// decoder's early change from the other side.
+// A complete code stream for data: Clear, the codes, End-of-Information,
+// widening and clearing where an encoder does (src/read/lzw_format.md), so
+// that it checks the decoder's early change from the other side.
 std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& data);

@@ -14,12 +14,12 @@
 // Palette (a zero colour map) for 1 to 8 bits, RGB for 24, separated for 32.
 inline void TagPixelLayout(TiffBuilder& b, uint32_t pixelBits) {
     if (pixelBits <= 8) {
-        b.Tag(258, TypeShort, {pixelBits}).Tag(262, TypeShort, {3});
-        b.Tag(320, TypeShort, std::vector<uint32_t>(3u << pixelBits, 0));
+        b.Tag(TagBitsPerSample, TypeShort, {pixelBits}).Tag(TagPhotometric, TypeShort, {3});
+        b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(3u << pixelBits, 0));
     } else if (pixelBits == 24) {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
     } else {
-        b.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {5});
     }
 }
 
@@ -31,7 +31,7 @@ inline void StripsPastTheEnd(TiffBuilder& b, const std::vector<std::vector<uint8
         counts.push_back(static_cast<uint32_t>(s.size()));
     }
     counts.back() += 1u << 20;
-    b.Tag(273, TypeLong, offsets).Tag(279, TypeLong, counts);
+    b.Tag(TagStripOffsets, TypeLong, offsets).Tag(TagStripByteCounts, TypeLong, counts);
 }
 
 struct BandedRead {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api_binding.h"
+#include "bitmap_stride.h"
 #include "read_call.h"
 
 namespace {
@@ -48,7 +49,9 @@ uint8_t PatternByte(uint32_t i, uint32_t y) {
 }
 
 int64_t PatternRowBytes(const PatternShape& s) { return (static_cast<int64_t>(s.BitCount) * s.Width + 7) / 8; }
-int64_t PatternStride(const PatternShape& s) { return (static_cast<int64_t>(s.BitCount) * s.Width + 31) / 32 * 4; }
+int64_t PatternStride(const PatternShape& s) {
+    return static_cast<int64_t>(BitmapRowStride(s.BitCount, static_cast<uint64_t>(s.Width)));
+}
 int32_t PatternPartRows(const PatternShape& s) {
     return static_cast<int32_t>(std::max<int64_t>(1, PatternPartBytes / PatternStride(s)));
 }

@@ -7,6 +7,7 @@ namespace {
 const uint16_t None = 1;
 const uint16_t Lzw = 5;
 const uint16_t PackBits = 32773;
+const uint16_t Deflate = 8;
 const uint16_t Inch = 2;
 const uint16_t Centimetre = 3;
 const uint16_t NoUnit = 1;
@@ -87,6 +88,25 @@ std::vector<PeerRecipe> Others() {
         PillowFile("PillowCmyk3x20None", K::Cmyk, 3, 20, None),
         PillowFile("PillowCmyk3x20Lzw", K::Cmyk, 3, 20, Lzw),
         PillowFile("PillowCmyk3x20PackBits", K::Cmyk, 3, 20, PackBits).Rows(3),
+        // Deflate: libtiff's zlib streams, tiffcp's at several levels and
+        // with differencing, Pillow's. (Both peers write 8; 32946, the older
+        // number, is tried on builder-made files.)
+        LibtiffFile("LibtiffRgb33x37Deflate7Rows", K::Rgb, 33, 37, Deflate).Rows(7),
+        LibtiffFile("LibtiffRgb33x37DeflatePredictorBig", K::Rgb, 33, 37, Deflate).Rows(7).Big().Differencing(),
+        LibtiffFile("LibtiffPalette8x33x12DeflateStripsBig", K::Palette8, 33, 12, Deflate, W::LibtiffStrips).Rows(5).Big(),
+        LibtiffFile("LibtiffPalette4x33x20Deflate", K::Palette4, 33, 20, Deflate),
+        LibtiffFile("LibtiffPalette1x1001x9DeflateOneStrip", K::Palette1, 1001, 9, Deflate).Rows(OneStrip),
+        LibtiffFile("LibtiffCmyk33x15DeflatePredictor7Rows", K::Cmyk, 33, 15, Deflate).Rows(7).Differencing(),
+        LibtiffFile("LibtiffWhiteIsZero1001x23DeflateBig", K::WhiteIsZero, 1001, 23, Deflate).Rows(7).Big(),
+        TiffcpFile("TiffcpRgb33x37Deflate", K::Rgb, 33, 37, Deflate, "-c zip -r 3").Rows(7),
+        TiffcpFile("TiffcpRgb33x37DeflatePredictorBig", K::Rgb, 33, 37, Deflate, "-c zip:2 -B").Rows(7).Differencing(),
+        TiffcpFile("TiffcpRgb33x37DeflateLevel1", K::Rgb, 33, 37, Deflate, "-c zip:p1 -r 37").Rows(37),
+        TiffcpFile("TiffcpRgb17x12DeflateFillOrder2", K::Rgb, 17, 12, Deflate, "-c zip -f lsb2msb -r 5").Rows(5),
+        TiffcpFile("TiffcpBlackIsZero10x31DeflateLevel9", K::BlackIsZero, 10, 31, Deflate, "-c zip:p9 -r 4").Rows(31),
+        PillowFile("PillowRgb10x100Deflate", K::Rgb, 10, 100, Deflate).Rows(7),
+        PillowFile("PillowPalette33x37Deflate", K::Palette8, 33, 37, Deflate),
+        PillowFile("PillowCmyk3x20Deflate", K::Cmyk, 3, 20, Deflate),
+        PillowFile("PillowBilevel1001x23Deflate", K::BlackIsZero, 1001, 23, Deflate).Rows(5),
         // More strips than 16 bits' half: one row each.
         PillowFile("PillowRgb4x20000Lzw1Row", K::Rgb, 4, 20000, Lzw).Rows(1),
     };

@@ -3,6 +3,8 @@
 #include <functional>
 #include <sstream>
 
+#include "bitmap_stride.h"
+
 namespace peerread {
 
 namespace {
@@ -46,7 +48,9 @@ uint32_t BitmapPixel(const Raster& r, int32_t x, int32_t y) {
 
 }  // namespace
 
-int32_t RowStride(uint16_t bitCount, int32_t width) { return (bitCount * width + 31) / 32 * 4; }
+int32_t RowStride(uint16_t bitCount, int32_t width) {
+    return static_cast<int32_t>(BitmapRowStride(bitCount, static_cast<uint64_t>(width)));
+}
 
 uint32_t ColorTableEntries(uint16_t bitCount) { return bitCount <= 8 ? 1u << bitCount : 0; }
 

@@ -55,17 +55,17 @@ std::string WriteSharedStripTiff(const SharedStripImage& image, const std::strin
     }
     // Tags in ascending order, as libtiff wants them.
     bool rgb = image.PixelBits == 24;
-    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length});
-    b.Tag(258, TypeShort, rgb ? std::vector<uint32_t>{8, 8, 8} : std::vector<uint32_t>{8});
-    b.Tag(259, TypeShort, {image.Compression}).Tag(262, TypeShort, {rgb ? 2u : 3u});
-    b.Tag(273, TypeLong, offsets).Tag(277, TypeShort, {rgb ? 3u : 1u});
-    b.Tag(278, TypeLong, {image.RowsPerStrip}).Tag(279, TypeLong, counts);
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
+    b.Tag(TagBitsPerSample, TypeShort, rgb ? std::vector<uint32_t>{8, 8, 8} : std::vector<uint32_t>{8});
+    b.Tag(TagCompression, TypeShort, {image.Compression}).Tag(TagPhotometric, TypeShort, {rgb ? 2u : 3u});
+    b.Tag(TagStripOffsets, TypeLong, offsets).Tag(TagSamplesPerPixel, TypeShort, {rgb ? 3u : 1u});
+    b.Tag(TagRowsPerStrip, TypeLong, {image.RowsPerStrip}).Tag(TagStripByteCounts, TypeLong, counts);
     if (!rgb) {
         std::vector<uint32_t> map;
         for (uint32_t c = 0; c < 3; c++) {
             for (uint32_t v = 0; v < 256; v++) map.push_back(v * 257);
         }
-        b.Tag(320, TypeShort, map);
+        b.Tag(TagColorMap, TypeShort, map);
     }
     return b.Write(path);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_stride.h"
+
 struct SharedStripImage {
     uint32_t Width = 40000;
     uint32_t Length = 30000;
@@ -16,7 +18,7 @@ struct SharedStripImage {
     uint16_t Compression = 1;  // 1 or 5 (LZW)
 
     uint64_t FileRowBytes() const { return (static_cast<uint64_t>(PixelBits) * Width + 7) / 8; }
-    uint64_t Stride() const { return (static_cast<uint64_t>(PixelBits) * Width + 31) / 32 * 4; }
+    uint64_t Stride() const { return BitmapRowStride(PixelBits, Width); }
     uint32_t StripCount() const { return (Length + RowsPerStrip - 1) / RowsPerStrip; }
 };
 

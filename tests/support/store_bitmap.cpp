@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "bitmap_stride.h"
+
 namespace {
 
 void Put16(std::vector<uint8_t>& bytes, uint32_t at, uint32_t v) {
@@ -23,7 +25,9 @@ void CleanRow(uint8_t* row, const StoreBitmap& b) {
 
 }  // namespace
 
-int32_t StoreBitmap::Stride() const { return (BitCount * Width + 31) / 32 * 4; }
+int32_t StoreBitmap::Stride() const {
+    return static_cast<int32_t>(BitmapRowStride(BitCount, static_cast<uint64_t>(Width)));
+}
 int32_t StoreBitmap::RowBytes() const { return (BitCount * Width + 7) / 8; }
 const uint8_t* StoreBitmap::TopRow(int32_t y) const {
     return Bits.data() + static_cast<size_t>(Height - 1 - y) * Stride();

@@ -68,8 +68,8 @@ TiffBuilder& TiffBuilder::Strips(const std::vector<std::vector<uint8_t>>& strips
         offsets.push_back(AddData(s));
         counts.push_back(static_cast<uint32_t>(s.size()));
     }
-    Tag(273, TypeLong, offsets);
-    return Tag(279, TypeLong, counts);
+    Tag(TagStripOffsets, TypeLong, offsets);
+    return Tag(TagStripByteCounts, TypeLong, counts);
 }
 
 TiffBuilder& TiffBuilder::Header(const std::string& mark, uint16_t version) {
@@ -152,13 +152,13 @@ std::string TiffBuilder::Write(const std::string& path) const {
 
 TiffBuilder SimpleTiff(const SimpleImage& image, const std::vector<uint8_t>& strip, ByteOrder order) {
     TiffBuilder b(order);
-    b.Tag(256, TypeLong, {image.Width});
-    b.Tag(257, TypeLong, {image.Length});
-    b.Tag(258, TypeShort, image.Bits);
-    b.Tag(259, TypeShort, {image.Compression});
-    b.Tag(262, TypeShort, {image.Photometric});
+    b.Tag(TagImageWidth, TypeLong, {image.Width});
+    b.Tag(TagImageLength, TypeLong, {image.Length});
+    b.Tag(TagBitsPerSample, TypeShort, image.Bits);
+    b.Tag(TagCompression, TypeShort, {image.Compression});
+    b.Tag(TagPhotometric, TypeShort, {image.Photometric});
     b.Strips({strip});
-    b.Tag(277, TypeShort, {static_cast<uint32_t>(image.Bits.size())});
-    b.Tag(278, TypeLong, {image.Length});
+    b.Tag(TagSamplesPerPixel, TypeShort, {static_cast<uint32_t>(image.Bits.size())});
+    b.Tag(TagRowsPerStrip, TypeLong, {image.Length});
     return b;
 }

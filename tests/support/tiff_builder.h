@@ -3,7 +3,7 @@
 //
 //   TiffBuilder b(ByteOrder::Big);
 //   uint32_t at = b.AddData(pixels);
-//   b.Tag(256, TypeLong, {width}).Tag(273, TypeLong, {at});
+//   b.Tag(TagImageWidth, TypeLong, {width}).Tag(TagStripOffsets, TypeLong, {at});
 //   std::vector<uint8_t> file = b.Build();
 #pragma once
 #include <cstdint>
@@ -11,15 +11,9 @@
 #include <string>
 #include <vector>
 
-enum class ByteOrder { Little, Big };
+#include "tiff_vocabulary.h"
 
-enum TiffType : uint16_t {
-    TypeByte = 1,
-    TypeAscii = 2,
-    TypeShort = 3,
-    TypeLong = 4,
-    TypeRational = 5,
-};
+enum class ByteOrder { Little, Big };
 
 class TiffBuilder {
 public:

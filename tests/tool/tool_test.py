@@ -361,13 +361,15 @@ class BmpInputs(ToolCase):
                 self.assertIn(reason, done.stderr)
                 self.assertFalse(os.path.exists(self.path("out.tif")))
 
-    def test_rows_longer_than_a_strip_are_named_with_the_strip_size(self):
+    def test_rows_longer_than_a_strip_go_one_row_a_strip_without_a_note(self):
         Image.frombytes("RGB", (3000, 3), files.pattern_bytes(3000, 3, 3)).save(self.path("wide.bmp"))
         done = self.assertSucceeds("store", "wide.bmp", "wide.tif")
-        self.assertIn("one strip of 27000 bytes", done.stderr)
+        self.assertNotIn("strip", done.stderr)
+        self.assertNotIn("BigTIFF", done.stderr)
         with Image.open(self.path("wide.tif")) as stored:
-            self.assertEqual(len(stored.tag_v2[273]), 1)
-            self.assertEqual(stored.tag_v2[279], (27000,))
+            self.assertEqual(stored.tag_v2[278], 1)
+            self.assertEqual(stored.tag_v2[279], (9000, 9000, 9000))
+            self.assertEqual(stored.tobytes(), Image.open(self.path("wide.bmp")).tobytes())
         files.picture("RGB").save(self.path("narrow.bmp"))
         self.assertNotIn("strip", self.assertSucceeds("store", "narrow.bmp", "narrow.tif").stderr)
 
@@ -378,9 +380,7 @@ def refused_tiffs(case):
     p = case.path
     rgb = files.save_pillow_tiff(p("rgb.tif"), "RGB")
     made = [
-        ("jpeg.tif", files.save_pillow_tiff(p("jpeg.tif"), "RGB", "jpeg"), ["JPEG compression", "not read"]),
-        ("deflate.tif", files.save_pillow_tiff(p("deflate.tif"), "RGB", "tiff_adobe_deflate"),
-         ["Deflate compression", "LZW"]),
+        ("jpeg.tif", files.save_pillow_tiff(p("jpeg.tif"), "RGB", "jpeg"), ["JPEG compression", "not read", "Deflate are"]),
         ("tiled.tif", files.tiffcp(rgb, p("tiled.tif"), "-t"), ["tiles"]),
         ("planar.tif", files.tiffcp(rgb, p("planar.tif"), "-p", "separate"), ["separate planes"]),
         ("bigtiff.tif", files.tiffcp(rgb, p("bigtiff.tif"), "-8"), ["BigTIFF"]),
@@ -597,6 +597,13 @@ class InfoOutput(ToolCase):
         for fact in ("61 x 37 pixels", "32 bits per pixel", "no colour table", "buffer size: 9028 bytes",
                      "2835 x 2835 pixels per metre", "dot range 0-255", "predictor: 1"):
             self.assertIn(fact, out)
+
+    def test_deflate_files_are_named_and_read(self):
+        deflate = files.save_pillow_tiff(self.path("deflate.tif"), "RGB", "tiff_adobe_deflate")
+        self.assertIn("compression: Deflate (8)", self.assertSucceeds("info", "deflate.tif").stdout)
+        self.assertSucceeds("read", "deflate.tif", "deflate.bmp")
+        with Image.open(deflate) as expected, Image.open(self.path("deflate.bmp")) as got:
+            self.assertEqual(expected.convert("RGB").tobytes(), got.convert("RGB").tobytes())
 
     def test_text_and_json_show_the_files_layout(self):
         rgb = files.save_pillow_tiff(self.path("rgb.tif"), "RGB")

@@ -1,9 +1,9 @@
-// Memory use must not grow with the image. A four-ink bitmap whose rows are
-// longer than 8,192 bytes (one strip, written in pieces and read back in
+// Memory use must not grow with the image but for its strip tables. A four-ink bitmap whose rows are
+// longer than 8,192 bytes (a strip per row, written in pieces and read back in
 // pieces) is stored in parts and read back in bands at two sizes, 64 MiB and
 // 1 GiB; the host's part and band buffers are the same for both. The peak
 // resident size of the larger run may exceed the smaller one's only by a
-// small fixed bound. Linux only: the peak comes from /proc/self/status.
+// small fixed bound and a few bytes per strip. Linux only: the peak comes from /proc/self/status.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,10 +18,14 @@
 
 namespace {
 
-constexpr int32_t Width = 2049;               // 8,196 bytes a row: one strip, in pieces
+constexpr int32_t Width = 2049;               // 8,196 bytes a row: a strip per row, in pieces
 constexpr int32_t Stride = Width * 4;
 constexpr int32_t ChunkRows = 256;            // rows of each part and of each band
-constexpr int64_t AllowedGrowth = 4 << 20;    // bytes
+constexpr int64_t AllowedGrowth = 4 << 20;    // bytes, besides the strip tables
+// The strip tables do grow with the strips: the writer's list takes 16 bytes
+// a strip, twice over while its block doubles (and while a sanitizer holds
+// freed blocks back), the reader's tables 8.
+constexpr int64_t StripTableBytes = 2 * 16 + 8;
 
 // Peak resident set in bytes (VmHWM), or -1 where the system does not say.
 int64_t PeakResident() {
@@ -114,7 +118,9 @@ TEST(BoundedMemory, PeakResidentSizeDoesNotGrowWithTheImage) {
     ASSERT_FALSE(HasFatalFailure());
     RecordProperty("PeakAt64MiB", std::to_string(small));
     RecordProperty("PeakAt1GiB", std::to_string(large));
-    EXPECT_LE(large - small, AllowedGrowth) << "peak " << small << " bytes at 64 MiB, " << large << " at 1 GiB";
+    int64_t moreStrips = ((1024ll << 20) - (64ll << 20)) / Stride;
+    EXPECT_LE(large - small, AllowedGrowth + moreStrips * StripTableBytes)
+        << "peak " << small << " bytes at 64 MiB, " << large << " at 1 GiB";
     EXPECT_EQ(0, OpenFileCount());
     EXPECT_EQ(0, LiveBlockCount());
 }

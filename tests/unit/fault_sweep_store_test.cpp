@@ -1,6 +1,6 @@
 // Every file operation and allocation of a store fails in turn, as a short
 // transfer and as a refusal: one part and several, uncompressed and LZW,
-// strips of many rows and single-strip mode. The failing call must report
+// strips of many rows and rows longer than a strip. The failing call must report
 // the fault's status (10 examining the target or creating the new file, 3
 // memory, 2 anything else), close and remove its new file and release the
 // strip list, and the next store must write exactly the file a clean store
@@ -19,6 +19,7 @@
 #include "store_bitmap.h"
 #include "temp_dir.h"
 #include "vortiff.h"
+#include "write/writer_state.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ struct StoreScenario {
     int32_t Height;
     bool Lzw;
     std::vector<int32_t> Parts;  // rows of each part, from the top; empty: one call
+    bool BigTiff = false;        // finished as BigTIFF (the classic limit lowered)
+    bool Named = false;          // the new file named from the start, as where unnamed files are refused
 };
 
 const StoreScenario kScenarios[] = {
@@ -36,12 +39,16 @@ const StoreScenario kScenarios[] = {
     {"rgb_strips_lzw", 24, 300, 30, true, {}},
     {"palette_parts_uncompressed", 8, 1000, 30, false, {7, 16, 7}},
     {"four_bit_parts_lzw", 4, 1500, 20, true, {5, 15}},
-    {"single_strip_uncompressed", 8, 9000, 3, false, {}},
-    {"single_strip_parts_lzw", 32, 2100, 3, true, {2, 1}},
+    {"long_rows_uncompressed", 8, 9000, 3, false, {}},
+    {"long_rows_parts_lzw", 32, 2100, 3, true, {2, 1}},
     // A row per strip and more strips than the strip list's first block
     // holds; the file is several output buffers long, and a part ends
     // inside one.
     {"many_strips_parts_uncompressed", 8, 4100, 260, false, {100, 160}},
+    // BigTIFF: the first strip read back and copied, the 8-byte tables.
+    {"big_tiff_parts_lzw", 8, 1000, 30, true, {10, 20}, true},
+    {"big_tiff_long_rows_uncompressed", 24, 3000, 3, false, {}, true},
+    {"big_tiff_named_parts_uncompressed", 8, 1000, 30, false, {10, 20}, true, true},
 };
 
 // Results of every call, then the file they left (empty when there is none).
@@ -69,6 +76,9 @@ StoreOutcome RunStore(const StoreScenario& s, const StoreBitmap& bitmap, const s
     RowsSeen = 0;
     StopAtRow = end.StopAtRow;
     uint32_t mode = s.Lzw ? 1 : 0;
+    ClassicFileLimit = s.BigTiff ? 0 : LargestFileSize;
+    bool namedBefore = UnnamedNewFilesDisabled;
+    if (s.Named) UnnamedNewFilesDisabled = true;
     if (s.Parts.empty()) {
         out.Results.push_back(StoreTIFF(path.c_str(), mode, TIFFExtraInfo{}, bitmap.Header.data(), bitmap.Bits.data(), CountRows));
     } else {
@@ -87,6 +97,8 @@ StoreOutcome RunStore(const StoreScenario& s, const StoreBitmap& bitmap, const s
         }
     }
     StopAtRow = 0;
+    ClassicFileLimit = LargestFileSize;
+    UnnamedNewFilesDisabled = namedBefore;
     if (FileExists(path)) out.File = ReadWholeFile(path);
     return out;
 }
@@ -122,8 +134,8 @@ struct ExistingTarget {
     }
 };
 
-const FaultOp kStoreOps[] = {FaultInspect, FaultCreate, FaultWrite, FaultSeek, FaultPosition,
-                             FaultSync,    FaultClose,  FaultReplace, FaultReady,    FaultAlloc};
+const FaultOp kStoreOps[] = {FaultInspect, FaultCreate, FaultWrite,   FaultSeek,  FaultPosition, FaultSync,
+                             FaultClose,   FaultReplace, FaultReady, FaultAlloc, FaultRead};
 
 uint8_t ExpectedStatus(FaultOp op) {
     if (op == FaultCreate || op == FaultInspect) return StatusOpenFailed;

@@ -14,7 +14,7 @@
 
 namespace {
 
-// Strips of whole rows and single-strip pieces that end inside a row.
+// Strips of whole rows and pieces of rows longer than a strip, which end inside a row.
 TEST(SwapRedBlueRow, StoredRgbFilesAreTheSameOnBothPaths) {
     const struct {
         int32_t Width, Height;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decoder_case.h"
+#include "inflate_case.h"
 #include "read_case.h"
 #include "round_trip_case.h"
 #include "seed_corpus.h"
@@ -33,6 +34,8 @@ const Target kTargets[] = {
     {"decoders", RunDecoderCase, DecoderSeeds},
     {"store", RunStoreCase, StoreSeeds},
     {"round_trip", RunRoundTripCase, RoundTripSeeds},
+    {"inflate", RunInflateCase, InflateSeeds},
+    {"inflate_differential", RunInflateDifferentialCase, InflateSeeds},
 };
 
 std::vector<NamedBytes> StoredFindings(const char* folder) {

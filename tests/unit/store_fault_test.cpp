@@ -40,8 +40,8 @@ std::vector<Scenario> Scenarios() {
     return {
         InParts("uncompressed strips", MakeStoreBitmap(8, 100, 200, 1), {200}, 0),
         InParts("LZW strips", MakeStoreBitmap(24, 40, 300, 2), {300}, 1),
-        InParts("LZW single strip", MakeStoreBitmap(8, 9000, 12, 3), {12}, 1),
-        InParts("uncompressed single strip in parts", MakeStoreBitmap(32, 2100, 6, 4), {2, 0, 4}, 0),
+        InParts("LZW rows longer than a strip", MakeStoreBitmap(8, 9000, 12, 3), {12}, 1),
+        InParts("uncompressed long rows in parts", MakeStoreBitmap(32, 2100, 6, 4), {2, 0, 4}, 0),
         InParts("LZW parts", MakeStoreBitmap(8, 100, 200, 5), {60, 60, 80}, 1),
     };
 }
@@ -106,11 +106,8 @@ TEST(StoreFaults, EveryFailingCallEndsStoreCleanly) {
                 EXPECT_EQ(blocks, LiveBlockCount()) << where;
                 ASSERT_EQ(0u, RunScenario(s, path)) << "store after " << where;
             }
-            // A single-strip image records no strip list, so allocates nothing.
-            bool allocates = s.Parts[0].Bitmap.RowBytes() <= 8192;
-            if (f.Op != FaultAlloc || allocates) {
-                EXPECT_GT(fired, 0u) << s.Name << ", " << f.Name;
-            }
+            // Every image records its strips, long rows one a row.
+            EXPECT_GT(fired, 0u) << s.Name << ", " << f.Name;
         }
     }
 }

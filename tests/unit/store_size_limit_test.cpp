@@ -1,9 +1,11 @@
-// A classic TIFF file ends before 4 GiB. The writer's own count of the bytes
-// in its file is set just below that (a sparse count: nothing that large is
+// A file ends before the largest position the systems' files take (2^63 - 1;
+// past 4 GiB it is a BigTIFF file). The writer's own count of the bytes in
+// its file is set just below that (a sparse count: nothing that large is
 // written), and a further part that would cross it must be refused with
 // status 5 (an image that cannot be stored): an uncompressed part before
 // any of its rows is converted, an LZW part when its data would cross. The
-// target keeps its old bytes and its folder nothing new.
+// target keeps its old bytes and its folder nothing new. So must a part that
+// would take the image past 2^32 - 1 rows, before any of its rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,16 +29,17 @@ uint8_t VORTIFF_CALL CountRows(float fraction) {
 struct LimitCase {
     const char* Name;
     uint32_t Mode;        // of both parts: 0 uncompressed, 1 LZW
-    uint64_t Room;        // bytes left below 4 GiB after the first part
+    uint64_t Room;        // bytes left below the limit after the first part
     uint32_t Want;        // status of the second part
     uint32_t MaxRows;     // of the second part's rows converted at most
 };
 
 }  // namespace
 
-TEST(StoreSizeLimit, APartThatWouldPassFourGibIsRefusedAndLeavesNothing) {
+TEST(StoreSizeLimit, APartThatWouldPassTheLargestFileIsRefusedAndLeavesNothing) {
     // The second part: 64 rows of 5,000 bytes (320,000 bytes), and the
-    // value block and directory after them.
+    // value block, directory and copied first strip after them (the
+    // uncompressed check allows twice the classic tail, a row and a strip).
     const LimitCase cases[] = {
         {"uncompressed, rows would cross", 0, 100000, 5, 0},
         {"uncompressed, only the directory would cross", 0, 320000 + 20, 5, 0},
@@ -55,7 +58,7 @@ TEST(StoreSizeLimit, APartThatWouldPassFourGibIsRefusedAndLeavesNothing) {
         StoreBitmap first = MakeStoreBitmap(8, 5000, 2, 31);
         StoreBitmap second = MakeStoreBitmap(8, 5000, 64, 32);
         ASSERT_EQ(100u, StoreTIFF(path.c_str(), c.Mode + 100, TIFFExtraInfo{}, first.Header.data(), first.Bits.data(), nullptr));
-        Writer.FileEnd = LargestFileSize - c.Room;
+        Writer.FileEnd = LargestBigFileSize - c.Room;
         RowsSeen = 0;
         uint32_t status = StoreTIFF(path.c_str(), c.Mode, TIFFExtraInfo{}, second.Header.data(), second.Bits.data(), CountRows);
         EXPECT_EQ(c.Want, status);
@@ -67,4 +70,22 @@ TEST(StoreSizeLimit, APartThatWouldPassFourGibIsRefusedAndLeavesNothing) {
         EXPECT_EQ(0, OpenFileCount());
         EXPECT_EQ(0, LiveBlockCount());
     }
+}
+
+TEST(StoreSizeLimit, APartThatWouldPassFourGigaRowsIsRefusedBeforeItsRows) {
+    std::string folder = TempPath("row-limit");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string path = folder + "/tall.tif";
+    StoreBitmap first = MakeStoreBitmap(8, 40, 2, 33);
+    StoreBitmap second = MakeStoreBitmap(8, 40, 3, 34);
+    ASSERT_EQ(100u, StoreTIFF(path.c_str(), 100, TIFFExtraInfo{}, first.Header.data(), first.Bits.data(), nullptr));
+    Writer.Description.ImageLength = UINT32_MAX - 2;
+    RowsSeen = 0;
+    EXPECT_EQ(5u, StoreTIFF(path.c_str(), 0, TIFFExtraInfo{}, second.Header.data(), second.Bits.data(), CountRows));
+    EXPECT_EQ(0u, RowsSeen);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(0, OpenFileCount());
+    EXPECT_EQ(0, LiveBlockCount());
 }

@@ -27,7 +27,8 @@ CASES = [
     ("P", None, None), ("P", "tiff_lzw", None), ("P", "packbits", None),
     ("RGB", None, None), ("RGB", "tiff_lzw", None), ("RGB", "packbits", None),
     ("CMYK", None, None), ("CMYK", "tiff_lzw", None), ("CMYK", "packbits", None),
-    ("RGB", "tiff_adobe_deflate", S.StatusMalformed),
+    ("1", "tiff_adobe_deflate", None), ("P", "tiff_adobe_deflate", None),
+    ("RGB", "tiff_adobe_deflate", None), ("CMYK", "tiff_adobe_deflate", None),
     ("RGBA", None, S.StatusUnsupported), ("I;16", None, S.StatusUnsupported),
 ]
 

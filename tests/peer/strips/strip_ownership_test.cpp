@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr uint16_t CompressionNone = 1;
-
 struct OwnRead {
     uint32_t Status = 0xFFFFFFFF;
     uint32_t Height = 0;
@@ -122,7 +120,7 @@ std::vector<uint8_t> File(const TestImage& image, uint16_t compression,
         for (auto& s : strips) s = BitReversed(s);
     }
     TiffBuilder b = CompressedTiff(image, compression, strips);
-    if (fillOrder2) b.Tag(266, TypeShort, {2});
+    if (fillOrder2) b.Tag(TagFillOrder, TypeShort, {2});
     return b.Build();
 }
 
@@ -246,7 +244,7 @@ std::vector<uint8_t> BilevelWithoutSampleFields(ByteOrder order, uint16_t photom
     TiffBuilder b(order);
     std::vector<uint8_t> strip(3 * 6);
     for (size_t i = 0; i < strip.size(); i++) strip[i] = static_cast<uint8_t>(i * 53 + 7);
-    b.Tag(256, TypeShort, {19}).Tag(257, TypeShort, {6}).Tag(262, TypeShort, {photometric}).Strips({strip});
+    b.Tag(TagImageWidth, TypeShort, {19}).Tag(TagImageLength, TypeShort, {6}).Tag(TagPhotometric, TypeShort, {photometric}).Strips({strip});
     return b.Build();
 }
 
@@ -263,11 +261,11 @@ std::vector<uint8_t> CountPastTheEnd(ByteOrder order, uint16_t compression, uint
         counts.push_back(static_cast<uint32_t>(strip.size()));
     }
     if (!truthful) counts.back() += 4096;
-    b.Tag(256, TypeShort, {image.Width}).Tag(257, TypeShort, {image.Length}).Tag(258, TypeShort, {8});
-    b.Tag(259, TypeShort, {compression}).Tag(262, TypeShort, {3}).Tag(278, TypeShort, {image.RowsPerStrip});
+    b.Tag(TagImageWidth, TypeShort, {image.Width}).Tag(TagImageLength, TypeShort, {image.Length}).Tag(TagBitsPerSample, TypeShort, {8});
+    b.Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {3}).Tag(TagRowsPerStrip, TypeShort, {image.RowsPerStrip});
     std::vector<uint32_t> map(768);
     for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 331 % 65536);
-    b.Tag(320, TypeShort, map).Tag(273, TypeLong, offsets).Tag(279, TypeLong, counts);
+    b.Tag(TagColorMap, TypeShort, map).Tag(TagStripOffsets, TypeLong, offsets).Tag(TagStripByteCounts, TypeLong, counts);
     return b.Build();
 }
 
@@ -298,7 +296,7 @@ TEST(StripOwnership, BilevelDefaultsAndCountsPastTheEndReadAsLibtiffReadsThem) {
 TEST(StripOwnership, FillOrderOtherThanOneOrTwoIsRefused) {
     for (uint32_t value : {0u, 3u, 65535u}) {
         TiffBuilder b = CompressedTiff(Image(8, 4, 2, 0, ByteOrder::Big), CompressionNone, {std::vector<uint8_t>(8, 1)});
-        b.Tag(266, TypeShort, {value});
+        b.Tag(TagFillOrder, TypeShort, {value});
         std::string path = TempPath("fill-order.tif");
         WriteWholeFile(path, b.Build());
         EXPECT_EQ(StatusMalformed, ReadWhole(path).Status) << value;

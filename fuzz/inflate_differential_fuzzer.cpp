@@ -1,0 +1,14 @@
+// libFuzzer target holding the inflater against zlib on the same bytes.
+#include <cstdio>
+#include <cstdlib>
+
+#include "inflate_case.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string verdict = RunInflateDifferentialCase(data, size);
+    if (!verdict.empty()) {
+        std::fprintf(stderr, "broken rule: %s\n", verdict.c_str());
+        std::abort();
+    }
+    return 0;
+}

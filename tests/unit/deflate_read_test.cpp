@@ -1,0 +1,200 @@
+// Deflate strips (compressions 8 and 32946) through ReadTIFF: zlib's streams
+// of every depth, both byte orders and several settings give the rows they
+// hold; damaged streams end in their status with the rows before delivered;
+// a reduced read passes over strips it does not need; bottom-up bands inside
+// one large strip start from notes, which are released when the read ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bitmap_expect.h"
+#include "compressed_tiff.h"
+#include "platform/faults.h"
+#include "temp_dir.h"
+#include "vortiff.h"
+#include "zlib_streams.h"
+
+namespace {
+
+constexpr uint16_t Deflate = 8;
+constexpr uint16_t OldDeflate = 32946;
+
+struct Outcome {
+    uint32_t Status = 0xFFFFFFFF;
+    std::vector<uint8_t> Bits;
+};
+
+// A whole read (mode 1, or the given reduction) into a buffer of exactly the
+// queried size, filled with 0xEE first so that rows never written show.
+Outcome ReadWhole(const std::string& path, int32_t reduction = 1) {
+    Outcome o;
+    uint8_t header[40 + 4 * 256];
+    int32_t size = 0;
+    TIFFExtraInfo extra{};
+    uint32_t q = ReadTIFF(path.c_str(), ModeQuery, reduction, &size, &extra, header, nullptr, nullptr);
+    EXPECT_EQ(0u, q) << path;
+    if (q != 0) return o;
+    o.Bits.assign(static_cast<size_t>(size), 0xEE);
+    o.Status = ReadTIFF(path.c_str(), ModeTopDown, reduction, &size, &extra, header, o.Bits.data(), nullptr);
+    EXPECT_EQ(0, OpenFileCount());
+    EXPECT_EQ(0, LiveBlockCount());
+    return o;
+}
+
+std::vector<std::vector<uint8_t>> Compressed(const std::vector<std::vector<uint8_t>>& strips, const ZlibSettings& s) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto& strip : strips) out.push_back(ZlibCompress(strip, s));
+    return out;
+}
+
+struct ImageCase {
+    std::string Name;
+    uint32_t Bits;
+    uint32_t Width;
+    uint32_t Length;
+    uint32_t RowsPerStrip;
+    ByteOrder Order;
+    uint16_t Compression;
+    ZlibSettings Zlib;
+};
+
+class DeflateImages : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(DeflateImages, GiveTheRowsTheirStreamsHold) {
+    const ImageCase& c = GetParam();
+    TestImage image;
+    image.Width = c.Width;
+    image.Length = c.Length;
+    image.PixelBits = c.Bits;
+    image.RowsPerStrip = c.RowsPerStrip;
+    image.Order = c.Order;
+    image.Seed = c.Width * 31 + c.Bits;
+    const auto rows = RandomRows(image);
+    const auto strips = Compressed(StripsOfRows(image, rows), c.Zlib);
+    const std::string path = CompressedTiff(image, c.Compression, strips).Write(TempPath(c.Name + ".tif"));
+    Outcome whole = ReadWhole(path);
+    EXPECT_EQ(0u, whole.Status);
+    EXPECT_EQ(ExpectedBitmap(image, rows), whole.Bits);
+    Outcome reduced = ReadWhole(path, 3);
+    EXPECT_EQ(0u, reduced.Status);
+    EXPECT_EQ(ExpectedBitmap(image, rows, 3), reduced.Bits);
+}
+
+const ZlibSettings Level6{6, 0, 15, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DeflateImages,
+    ::testing::Values(ImageCase{"Palette1", 1, 77, 30, 7, ByteOrder::Little, Deflate, Level6},
+                      ImageCase{"Palette4Big", 4, 33, 21, 4, ByteOrder::Big, Deflate, Level6},
+                      ImageCase{"Palette8OldNumber", 8, 40, 25, 6, ByteOrder::Little, OldDeflate, Level6},
+                      ImageCase{"Rgb24OneStrip", 24, 64, 40, 0, ByteOrder::Little, Deflate, Level6},
+                      ImageCase{"Rgb24Stored", 24, 19, 9, 2, ByteOrder::Big, Deflate, ZlibSettings{0, 0, 15, 0}},
+                      ImageCase{"Rgb24FixedCodes", 24, 19, 9, 3, ByteOrder::Little, Deflate, ZlibSettings{6, 4, 15, 0}},
+                      ImageCase{"Rgb24SmallWindow", 24, 300, 12, 12, ByteOrder::Little, Deflate, ZlibSettings{9, 0, 9, 0}},
+                      ImageCase{"Rgb24EmptyBlocks", 24, 50, 16, 8, ByteOrder::Little, Deflate, ZlibSettings{6, 0, 15, 37}},
+                      ImageCase{"Cmyk32Big", 32, 17, 11, 5, ByteOrder::Big, OldDeflate, ZlibSettings{1, 0, 15, 0}}),
+    [](const ::testing::TestParamInfo<ImageCase>& i) { return i.param.Name; });
+
+// An 8-bit palette image of two strips of four rows, the first strip's zlib
+// stream handed to damage() before it is stored.
+struct DamageCase {
+    std::string Name;
+    void (*Damage)(std::vector<uint8_t>& stream);
+    uint32_t Status;
+    uint32_t RowsDelivered;  // from the top
+};
+
+class DeflateDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DeflateDamage, EndsInItsStatusWithTheRowsBefore) {
+    const DamageCase& c = GetParam();
+    TestImage image;
+    image.Width = 64;
+    image.Length = 8;
+    image.RowsPerStrip = 4;
+    const auto rows = RandomRows(image);
+    auto strips = Compressed(StripsOfRows(image, rows), Level6);
+    c.Damage(strips[0]);
+    const std::string path = CompressedTiff(image, Deflate, strips).Write(TempPath(c.Name + ".tif"));
+    Outcome o = ReadWhole(path);
+    EXPECT_EQ(c.Status, o.Status);
+    const size_t stride = BitmapStride(image);
+    const std::vector<uint8_t> expected = ExpectedBitmap(image, rows);
+    ASSERT_EQ(expected.size(), o.Bits.size());
+    EXPECT_EQ(TopRows(expected, stride, c.RowsDelivered), TopRows(o.Bits, stride, c.RowsDelivered));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, DeflateDamage,
+    ::testing::Values(
+        DamageCase{"WrongChecksum", [](std::vector<uint8_t>& s) { s.back() ^= 1; }, 7, 4},
+        DamageCase{"ChecksumMissing", [](std::vector<uint8_t>& s) { s.erase(s.end() - 4, s.end()); }, 0, 8},
+        DamageCase{"BytesAfterTheStream", [](std::vector<uint8_t>& s) { s.insert(s.end(), 100, 0x55); }, 0, 8},
+        DamageCase{"EndsBeforeItsRows", [](std::vector<uint8_t>& s) { s.erase(s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2), s.end()); }, 6, 0},
+        DamageCase{"PresetDictionary", [](std::vector<uint8_t>& s) { s[1] = 0xBB; }, 7, 0},  // 0x78BB: FDICT, check ok
+        DamageCase{"NotDeflate", [](std::vector<uint8_t>& s) { s[0] = 0x79; s[1] = 0x9A; }, 7, 0},
+        DamageCase{"BadHeaderCheck", [](std::vector<uint8_t>& s) { s[1] ^= 1; }, 7, 0},
+        DamageCase{"ReservedBlockType", [](std::vector<uint8_t>& s) { s[2] = 0x07; }, 7, 0}),
+    [](const ::testing::TestParamInfo<DamageCase>& i) { return i.param.Name; });
+
+// A reduction of 4 takes rows 0 and 4 of an image in strips of one row: the
+// damaged strips between are never read, so they fail nothing.
+TEST(DeflateRead, ReductionPassesOverStripsItDoesNotNeed) {
+    TestImage image;
+    image.Width = 16;
+    image.Length = 8;
+    image.RowsPerStrip = 1;
+    const auto rows = RandomRows(image);
+    auto strips = Compressed(StripsOfRows(image, rows), Level6);
+    for (size_t k : {1, 2, 3, 5, 6, 7}) strips[k] = {0x00, 0x01, 0x02};
+    const std::string path = CompressedTiff(image, Deflate, strips).Write(TempPath("reduced.tif"));
+    Outcome o = ReadWhole(path, 4);
+    EXPECT_EQ(0u, o.Status);
+    EXPECT_EQ(ExpectedBitmap(image, rows, 4), o.Bits);
+}
+
+// Bottom-up bands of one large strip: every band equals its rows of the
+// whole image, and the notes it took are gone once the read ends.
+TEST(DeflateRead, BottomUpBandsInsideOneStripGiveTheWholeImage) {
+    TestImage image;
+    image.Width = 500;
+    image.Length = 300;
+    image.Seed = 9;
+    const auto rows = RandomRows(image);
+    const std::string path =
+        CompressedTiff(image, Deflate, Compressed(StripsOfRows(image, rows), Level6)).Write(TempPath("bands.tif"));
+    const std::vector<uint8_t> expected = ExpectedBitmap(image, rows);
+    const size_t stride = BitmapStride(image);
+    for (uint32_t bandRows : {1u, 7u, 64u, 299u}) {
+        SCOPED_TRACE(bandRows);
+        std::vector<uint8_t> got(expected.size(), 0xEE);
+        std::vector<uint8_t> band(stride * bandRows);
+        uint8_t header[40 + 1024];
+        TIFFExtraInfo extra{};
+        uint32_t mode = ModeBottomUp;
+        uint32_t bottom = image.Length;  // the rows below this one are in got
+        for (;;) {
+            int32_t size = static_cast<int32_t>(band.size());
+            uint32_t r = ReadTIFF(path.c_str(), mode, 1, &size, &extra, header, band.data(), nullptr);
+            ASSERT_TRUE(r == 0 || r == StatusMoreToCome) << r;
+            VortiffBitmapInfoHeader h;
+            std::memcpy(&h, header, sizeof h);
+            const uint32_t n = static_cast<uint32_t>(h.biHeight);
+            ASSERT_LE(n, bottom);
+            bottom -= n;
+            // The band's rows, bottom-up, are image rows bottom .. bottom + n - 1.
+            std::memcpy(got.data() + (image.Length - bottom - n) * stride, band.data(), n * stride);
+            mode = ModeNextBand;
+            if (r == 0) break;
+        }
+        EXPECT_EQ(0u, bottom);
+        EXPECT_EQ(expected, got);
+        EXPECT_EQ(0, LiveBlockCount());
+        EXPECT_EQ(0, OpenFileCount());
+    }
+}
+
+}  // namespace
