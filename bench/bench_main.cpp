@@ -18,6 +18,7 @@
 #include "runners.h"
 #include "scratch_folder.h"
 #include "target_summary.h"
+#include "workers_report.h"
 
 namespace {
 
@@ -67,6 +68,12 @@ int main(int argc, char** argv) {
         RemoveScratchFolder(folder);
         return 0;
     }
+    if (options.WorkersOnly) {
+        std::printf("%s", MachineReport(folder).c_str());
+        ReportStripWorkers(folder, options.Reps);
+        RemoveScratchFolder(folder);
+        return 0;
+    }
     if (options.LargeOnly) {
         ReportLargeBandRead(folder);
         ReportBandCosts(folder);
@@ -95,6 +102,7 @@ int main(int argc, char** argv) {
         ReportLargeBandRead(folder);
         ReportBandCosts(folder);
         ReportTileBandCosts(folder);
+        ReportStripWorkers(folder, options.Reps);
     }
     if (fullRun) ReportCallOverhead(folder);
     RemoveScratchFolder(folder);

@@ -9,7 +9,7 @@ namespace {
 void PrintUsage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--quick] [--no-memory | --memory-only | --calls-only] [--only TEXT] [--side both|vortiff|libtiff]\n"
-                 "          [--scale N] [--reps N] [--list] [--large-only]\n"
+                 "          [--scale N] [--reps N] [--list] [--large-only] [--workers-only]\n"
                  "  --quick      a small subset of the cases, three runs each\n"
                  "  --no-memory  skip the peak-memory report\n"
                  "  --memory-only  the peak-memory report alone\n"
@@ -20,7 +20,8 @@ void PrintUsage(const char* program) {
                  "  --reps N     runs per side and case (default: 7, 5 or 3 by bitmap size)\n"
                  "  --list       print the case names and stop\n"
                  "  --large-only the band read of a 3.6 GB bitmap (also part of a full run) and a\n"
-                 "               5 GB store (BigTIFF; only here: it writes 10 GB)\n",
+                 "               5 GB store (BigTIFF; only here: it writes 10 GB)\n"
+                 "  --workers-only  serial against parallel strip decoding alone (also part of a full run)\n",
                  program);
 }
 
@@ -53,6 +54,7 @@ bool ParseOptions(int argc, char** argv, BenchOptions* o) {
         else if (std::strcmp(a, "--calls-only") == 0) o->CallsOnly = true;
         else if (std::strcmp(a, "--list") == 0) o->List = true;
         else if (std::strcmp(a, "--large-only") == 0) o->LargeOnly = true;
+        else if (std::strcmp(a, "--workers-only") == 0) o->WorkersOnly = true;
         else if (std::strcmp(a, "--only") == 0 && next) o->Only = argv[++i];
         else if (std::strcmp(a, "--side") == 0 && next) ok = ParseSide(argv[++i], &o->Run);
         else if (std::strcmp(a, "--scale") == 0 && next) ok = ParsePositive(argv[++i], &o->Scale);

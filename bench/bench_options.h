@@ -15,6 +15,7 @@ struct BenchOptions {
     int Reps = 0;              // runs per side and case; 0: by bitmap size
     bool List = false;         // print the case names and stop
     bool LargeOnly = false;    // the band read of a 3.6 GB bitmap alone
+    bool WorkersOnly = false;  // the strip workers' report alone
 };
 
 // False (after printing the usage) when the arguments are not understood.

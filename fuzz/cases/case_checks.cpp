@@ -22,6 +22,7 @@ bool IsStoreResult(uint32_t result) { return InList(result, {0, 2, 3, 5, 10, 15,
 std::string LeftOpen(const std::string& when) {
     if (OpenFileCount() != 0) return when + ": " + std::to_string(OpenFileCount()) + " file(s) left open";
     if (LiveBlockCount() != 0) return when + ": " + std::to_string(LiveBlockCount()) + " memory block(s) left";
+    if (LiveThreadCount() != 0) return when + ": " + std::to_string(LiveThreadCount()) + " thread(s) left running";
     return "";
 }
 

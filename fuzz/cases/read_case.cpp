@@ -6,6 +6,7 @@
 #include "case_checks.h"
 #include "fuzz_input.h"
 #include "platform/faults.h"
+#include "read/strip_workers.h"
 #include "progress_probe.h"
 #include "scratch_file.h"
 #include "vortiff.h"
@@ -39,6 +40,7 @@ ReadOptions DecodeOptions(const std::vector<uint8_t>& b) {
     o.FaultOp = b[16];
     o.FaultKind = b[17];
     o.FaultNth = static_cast<uint16_t>(b[18] | b[19] << 8);
+    o.Workers = b[20];
     return o;
 }
 
@@ -150,7 +152,7 @@ public:
 
 private:
     void ArmCaseFault() {
-        if (o_.FaultOp == 0 || o_.FaultOp > FaultAlloc + 1) return;
+        if (o_.FaultOp == 0 || (o_.FaultOp > FaultAlloc + 1 && o_.FaultOp != FaultThread + 1)) return;
         ArmFault(static_cast<FaultOp>(o_.FaultOp - 1), 1u + o_.FaultNth % 64,
                  o_.FaultKind % 2 ? FaultRefuse : FaultShort);
     }
@@ -211,7 +213,9 @@ private:
         NextProbeCall();
         uint32_t result =
             ReadTIFF(path_.c_str(), mode, reduction_, &b.BufferSize, &extra, b.Header.get(), b.Bits.get(), ProbeProgress);
-        CheckResult(result, !firedBefore && FaultFired());
+        // A thread that cannot be started only means fewer workers: nothing to report.
+        const bool silent = o_.FaultOp == FaultThread + 1;
+        CheckResult(result, !firedBefore && FaultFired() && !silent);
         if (result == 0 || result == StatusMoreToCome) NoteRows(mode & 0xFF, b);
         return result;
     }
@@ -274,6 +278,7 @@ std::vector<uint8_t> EncodeReadCase(const ReadOptions& o, const std::vector<uint
     out.push_back(o.FaultOp);
     out.push_back(o.FaultKind);
     PutWord(out, o.FaultNth);
+    out.push_back(o.Workers);
     out.resize(ReadOptionBytes, 0);
     out.insert(out.end(), file.begin(), file.end());
     return out;
@@ -284,7 +289,9 @@ std::string RunReadCase(const uint8_t* data, size_t size) {
     ReadOptions options = DecodeOptions(input.Block(ReadOptionBytes));
     std::string path = ScratchPath("read.tif");
     if (!WriteScratch(path, input.Rest())) return "";  // no room for the file: nothing to test
+    StripWorkersSwitch = options.Workers == 1 ? 1 : options.Workers == 2 ? -1 : 0;
     std::string verdict = ReadCase(options, path).Run();
+    StripWorkersSwitch = 0;
     RemoveScratch(path);
     return verdict;
 }

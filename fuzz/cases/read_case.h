@@ -2,7 +2,8 @@
 // options pick the mode, Reduction, the buffer size (exact, one byte short,
 // one row, 0, negative, ...), the window, the progress call that answers
 // stop, how an open band read goes on (further bands, a refused call or a
-// close request) and one file or memory fault. Every buffer handed to the
+// close request), one file, memory or thread fault, and whether strips
+// are decoded on worker threads. Every buffer handed to the
 // reader is a heap block of exactly the size the call is told.
 #pragma once
 #include <cstddef>
@@ -21,6 +22,7 @@ struct ReadOptions {
     uint8_t FaultOp = 0;       // 0: none, else a FaultOp + 1
     uint8_t FaultKind = 0;     // even: short, odd: refused
     uint16_t FaultNth = 1;
+    uint8_t Workers = 0;       // strip worker threads: 1 forced on, 2 forced off, else as the library decides
 };
 
 constexpr size_t ReadOptionBytes = 22;

@@ -46,6 +46,18 @@ std::vector<NamedReadOptions> ReadPlans() {
     add("table-alloc-fault", 2, 0, 0);
     plans.back().Options.FaultOp = FaultAlloc + 1;
     plans.back().Options.FaultKind = 1;
+    add("workers", 1, 0, 0);
+    plans.back().Options.Workers = 1;
+    add("worker-bands", 2, 7, 2);
+    plans.back().Options.Workers = 1;
+    add("worker-cancelled", 1, 0, 0);
+    plans.back().Options.Workers = 1;
+    plans.back().Options.StopAt = 2;
+    add("worker-thread-fault", 1, 0, 0);
+    plans.back().Options.Workers = 1;
+    plans.back().Options.FaultOp = FaultThread + 1;
+    plans.back().Options.FaultNth = 2;
+    plans.back().Options.FaultKind = 1;
     return plans;
 }
 

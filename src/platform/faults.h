@@ -1,5 +1,6 @@
 // Test seam of the platform layer: makes the n-th call of one operation come
-// up short or be refused, and counts open files and live memory blocks.
+// up short or be refused, and counts open files, live memory blocks and
+// worker threads not yet joined.
 // Only test builds (VORTIFF_TEST_HOOKS) have it, from tests/hooks/; elsewhere
 // the hooks are empty inline functions that leave no code, symbol or cost.
 #pragma once
@@ -21,6 +22,7 @@ enum FaultOp : uint8_t {
     FaultSize,      // FileSize
     FaultWriteBack, // FileStartWriteBack
     FaultReady,     // FileReadyNew
+    FaultThread,    // StartWorkerThread (a thread the system cannot start)
     FaultOpCount
 };
 
@@ -50,10 +52,14 @@ FaultKind NextFault(FaultOp op);
 // Files opened or created and not yet closed; memory blocks not yet released.
 int32_t OpenFileCount();
 int32_t LiveBlockCount();
+// Worker threads started and not yet joined.
+int32_t LiveThreadCount();
 void NoteFileOpened();
 void NoteFileClosed();
 void NoteBlockTaken();
 void NoteBlockReleased();
+void NoteThreadStarted();
+void NoteThreadJoined();
 
 // Makes stores create their new files named, as where the system cannot
 // create unnamed ones.
@@ -67,6 +73,8 @@ inline void NoteFileOpened() {}
 inline void NoteFileClosed() {}
 inline void NoteBlockTaken() {}
 inline void NoteBlockReleased() {}
+inline void NoteThreadStarted() {}
+inline void NoteThreadJoined() {}
 constexpr bool UnnamedNewFilesDisabled = false;
 
 #endif

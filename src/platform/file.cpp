@@ -96,6 +96,11 @@ bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got) {
     return ok;
 }
 
+bool FileReadShared(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got) {
+    *got = 0;
+    return OsReadAt(file, offset, dst, n, got);
+}
+
 bool FileReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got) {
     *got = 0;
     FaultKind fault = NextFault(FaultRead);

@@ -61,6 +61,14 @@ bool FileDeleteNew(const StorePlace& place);
 void FileReleasePlace(StorePlace* place);
 // Reads up to n bytes at the current position; *got receives how many came.
 bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
+// Reads up to n bytes at offset of the file being read, leaving the file
+// layer's position and read-ahead block alone; *got receives how many came
+// (fewer only where the file ends). Several threads may call it on one file
+// at once, beside the read-ahead block's own reads, which are positional
+// too once the file has been seeked (as every strip is). No fault
+// injection, whose counters are the calling thread's: its callers check
+// what they read.
+bool FileReadShared(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got);
 // Rows for one read: Count rows of Bytes bytes each, the first at First and
 // each next one Step bytes lower in memory (the rows of a bottom-up bitmap,
 // filled in the file's order).

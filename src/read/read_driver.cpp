@@ -14,6 +14,7 @@
 #include "read/read_plan.h"
 #include "read/reader_state.h"
 #include "read/row_delivery.h"
+#include "read/strip_workers.h"
 #include "read/validate_description.h"
 #include "tiff/tiff_codes.h"
 
@@ -117,6 +118,6 @@ uint32_t RunRead(const ReadRequest& q) {
         WriteBitmapHeader(q.Header, plan);
         if (q.Mode != ModeQuery) WriteColorTable(q.Header);
     }
-    if (StatusCode == StatusOk && q.Mode != ModeQuery) DeliverRows(plan);
+    if (StatusCode == StatusOk && q.Mode != ModeQuery) DeliverRowsOnWorkers(plan);
     return EndRead(q);
 }

@@ -11,6 +11,7 @@ struct FaultState {
     uint32_t Calls[FaultOpCount];
     int32_t OpenFiles;
     int32_t LiveBlocks;
+    int32_t LiveThreads;
 };
 
 FaultState Faults;
@@ -53,3 +54,6 @@ void NoteFileOpened() { Faults.OpenFiles++; }
 void NoteFileClosed() { Faults.OpenFiles--; }
 void NoteBlockTaken() { Faults.LiveBlocks++; }
 void NoteBlockReleased() { Faults.LiveBlocks--; }
+int32_t LiveThreadCount() { return Faults.LiveThreads; }
+void NoteThreadStarted() { Faults.LiveThreads++; }
+void NoteThreadJoined() { Faults.LiveThreads--; }

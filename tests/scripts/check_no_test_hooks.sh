@@ -13,7 +13,8 @@ hooked=${4:-}
 
 names=(Faults ArmFault ClearFaults FaultCalls FaultFired FaultMadeNoDifference NextFault
   OpenFileCount LiveBlockCount NoteFileOpened NoteFileClosed NoteBlockTaken NoteBlockReleased
-  WholeByteRowsDisabled RowRunsDisabled ShuffleSwapDisabled ClassicFileLimit TileRowCacheBudget)
+  LiveThreadCount NoteThreadStarted NoteThreadJoined
+  WholeByteRowsDisabled RowRunsDisabled ShuffleSwapDisabled ClassicFileLimit TileRowCacheBudget StripWorkersSwitch)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

@@ -4,6 +4,8 @@
 // gives, for each row it shares with the whole read, the whole read's bytes,
 // wherever both calls succeed: bands top down and bottom up, windows that
 // start inside a strip or a tile, and reduced reads; in strips and in tiles.
+// Each file is read twice, with strip worker threads and without, and every
+// call of the two must give the same status, header and bits.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "compressed_tiff.h"
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
+#include "read/strip_workers.h"
 #include "read_case.h"
 #include "seed_files.h"
 #include "temp_dir.h"
@@ -35,6 +38,9 @@ struct Bitmap {
     size_t Stride() const { return (static_cast<size_t>(Bits) * Width + 31) / 32 * 4; }
 };
 
+// What every call gave, in order: its status, header and whole buffer.
+std::vector<uint8_t> Transcript;
+
 Bitmap Call(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize) {
     Bitmap b;
     std::vector<uint8_t> header(40 + 1024);
@@ -42,6 +48,9 @@ Bitmap Call(const std::string& path, uint32_t mode, int32_t reduction, int32_t b
     TIFFExtraInfo extra{};
     int32_t size = bufferSize;
     b.Status = ReadTIFF(path.c_str(), mode, reduction, &size, &extra, header.data(), b.Rows.data(), nullptr);
+    Transcript.push_back(static_cast<uint8_t>(b.Status));
+    Transcript.insert(Transcript.end(), header.begin(), header.begin() + 40);
+    Transcript.insert(Transcript.end(), b.Rows.begin(), b.Rows.end());
     VortiffBitmapInfoHeader h;
     std::memcpy(&h, header.data(), sizeof h);
     b.Width = h.biWidth;
@@ -107,7 +116,7 @@ void ExpectBands(const std::string& name, const std::string& path, const Bitmap&
     EXPECT_TRUE(joined == whole.Rows) << name << ": bands " << (first == ModeTopDown ? "top down" : "bottom up");
 }
 
-void ExpectModesAgree(const std::string& name, const std::vector<uint8_t>& file) {
+void ExpectModesAgreeOnce(const std::string& name, const std::vector<uint8_t>& file) {
     std::string path = TempPath("agreement.tif");
     WriteWholeFile(path, file);
     int32_t size = 0;
@@ -137,6 +146,18 @@ void ExpectModesAgree(const std::string& name, const std::vector<uint8_t>& file)
         if (reduced.Status != 0) continue;
         EXPECT_TRUE(reduced.Rows == Part(whole, 0, h - 1, 0, w - 1, static_cast<uint32_t>(r))) << name << ": reduction " << r;
     }
+}
+
+void ExpectModesAgree(const std::string& name, const std::vector<uint8_t>& file) {
+    std::vector<uint8_t> serial;
+    for (int8_t workers : {-1, 1}) {
+        Transcript.clear();
+        StripWorkersSwitch = workers;
+        ExpectModesAgreeOnce(name, file);
+        if (workers < 0) serial.swap(Transcript);
+    }
+    StripWorkersSwitch = 0;
+    EXPECT_TRUE(serial == Transcript) << name << ": worker threads changed a read";
 }
 
 // Small files of several strips, one a compression and depth.

@@ -1,0 +1,174 @@
+// The decoder row the calling thread reads strips through while workers run
+// (read/strip_session.h): each strip that begins is matched with its job,
+// and its bytes come out of the job's slot when the worker decoded all that
+// the call needs cleanly; otherwise, and for any strip that is no job, they
+// come from the codec's own row, which decodes the strip from the file as
+// the serial read does. The strip input is opened and the codec's decoder
+// reset for every strip either way, so the serial row can take over at any
+// byte. A child forked from the progress callback has no workers: it reads
+// every later strip serially.
+#include "read/slot_strip_source.h"
+
+#include <cstring>
+
+#include "core/module_state.h"
+#include "platform/worker_threads.h"
+#include "read/bit_pieces.h"
+#include "read/reader_state.h"
+#include "read/strip_session.h"
+
+namespace {
+
+constexpr uint32_t SpinsBeforeSleep = 2000;
+
+// Waits for job j's slot to be done (a job a worker has taken), decoding
+// later jobs meanwhile while their slots are free. Workers held back by
+// releases not yet woken for are woken before it sleeps: the job may wait
+// for one of theirs.
+StripSlot& AwaitJob(StripSession& s, uint32_t j) {
+    StripSlot& slot = s.Slots[j % s.SlotCount];
+    uint32_t job = 0;
+    while (slot.DoneJob.load() != j) {
+        // Rather than wait, the caller decodes a later job itself.
+        if (TakeJobNow(s, &job)) {
+            DecodeJob(s.Helper, job);
+            continue;
+        }
+        // A strip is decoded in some microseconds: waking from a sleep can
+        // take longer than that, so a short spin comes first.
+        for (uint32_t spin = 0; spin < SpinsBeforeSleep && slot.DoneJob.load() != j; spin++) OsSpinPause();
+        if (slot.DoneJob.load() == j) break;
+        OsGateLock(&s.Gate);
+        s.CallerWaits.store(1);
+        if (slot.DoneJob.load() != j) {
+            if (s.WorkersWaiting.load() != 0) OsGateWake(&s.Gate, WakeSlotFree);
+            OsGateWait(&s.Gate, WakeSlotDone);
+        }
+        s.CallerWaits.store(0);
+        OsGateUnlock(&s.Gate);
+    }
+    return slot;
+}
+
+// Passes the jobs the caller is done with that no worker still writes (those
+// done, and those it took from the workers), in order: their slots may take
+// the jobs SlotCount after them. Waiting workers are woken as the count
+// passes each ReleaseBatch.
+void AdvanceReleased(StripSession& s) {
+    uint32_t r = s.ReleasedHere;
+    while (r < s.ConsumedEnd) {
+        uint8_t& stolen = s.Stolen[r % s.SlotCount];
+        if (stolen == 0 && s.Slots[r % s.SlotCount].DoneJob.load() != r) break;
+        stolen = 0;
+        r++;
+    }
+    if (r == s.ReleasedHere) return;
+    const bool batch = r / s.ReleaseBatch != s.ReleasedHere / s.ReleaseBatch;
+    s.ReleasedHere = r;
+    s.Released.store(r);
+    if (!batch || s.WorkersWaiting.load() == 0) return;
+    OsGateLock(&s.Gate);
+    OsGateWake(&s.Gate, WakeSlotFree);
+    OsGateUnlock(&s.Gate);
+}
+
+// Job j may use its slot once the job SlotCount before it is released; the
+// oldest job not released is then a worker's, and is waited for.
+void AwaitRoomFor(StripSession& s, uint32_t j) {
+    while (j >= s.ReleasedHere + s.SlotCount) {
+        AwaitJob(s, s.ReleasedHere);
+        AdvanceReleased(s);
+    }
+}
+
+// The first byte of the current strip is asked for: from its job's slot
+// when the job is done and clean (waited for when a worker has it), else
+// serially; a job no worker has taken yet the caller takes from them and
+// decodes itself. Jobs of strips before it (passed over) are done with.
+void DecideUse(StripSession& s) {
+    s.Use = SlotUse::Serial;
+    if (WorkerProcess() != s.Process) return;
+    while (s.Strip != UINT32_MAX && s.CallerJob < s.JobCount) {
+        const uint64_t strip = JobStrip(s.Rows, s.CallerJob);
+        if (strip > s.Strip) return;
+        const uint32_t j = s.CallerJob;
+        AwaitRoomFor(s, j);
+        s.CallerJob++;
+        const StripSlot& slot = s.Slots[j % s.SlotCount];
+        bool done = slot.DoneJob.load() == j;
+        uint32_t untaken = j;
+        const bool stolen = !done && s.NextJob.compare_exchange_strong(untaken, j + 1);
+        if (stolen) s.Stolen[j % s.SlotCount] = 1;
+        if (strip < s.Strip) {
+            s.ConsumedEnd = s.CallerJob;
+            AdvanceReleased(s);
+            continue;
+        }
+        // A worker has it: its bytes come sooner than decoding them again.
+        if (!done && !stolen) {
+            AwaitJob(s, j);
+            done = true;
+        }
+        if (!done || slot.Clean == 0) return;
+        s.Use = SlotUse::FromSlot;
+        s.Data = slot.Bytes;
+        s.Left = slot.Size;
+        s.Taken = 0;
+        return;
+    }
+}
+
+// More bytes asked of the slot than the worker decoded: the serial row goes
+// on from here, decoding the bytes taken so far again and dropping them.
+bool LeaveSlot(StripSession& s) {
+    s.Use = SlotUse::Serial;
+    return s.Serial->Bytes(nullptr, s.Taken);
+}
+
+bool SlotByte(uint32_t* byte) {
+    uint8_t b = 0;
+    if (!SlotStripBytes(&b, 1)) return false;
+    *byte = b;
+    return true;
+}
+
+}  // namespace
+
+void SlotStripBegins(uint32_t strip) {
+    StripSession& s = StripWork;
+    s.ConsumedEnd = s.CallerJob;
+    if (WorkerProcess() == s.Process) AdvanceReleased(s);
+    s.Serial->StripBegins(strip);
+    s.Strip = strip > 0 ? strip - 1 : UINT32_MAX;
+    s.Use = SlotUse::Undecided;
+}
+
+bool SlotStripBytes(uint8_t* dst, uint32_t n) {
+    StripSession& s = StripWork;
+    if (s.Use == SlotUse::Undecided) DecideUse(s);
+    if (s.Use == SlotUse::Serial) return s.Serial->Bytes(dst, n);
+    if (n == 0) return true;
+    // Nothing more once the call has failed, as on the serial row.
+    if (StatusCode != StatusOk) return false;
+    if (n > s.Left) return LeaveSlot(s) && s.Serial->Bytes(dst, n);
+    if (dst != nullptr) std::memcpy(dst, s.Data, n);
+    s.Data += n;
+    s.Left -= n;
+    s.Taken += n;
+    return true;
+}
+
+uint32_t SlotStripBits(uint32_t n) {
+    StripSession& s = StripWork;
+    if (s.Use == SlotUse::Undecided) DecideUse(s);
+    if (s.Use == SlotUse::Serial) return s.Serial->Bits(n);
+    DecodedBitsRecord& bits = Reader.Decoded;
+    return TakeBitPieces(bits.PendingBits, bits.PendingBitCount, n, SlotByte);
+}
+
+bool SlotStripRestore(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
+    StripWork.Use = SlotUse::Serial;
+    return StripWork.Serial->Restore(note, strip, rowsAbove);
+}
+
+void SlotStripsEnd() { StripWork.Use = SlotUse::Serial; }

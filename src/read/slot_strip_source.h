@@ -1,0 +1,13 @@
+// The decoder row's functions over the strip workers' slots
+// (slot_strip_source.cpp says how they fall back to the codec's own row).
+#pragma once
+#include <cstdint>
+
+#include "read/decoder_note.h"
+
+void SlotStripBegins(uint32_t strip);
+bool SlotStripBytes(uint8_t* dst, uint32_t n);
+uint32_t SlotStripBits(uint32_t n);
+bool SlotStripRestore(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove);
+// The call's last strip is done with: its job released.
+void SlotStripsEnd();

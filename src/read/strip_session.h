@@ -1,0 +1,129 @@
+// The record one call's strip workers share with the calling thread
+// (read/strip_workers.h says what they do). Jobs are the strips the call
+// delivers rows from, in order: job j is decoded into slot j % SlotCount.
+// A worker takes job NextJob and may fill its slot once the caller has
+// released the job SlotCount before it (j < Released + SlotCount); it then
+// publishes the job in the slot's DoneJob, with whether every byte the call
+// needs came cleanly. The caller takes the jobs in order: from the slot when
+// done, else decoding the strip itself at once (taking the job from the
+// workers when none has it yet). It releases each job once it is done with
+// it and no worker still writes its slot, so a slot is written by one worker
+// at a time and read only after it is done. These counters are atomic, so that
+// a job costs no lock while nobody waits; the gate is taken only to sleep
+// and to wake a sleeper.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "platform/file.h"
+#include "platform/os_thread.h"
+#include "read/decoder_table.h"
+#include "read/strip_codecs.h"
+
+constexpr uint32_t MaxStripWorkers = 16;
+constexpr uint32_t SlotsPerWorker = 4;
+
+struct StripSlot {
+    uint8_t* Bytes;   // SlotBytes of room
+    uint32_t Size;    // bytes decoded, once done
+    uint8_t Clean;    // every byte the call needs from the strip came, with no failure
+    std::atomic<uint32_t> DoneJob;  // the job whose bytes it holds; UINT32_MAX: none yet
+};
+
+struct StripWorker {
+    OsThread Thread;
+    void* Record;     // the worker's own decoder record
+    uint8_t* Input;   // InputBytes of the strip's compressed bytes at a time
+    struct StripSession* Session;
+};
+
+// Which strips the call delivers rows from: image rows First, First +
+// Reduction, ... up to Last, in chunks of RowsPerChunk rows.
+struct JobRows {
+    uint64_t First;
+    uint64_t Last;
+    uint64_t Reduction;
+    uint64_t RowsPerChunk;
+    uint64_t RowBytes;  // decoded bytes of a file row
+};
+
+// How the calling thread reads the strip it is delivering.
+enum class SlotUse : uint8_t {
+    Undecided,  // the strip has begun; its first byte decides
+    Serial,     // through the codec's own row, from the file
+    FromSlot    // out of the slot of the current strip's job
+};
+
+struct StripSession {
+    // Set before the workers start, read-only while they run.
+    const StripCodec* Codec;
+    FileHandle File;
+    uint64_t FileLength;
+    const uint64_t* Offsets;
+    const uint64_t* ByteCounts;
+    uint32_t ChunkCount;
+    JobRows Rows;
+    uint32_t JobCount;
+    uint32_t SlotCount;
+    uint32_t SlotBytes;
+    uint32_t InputBytes;
+    StripSlot Slots[MaxStripWorkers * SlotsPerWorker];
+    StripWorker Workers[MaxStripWorkers];
+    StripWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait
+    uint32_t WorkerCount;
+    uint32_t Process;  // that started the workers: a child forked in the callback has none
+    void* Block;  // the one allocation that holds the slots, records and inputs
+
+    // Shared. Waking a thread costs the waker a system call, so the caller
+    // wakes waiting workers only every ReleaseBatch jobs it releases, and
+    // before it waits itself; workers wake the caller only while it waits.
+    OsGate Gate;
+    std::atomic<uint32_t> NextJob;
+    std::atomic<uint32_t> Released;
+    std::atomic<uint32_t> WorkersWaiting;  // changed with the gate held
+    std::atomic<uint8_t> CallerWaits;      // changed with the gate held
+    std::atomic<uint8_t> Stop;
+    uint32_t ReleaseBatch;
+
+    // The calling thread's own.
+    uint8_t Active;
+    const DecoderRow* Serial;  // the codec's row, which the slot row falls back to
+    DecoderRow SlotRow;
+    uint32_t CallerJob;     // the next job the caller takes
+    uint32_t ConsumedEnd;   // the jobs before it the caller is done with
+    uint32_t ReleasedHere;  // Released, which only the caller changes
+    uint8_t Stolen[MaxStripWorkers * SlotsPerWorker];  // by slot: the job the caller took from the workers
+    uint32_t Strip;      // the strip being delivered; UINT32_MAX: none
+    SlotUse Use;
+    const uint8_t* Data;  // FromSlot: the strip's next decoded byte
+    uint32_t Left;        // and how many follow
+    uint32_t Taken;       // bytes taken from the slot so far
+};
+
+// Conditions of the gate.
+constexpr uint32_t WakeSlotFree = 0;  // workers wait for a slot
+constexpr uint32_t WakeSlotDone = 1;  // the caller waits for a strip
+
+extern StripSession StripWork;
+
+// The strip of job j, and how many of its rows from its first the call needs.
+inline uint64_t JobStrip(const JobRows& r, uint32_t j) {
+    if (r.Reduction <= r.RowsPerChunk) return r.First / r.RowsPerChunk + j;
+    return (r.First + j * r.Reduction) / r.RowsPerChunk;
+}
+
+inline uint64_t JobNeedRows(const JobRows& r, uint64_t strip) {
+    const uint64_t top = strip * r.RowsPerChunk;
+    uint64_t end = top + r.RowsPerChunk - 1;
+    if (end > r.Last) end = r.Last;
+    const uint64_t lastIn = r.First + (end - r.First) / r.Reduction * r.Reduction;
+    return lastIn - top + 1;
+}
+
+// The worker thread's body (arg: its StripWorker).
+void RunStripWorker(void* arg);
+// Decodes job j into its slot and publishes it (a worker's step; the caller
+// takes it too while it would otherwise wait).
+void DecodeJob(StripWorker& w, uint32_t job);
+// Takes the next job if its slot is free now; false (nothing taken) else.
+bool TakeJobNow(StripSession& s, uint32_t* job);

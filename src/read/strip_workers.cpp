@@ -1,0 +1,226 @@
+#include "read/strip_workers.h"
+
+#include "platform/memory.h"
+#include "platform/worker_threads.h"
+#include "read/chunk_map.h"
+#include "read/reader_state.h"
+#include "read/row_delivery.h"
+#include "read/slot_strip_source.h"
+#include "read/strip_session.h"
+
+StripSession StripWork;
+
+namespace {
+
+// A slot holds one strip's decoded rows; strips larger than this are
+// decoded serially (and so would gain little from the ring anyway).
+constexpr uint64_t SlotBudget = 512 * 1024;
+constexpr uint32_t InputBytes = 16 * 1024;
+// A worker's stack: its loop and the raw decoders need a few hundred bytes.
+constexpr uint32_t WorkerStackBytes = 128 * 1024;
+
+constexpr uint64_t RoundUp64(uint64_t n) { return (n + 63) / 64 * 64; }
+
+// The rows this call delivers; false when its strips cannot go to workers:
+// FillOrder 2 (its bytes are reversed as they are loaded), bottom-up bands
+// that take decoder notes, a start the row counter does not describe,
+// strips too large for a slot, and layouts whose strips are not one stream
+// of whole rows: tiles, separate planes, and kinds whose samples pass the
+// sample stage (it reads the decoder itself).
+bool PlanJobRows(const RowPlan& plan, JobRows* rows) {
+    const ReaderState& r = Reader;
+    const ImageDescription& d = r.Description;
+    if (plan.OutRows <= 0 || plan.Reduction < 1 || r.RowPhase > 1 || d.FillOrder == 2) return false;
+    if (ImageIsTiled() || r.PlaneCount > 1 || r.Samples.Active) return false;
+    if (r.Checkpoints.Notes != nullptr || RowsPerChunk() == 0 || plan.Geometry.FileRowBytes == 0) return false;
+    const int64_t first = r.DecodeRow + 1 - r.RowPhase;
+    if (first < 0) return false;
+    rows->First = static_cast<uint64_t>(first);
+    rows->Reduction = static_cast<uint64_t>(plan.Reduction);
+    rows->Last = rows->First + static_cast<uint64_t>(plan.OutRows - 1) * rows->Reduction;
+    rows->RowsPerChunk = RowsPerChunk();
+    rows->RowBytes = plan.Geometry.FileRowBytes;
+    return rows->Last < d.ImageLength && rows->RowBytes <= SlotBudget / rows->RowsPerChunk;
+}
+
+// Jobs of strips that the image has; the strips past it fail the read
+// serially.
+uint32_t CountJobs(const JobRows& rows, uint32_t chunks) {
+    const uint64_t perChunk = rows.RowsPerChunk;
+    if (rows.First / perChunk >= chunks) return 0;
+    if (rows.Reduction <= perChunk) {
+        uint64_t last = rows.Last / perChunk;
+        if (last >= chunks) last = chunks - 1;
+        return static_cast<uint32_t>(last - rows.First / perChunk + 1);
+    }
+    const uint64_t delivered = (rows.Last - rows.First) / rows.Reduction + 1;
+    const uint64_t inImage = (chunks * perChunk - rows.First + rows.Reduction - 1) / rows.Reduction;
+    return static_cast<uint32_t>(delivered < inImage ? delivered : inImage);
+}
+
+// A top-down band read goes on in the next call inside a strip this call
+// ends in: that strip is the calling thread's, as the next call continues
+// its decoder.
+bool LastJobGoesOn(const JobRows& rows, uint32_t jobs) {
+    const ReaderState& r = Reader;
+    if (jobs == 0 || r.ReadInProgress == 0 || r.BottomUpBands != 0) return false;
+    const uint64_t strip = JobStrip(rows, jobs - 1);
+    return JobNeedRows(rows, strip) < RowsOfChunk(static_cast<uint32_t>(strip));
+}
+
+uint32_t ChooseWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
+    if (StripWorkersSwitch < 0 || jobs == 0) return 0;
+    // Forced on, two workers: enough to finish strips out of order.
+    if (StripWorkersSwitch > 0) return jobs < 2 ? jobs : 2;
+    const uint32_t processors = OsUsableProcessors();
+    if (processors < 2 || bytes < codec.LeastBytes) return 0;
+    // The calling thread decodes the strips no worker has taken yet.
+    uint64_t w = processors - 1 < MaxStripWorkers ? processors - 1 : MaxStripWorkers;
+    if (w > bytes / codec.LeastBytesPerWorker) w = bytes / codec.LeastBytesPerWorker;
+    return static_cast<uint32_t>(w < jobs ? w : jobs);
+}
+
+// The slots, records and inputs in one block; false when it cannot be had.
+bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
+    const uint64_t slotBytes = RoundUp64(stripBytes);
+    const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
+    const uint64_t slotCount = static_cast<uint64_t>(workers) * SlotsPerWorker;
+    const uint64_t total = slotCount * slotBytes + (workers + 1) * (recordBytes + InputBytes);
+    if (total > UINT32_MAX / 2) return false;
+    uint8_t* block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(total)));
+    if (block == nullptr) return false;
+    s.Block = block;
+    s.SlotCount = static_cast<uint32_t>(slotCount);
+    s.SlotBytes = static_cast<uint32_t>(slotBytes);
+    s.InputBytes = InputBytes;
+    for (uint32_t i = 0; i < s.SlotCount; i++, block += slotBytes) {
+        StripSlot& slot = s.Slots[i];
+        slot.Bytes = block;
+        slot.Size = 0;
+        slot.Clean = 0;
+        slot.DoneJob.store(UINT32_MAX);
+    }
+    for (uint32_t i = 0; i <= workers; i++) {
+        StripWorker& w = i < workers ? s.Workers[i] : s.Helper;
+        w.Record = block;
+        s.Codec->Make(block);
+        w.Input = block + recordBytes;
+        w.Session = &s;
+        w.Thread = OsThread{0, RunStripWorker, &w};
+        block += recordBytes + InputBytes;
+    }
+    return true;
+}
+
+// As many of the workers as the system starts; false when none.
+bool StartWorkers(StripSession& s, uint32_t workers) {
+    s.WorkerCount = 0;
+    while (s.WorkerCount < workers && StartWorkerThread(&s.Workers[s.WorkerCount].Thread, WorkerStackBytes)) {
+        s.WorkerCount++;
+    }
+    return s.WorkerCount > 0;
+}
+
+void ResetSession(StripSession& s, const StripCodec* codec, const JobRows& rows) {
+    const ImageDescription& d = Reader.Description;
+    s.Codec = codec;
+    s.File = Reader.InputFile;
+    s.FileLength = Reader.FileLength;
+    s.Offsets = d.StripOffsets;
+    s.ByteCounts = d.StripByteCounts;
+    s.ChunkCount = ChunkCount();
+    s.Rows = rows;
+    s.Block = nullptr;
+    s.Process = WorkerProcess();
+    s.Stop.store(0);
+    s.Active = 0;
+    s.Strip = UINT32_MAX;
+    s.Use = SlotUse::Serial;  // a strip already under way goes on serially
+}
+
+// The first job: the strip a band read is part-way through is not one.
+uint32_t FirstJob(const JobRows& rows, uint32_t jobs) {
+    const StripInputRecord& in = Reader.StripInput;
+    return jobs > 0 && in.RowsLeft > 0 && JobStrip(rows, 0) < in.NextStrip ? 1 : 0;
+}
+
+void ReadThroughSlots(StripSession& s, RowPlan& plan, const DecoderRow* serial) {
+    s.Serial = serial;
+    s.SlotRow = *serial;
+    s.SlotRow.Bits = SlotStripBits;
+    s.SlotRow.Bytes = SlotStripBytes;
+    s.SlotRow.StripBegins = SlotStripBegins;
+    if (serial->Restore != nullptr) s.SlotRow.Restore = SlotStripRestore;
+    Reader.Decoder = &s.SlotRow;
+    plan.BitSource = SlotStripBits;
+    plan.ByteSource = SlotStripBytes;
+    s.Active = 1;
+}
+
+bool BeginStripWorkers(RowPlan& plan) {
+    const DecoderRow* serial = Reader.Decoder;
+    const StripCodec* codec = FindStripCodec(Reader.Description.Compression);
+    JobRows rows{};
+    if (codec == nullptr || serial == nullptr || serial->StripBegins == nullptr || serial->Bytes == nullptr ||
+        serial->Bits == nullptr || !PlanJobRows(plan, &rows)) {
+        return false;
+    }
+    StripSession& s = StripWork;
+    ResetSession(s, codec, rows);
+    uint32_t jobs = CountJobs(rows, s.ChunkCount);
+    if (LastJobGoesOn(rows, jobs)) jobs--;
+    const uint32_t first = FirstJob(rows, jobs);
+    const uint64_t stripBytes = rows.RowsPerChunk * rows.RowBytes;
+    const uint32_t workers = ChooseWorkers(*codec, (jobs - first) * stripBytes, jobs - first);
+    if (workers == 0 || !TakeMemory(s, workers, stripBytes)) return false;
+    s.JobCount = jobs;
+    s.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
+    s.WorkersWaiting.store(0);
+    s.CallerWaits.store(0);
+    s.NextJob.store(first);
+    s.Released.store(first);
+    s.CallerJob = first;
+    s.ConsumedEnd = first;
+    s.ReleasedHere = first;
+    for (uint8_t& stolen : s.Stolen) stolen = 0;
+    if (!OsGateBegin(&s.Gate)) {
+        MemFree(s.Block);
+        return false;
+    }
+    if (!StartWorkers(s, workers)) {
+        OsGateEnd(&s.Gate);
+        MemFree(s.Block);
+        return false;
+    }
+    ReadThroughSlots(s, plan, serial);
+    return true;
+}
+
+// In a child forked from the progress callback the workers and the gate's
+// holders do not exist: nothing is waited for there.
+void EndStripWorkers() {
+    StripSession& s = StripWork;
+    SlotStripsEnd();
+    if (WorkerProcess() != s.Process) {
+        for (uint32_t i = 0; i < s.WorkerCount; i++) ForgetWorkerThread(&s.Workers[i].Thread);
+    } else {
+        OsGateLock(&s.Gate);
+        s.Stop.store(1);
+        OsGateWake(&s.Gate, WakeSlotFree);
+        OsGateUnlock(&s.Gate);
+        for (uint32_t i = 0; i < s.WorkerCount; i++) JoinWorkerThread(&s.Workers[i].Thread);
+        OsGateEnd(&s.Gate);
+    }
+    MemFree(s.Block);
+    s.Block = nullptr;
+    Reader.Decoder = s.Serial;
+    s.Active = 0;
+}
+
+}  // namespace
+
+void DeliverRowsOnWorkers(RowPlan& plan) {
+    const bool workers = BeginStripWorkers(plan);
+    DeliverRows(plan);
+    if (workers) EndStripWorkers();
+}

@@ -1,0 +1,28 @@
+// Strips decoded by worker threads inside one call. When a call delivers
+// rows from many compressed strips, W workers (W from the processors the
+// process may use; none for small images) decode the strips the call needs,
+// in order, each into a slot of a bounded ring, while the calling thread
+// runs row delivery as always and takes each strip's decoded bytes from its
+// slot. A strip whose worker did not decode every byte the call needs
+// cleanly (a damaged, short or missing strip, the file ended) is decoded by
+// the calling thread itself, the serial way, so that rows, statuses and
+// progress are exactly the serial read's. The threads exist only inside the
+// call; the module lock stays with the caller, and workers touch nothing but
+// the session handed to them (their records, the slots, positional reads of
+// the file).
+#pragma once
+#include <cstdint>
+
+#include "read/row_plan.h"
+
+// Row delivery for the planned call, with workers where they pay.
+void DeliverRowsOnWorkers(RowPlan& plan);
+
+// Test seam: 1 starts workers for every call that could use them (small
+// images too), -1 for none; 0 leaves it to the library. Only test builds
+// (VORTIFF_TEST_HOOKS) can set it; elsewhere it is a constant that folds away.
+#ifdef VORTIFF_TEST_HOOKS
+extern int8_t StripWorkersSwitch;
+#else
+constexpr int8_t StripWorkersSwitch = 0;
+#endif

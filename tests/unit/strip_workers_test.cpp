@@ -1,0 +1,294 @@
+// Strips decoded by worker threads must give exactly the serial read: the
+// same status, header, bits (buffers prefilled, so bytes left alone compare
+// too) and progress sequence for every call of a read, whatever the strips
+// hold (damaged, short, missing), wherever the host stops it and whichever
+// thread cannot be started; and no thread outlives a call.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bitmap_expect.h"
+#include "compressed_tiff.h"
+#include "lzw_stream_builder.h"
+#include "packbits_encoder.h"
+#include "path_equivalence.h"
+#include "platform/faults.h"
+#include "read/strip_workers.h"
+#include "temp_dir.h"
+#include "vortiff.h"
+
+namespace {
+
+// Everything one read (its first call and the bands after it) gave.
+struct Transcript {
+    std::vector<uint32_t> Statuses;
+    std::vector<uint8_t> Headers;
+    std::vector<uint8_t> Bits;
+    std::vector<float> Progress;
+    std::vector<int32_t> Threads;  // worker threads alive after each call
+    int32_t MostThreads = 0;       // seen alive from the progress callback
+};
+
+struct ReadScript {
+    const char* Name;
+    uint32_t Mode;
+    int32_t Reduction;
+    int32_t BufferRows;  // 0: the whole image
+    uint32_t Window[4];
+};
+
+const ReadScript Scripts[] = {
+    {"whole top down", ModeTopDown, 1, 0, {0, 0, 0, 0}},
+    {"whole bottom up", ModeBottomUp, 1, 0, {0, 0, 0, 0}},
+    {"bands top down, 3 rows", ModeTopDown, 1, 3, {0, 0, 0, 0}},
+    {"bands bottom up, 3 rows", ModeBottomUp, 1, 3, {0, 0, 0, 0}},
+    {"bands bottom up, 8 rows", ModeBottomUp, 1, 8, {0, 0, 0, 0}},
+    {"reduction 2", ModeTopDown, 2, 0, {0, 0, 0, 0}},
+    {"reduction 3", ModeTopDown, 3, 0, {0, 0, 0, 0}},
+    {"reduction 7", ModeTopDown, 7, 0, {0, 0, 0, 0}},
+    {"window inside strips", ModeWindow, 1, 0, {3, 5, 40, 27}},
+    {"window of one row", ModeWindow, 1, 0, {0, 9, 1000, 9}},
+    {"window to the end", ModeWindow, 1, 0, {1, 13, 1000, 1000}},
+};
+
+// The host's progress callback: records each fraction and stops at call StopAt.
+Transcript* Recording;
+uint32_t ProgressCalls;
+uint32_t StopAt;
+
+uint8_t VORTIFF_CALL Record(float fraction) {
+    Recording->Progress.push_back(fraction);
+    Recording->MostThreads = std::max(Recording->MostThreads, LiveThreadCount());
+    return ++ProgressCalls == StopAt ? 0 : 1;
+}
+
+Transcript ReadAs(const std::string& path, const ReadScript& s, int8_t workers, uint32_t stopAt = 0) {
+    Transcript t;
+    Recording = &t;
+    ProgressCalls = 0;
+    StopAt = stopAt;
+    StripWorkersSwitch = workers;
+    int32_t whole = 0;
+    std::vector<uint8_t> header(1064, 0xEE);
+    TIFFExtraInfo extra{};
+    ReadTIFF(path.c_str(), ModeQuery, s.Reduction, &whole, &extra, header.data(), nullptr, nullptr);
+    const int32_t stride = static_cast<int32_t>((header[14] | header[15] << 8) * (header[4] | header[5] << 8) + 31) / 32 * 4;
+    int32_t size = s.BufferRows > 0 ? stride * s.BufferRows : std::max<int32_t>(whole, 1 << 16);
+    if (s.Mode == ModeWindow) SetTIFFWindow(s.Window[0], s.Window[1], s.Window[2], s.Window[3]);
+    uint32_t mode = s.Mode;
+    const char* name = path.c_str();
+    for (int call = 0; call < 1000; call++) {
+        std::vector<uint8_t> bits(static_cast<size_t>(size), 0xEE);
+        std::fill(header.begin(), header.end(), 0xEE);
+        int32_t bufferSize = size;
+        uint32_t status = ReadTIFF(name, mode, s.Reduction, &bufferSize, &extra, header.data(), bits.data(), Record);
+        t.Statuses.push_back(status);
+        t.Headers.insert(t.Headers.end(), header.begin(), header.end());
+        t.Bits.insert(t.Bits.end(), bits.begin(), bits.end());
+        t.Threads.push_back(LiveThreadCount());
+        if (status != StatusMoreToCome) break;
+        mode = ModeNextBand;
+        name = "";
+    }
+    ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    StripWorkersSwitch = 0;
+    return t;
+}
+
+void ExpectSameReads(const std::string& what, const Transcript& serial, const Transcript& workers) {
+    EXPECT_EQ(serial.Statuses, workers.Statuses) << what;
+    EXPECT_TRUE(serial.Headers == workers.Headers) << what << ": headers";
+    EXPECT_TRUE(serial.Bits == workers.Bits) << what << ": bits";
+    EXPECT_EQ(serial.Progress, workers.Progress) << what << ": progress";
+    EXPECT_TRUE(std::all_of(workers.Threads.begin(), workers.Threads.end(), [](int32_t n) { return n == 0; }))
+        << what << ": a worker thread outlived its call";
+}
+
+void ExpectWorkersAgree(const std::string& name, const std::string& path) {
+    for (const ReadScript& s : Scripts) {
+        Transcript serial = ReadAs(path, s, -1), workers = ReadAs(path, s, 1);
+        ExpectSameReads(name + ", " + s.Name, serial, workers);
+        EXPECT_EQ(serial.MostThreads, 0) << name << ", " << s.Name << ": threads in a serial read";
+    }
+}
+
+struct FileKind {
+    uint32_t Bits, Width, Length, RowsPerStrip;
+    uint16_t Compression;
+    ByteOrder Order;
+};
+
+const FileKind Kinds[] = {
+    {24, 45, 31, 1, CompressionLzw, ByteOrder::Little},   {24, 45, 31, 2, CompressionLzw, ByteOrder::Big},
+    {8, 70, 33, 5, CompressionLzw, ByteOrder::Little},    {4, 31, 29, 7, CompressionLzw, ByteOrder::Little},
+    {1, 203, 30, 4, CompressionPackBits, ByteOrder::Big}, {32, 17, 26, 3, CompressionPackBits, ByteOrder::Little},
+    {8, 64, 40, 40, CompressionLzw, ByteOrder::Little},
+};
+
+std::vector<std::vector<uint8_t>> EncodedStrips(const TestImage& image, const std::vector<std::vector<uint8_t>>& rows,
+                                                uint16_t compression) {
+    std::vector<std::vector<uint8_t>> strips = StripsOfRows(image, rows);
+    for (auto& s : strips) s = compression == CompressionLzw ? LzwEncode(s) : PackBitsEncode(s);
+    return strips;
+}
+
+TestImage ImageOf(const FileKind& k) { return TestImage{k.Width, k.Length, k.Bits, k.RowsPerStrip, k.Width + k.Bits, k.Order}; }
+
+std::string KindName(const FileKind& k) {
+    return std::to_string(k.Bits) + "-bit " + (k.Compression == CompressionLzw ? "LZW" : "PackBits") + ", " +
+           std::to_string(k.RowsPerStrip) + " rows a strip";
+}
+
+TEST(StripWorkers, EveryModeReadsAsSerially) {
+    for (const FileKind& k : Kinds) {
+        TestImage image = ImageOf(k);
+        auto rows = RandomRows(image);
+        std::string path = CompressedTiff(image, k.Compression, EncodedStrips(image, rows, k.Compression))
+                               .Write(TempPath("workers.tif"));
+        ExpectWorkersAgree(KindName(k), path);
+        // Several strips read whole: the workers were there during the call.
+        if (k.RowsPerStrip < k.Length) {
+            EXPECT_GT(ReadAs(path, Scripts[0], 1).MostThreads, 0) << KindName(k) << ": no worker ran";
+        }
+    }
+}
+
+// A strip's bytes that fail it in one way.
+enum class Damage { Garbage, Halved, Missing, Empty, PastTheEnd };
+
+struct DamageCase {
+    Damage Kind;
+    const char* Name;
+};
+
+const DamageCase Damages[] = {{Damage::Garbage, "garbage"},
+                              {Damage::Halved, "half its bytes"},
+                              {Damage::Missing, "offset past the file"},
+                              {Damage::Empty, "no bytes"},
+                              {Damage::PastTheEnd, "its bytes cut by the file's end"}};
+
+// The file with strip k damaged; PastTheEnd puts that strip last in the
+// file, its count running a KiB past the end, with its second half gone.
+std::string DamagedFile(const TestImage& image, uint16_t compression, std::vector<std::vector<uint8_t>> strips,
+                        uint32_t k, Damage damage) {
+    TiffBuilder b(image.Order);
+    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {compression});
+    TagPixelLayout(b, image.PixelBits);
+    b.Tag(278, TypeLong, {image.RowsPerStrip});
+    if (damage == Damage::Garbage) {
+        for (size_t i = 0; i < strips[k].size(); i++) strips[k][i] = static_cast<uint8_t>(0xFF - i * 37);
+    }
+    if (damage == Damage::Halved || damage == Damage::PastTheEnd) strips[k].resize(strips[k].size() / 2);
+    if (damage == Damage::Empty) strips[k].clear();
+    std::vector<uint32_t> offsets(strips.size()), counts(strips.size());
+    for (uint32_t i = 0; i < strips.size(); i++) {
+        if (damage == Damage::PastTheEnd && i == k) continue;
+        offsets[i] = b.AddData(strips[i]);
+        counts[i] = static_cast<uint32_t>(strips[i].size());
+    }
+    // Data goes before the directory: a strip meant to run past the end is
+    // given the directory's bytes and far more, which the file does not hold.
+    if (damage == Damage::PastTheEnd) {
+        offsets[k] = b.AddData(strips[k]);
+        counts[k] = static_cast<uint32_t>(strips[k].size()) * 2 + (1u << 20);
+    }
+    if (damage == Damage::Missing) offsets[k] = 1u << 30;
+    b.Tag(273, TypeLong, offsets).Tag(279, TypeLong, counts);
+    return b.Write(TempPath("damaged.tif"));
+}
+
+TEST(StripWorkers, DamageAtEveryStripFailsAsSerially) {
+    const FileKind kinds[] = {{24, 37, 24, 2, CompressionLzw, ByteOrder::Little},
+                              {8, 50, 21, 3, CompressionPackBits, ByteOrder::Little}};
+    const ReadScript scripts[] = {Scripts[0], Scripts[3], Scripts[6], Scripts[8]};
+    for (const FileKind& kind : kinds) {
+        TestImage image = ImageOf(kind);
+        auto strips = EncodedStrips(image, RandomRows(image), kind.Compression);
+        for (uint32_t k = 0; k < strips.size(); k++) {
+            for (const DamageCase& d : Damages) {
+                std::string path = DamagedFile(image, kind.Compression, strips, k, d.Kind);
+                for (const ReadScript& s : scripts) {
+                    ExpectSameReads(KindName(kind) + ", strip " + std::to_string(k) + " " + d.Name + ", " + s.Name,
+                                    ReadAs(path, s, -1), ReadAs(path, s, 1));
+                }
+            }
+        }
+    }
+}
+
+TEST(StripWorkers, StopAtEveryRowAsSerially) {
+    const FileKind kind{24, 29, 23, 2, CompressionLzw, ByteOrder::Little};
+    TestImage image = ImageOf(kind);
+    std::string path = CompressedTiff(image, kind.Compression, EncodedStrips(image, RandomRows(image), kind.Compression))
+                           .Write(TempPath("stopped.tif"));
+    for (const ReadScript& s : {Scripts[0], Scripts[2], Scripts[6], Scripts[8]}) {
+        for (uint32_t stop = 1; stop <= image.Length + 1; stop++) {
+            Transcript serial = ReadAs(path, s, -1, stop), workers = ReadAs(path, s, 1, stop);
+            ExpectSameReads(std::string(s.Name) + ", stopped at progress call " + std::to_string(stop), serial, workers);
+        }
+    }
+}
+
+TEST(StripWorkers, AThreadThatCannotStartLeavesFewerWorkers) {
+    const FileKind kind{8, 61, 37, 2, CompressionLzw, ByteOrder::Little};
+    TestImage image = ImageOf(kind);
+    std::string path = CompressedTiff(image, kind.Compression, EncodedStrips(image, RandomRows(image), kind.Compression))
+                           .Write(TempPath("threads.tif"));
+    for (const ReadScript& s : {Scripts[0], Scripts[2], Scripts[7]}) {
+        Transcript serial = ReadAs(path, s, -1);
+        for (uint32_t nth = 1; nth <= 3; nth++) {
+            ArmFault(FaultThread, nth, FaultRefuse);
+            Transcript workers = ReadAs(path, s, 1);
+            const bool fired = FaultFired();
+            ClearFaults();
+            ExpectSameReads(std::string(s.Name) + ", thread " + std::to_string(nth) + " not started", serial, workers);
+            if (nth == 1) {
+                EXPECT_TRUE(fired) << s.Name << ": no thread was started";
+            }
+        }
+    }
+}
+
+// A host that forks from its progress callback: the child goes on with the
+// read, which has no workers there, and both processes finish it as the
+// serial read does.
+uint32_t ForkAtCall;
+pid_t Child;
+
+uint8_t VORTIFF_CALL ForkOnce(float) {
+    if (++ProgressCalls == ForkAtCall) Child = fork();
+    return 1;
+}
+
+TEST(StripWorkers, AChildForkedInTheCallbackFinishesTheReadAlone) {
+    const FileKind kind{24, 33, 40, 1, CompressionLzw, ByteOrder::Little};
+    TestImage image = ImageOf(kind);
+    std::string path = CompressedTiff(image, kind.Compression, EncodedStrips(image, RandomRows(image), kind.Compression))
+                           .Write(TempPath("forked.tif"));
+    const std::vector<uint8_t> serial = ReadAs(path, Scripts[0], -1).Bits;
+    for (uint32_t at : {1u, 7u, 39u}) {
+        StripWorkersSwitch = 1;
+        ProgressCalls = 0;
+        ForkAtCall = at;
+        Child = -1;
+        int32_t size = static_cast<int32_t>(serial.size());
+        std::vector<uint8_t> header(1064), bits(serial.size(), 0xEE);
+        TIFFExtraInfo extra{};
+        const uint32_t status = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, header.data(), bits.data(), ForkOnce);
+        StripWorkersSwitch = 0;
+        const bool same = status == 0 && bits == serial && LiveThreadCount() == 0;
+        if (Child == 0) _exit(same ? 0 : 1);
+        ASSERT_GT(Child, 0) << "fork at progress call " << at;
+        int childStatus = 0;
+        ASSERT_EQ(Child, waitpid(Child, &childStatus, 0));
+        EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0) << "the child, fork at call " << at;
+        EXPECT_TRUE(same) << "the parent, fork at call " << at;
+    }
+}
+
+}  // namespace
