@@ -1,5 +1,5 @@
 // Compressed streams from outside the project, byte for byte: the PackBits
-// example of the TIFF 6.0 specification (Apple's note on PackBits gives the
+// example of the TIFF 6.0 document (Apple's note on PackBits gives the
 // same bytes), and LZW strips that libtiff's encoder (`tiffcp -c lzw`, one
 // strip) made from the inputs below. Whole-file reads must decode them to
 // those inputs, in either byte order, and the LZW store must write exactly
@@ -123,7 +123,7 @@ std::vector<uint8_t> StoredLzwStrip(const std::string& name, const std::vector<u
 
 }  // namespace
 
-TEST(GoldenVectors, PackBitsExampleOfTheTiffSpecificationDecodes) {
+TEST(GoldenVectors, PackBitsExampleOfTheTiff6DocumentDecodes) {
     const std::vector<uint8_t> packed = FromHex("feaa028000" "2afdaa0380" "002a22f7aa");
     const std::vector<uint8_t> unpacked =
         FromHex("aaaaaa80002aaaaaaaaa80002a22" "aaaaaaaaaaaaaaaaaaaa");
