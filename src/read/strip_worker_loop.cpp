@@ -47,15 +47,15 @@ bool RefillInput(StripWorker& w, StripInput& in) {
 // with no room for output, as the serial read does then: true when that
 // finds the stream's end, output still due (more data than the rows) or no
 // more bytes, none of which fails the serial read; false on a failure (a
-// checksum that differs, a damaged stream, a read refused), which the
-// caller then meets decoding the strip itself.
+// checksum that differs, a damaged stream, a read refused) or a stop: the
+// caller then decodes the strip itself and meets any failure there.
 bool FinishStrip(StripWorker& w, StripInput& in) {
     StripSession& s = *w.Session;
     uint8_t none = 0;
     for (;;) {
         if (in.Used == in.Have) {
             if (in.Bytes.Left == 0) return true;
-            if (!RefillInput(w, in)) return false;
+            if (s.Stop.load(std::memory_order_relaxed) != 0 || !RefillInput(w, in)) return false;
             continue;
         }
         const CodecStep step =
