@@ -144,11 +144,18 @@ void ReportStripWorkers(const std::string& folder, int reps) {
         {"24-bit LZW 8K strips 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 5, 0},
         {"24-bit LZW 8K strips 16 MiB bands", {Depth::Rgb24, Content::Natural, 8192, 8192}, 5, 16 << 20},
         {"8-bit LZW 8K strips 8192x8192", {Depth::Palette8, Content::Natural, 8192, 8192}, 5, 0},
+        {"24-bit Deflate 8K strips 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 8, 0},
+        {"24-bit Deflate 8K strips 16 MiB bands", {Depth::Rgb24, Content::Natural, 8192, 8192}, 8, 16 << 20},
         {"24-bit PackBits 8K strips 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 32773, 0},
         {"24-bit LZW 8K strips 1024x1024", {Depth::Rgb24, Content::Natural, 1024, 1024}, 5, 0},
         {"24-bit LZW 8K strips 512x512", {Depth::Rgb24, Content::Natural, 512, 512}, 5, 0},
         {"24-bit LZW 8K strips 256x256", {Depth::Rgb24, Content::Natural, 256, 256}, 5, 0},
         {"24-bit LZW 8K strips 64x64", {Depth::Rgb24, Content::Natural, 64, 64}, 5, 0},
+        {"24-bit Deflate 8K strips 1024x1024", {Depth::Rgb24, Content::Natural, 1024, 1024}, 8, 0},
+        {"24-bit Deflate 8K strips 512x512", {Depth::Rgb24, Content::Natural, 512, 512}, 8, 0},
+        {"24-bit Deflate 8K strips 256x256", {Depth::Rgb24, Content::Natural, 256, 256}, 8, 0},
+        {"24-bit Deflate 8K strips 224x224", {Depth::Rgb24, Content::Natural, 224, 224}, 8, 0},
+        {"24-bit Deflate 8K strips 64x64", {Depth::Rgb24, Content::Natural, 64, 64}, 8, 0},
     };
     for (const WorkersCase& c : cases) RunCase(c, folder, reps, pins);
 }

@@ -171,4 +171,8 @@ bool SlotStripRestore(const DecoderCheckpoint& note, uint32_t strip, uint32_t ro
     return StripWork.Serial->Restore(note, strip, rowsAbove);
 }
 
+void SlotStripRowsDone() {
+    if (StripWork.Use != SlotUse::FromSlot) StripWork.Serial->StripRowsDone();
+}
+
 void SlotStripsEnd() { StripWork.Use = SlotUse::Serial; }

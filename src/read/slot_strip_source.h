@@ -9,5 +9,8 @@ void SlotStripBegins(uint32_t strip);
 bool SlotStripBytes(uint8_t* dst, uint32_t n);
 uint32_t SlotStripBits(uint32_t n);
 bool SlotStripRestore(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove);
+// The current strip's last row is decoded: the codec's own finish runs for a
+// strip read serially; a worker ran it already for one out of a clean slot.
+void SlotStripRowsDone();
 // The call's last strip is done with: its job released.
 void SlotStripsEnd();

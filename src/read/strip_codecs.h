@@ -16,6 +16,10 @@ struct StripCodec {
     // The record starts afresh, as at the start of a strip.
     void (*Reset)(void* record);
     CodecStep (*Step)(void* record, ByteSpan in, OutSpan out);
+    // 1: once a strip's last row is decoded, the serial read steps the
+    // decoder over the strip's remaining bytes with no room for output (a
+    // checksum there can fail the read), so a worker does that too.
+    uint8_t ReadsEnd;
     // Decoded bytes a call must need before workers start, and per worker:
     // starting and joining a thread costs as much as decoding some tens of
     // KiB of LZW, and the calling thread's copy out of a slot about as much

@@ -45,6 +45,7 @@ struct JobRows {
     uint64_t Reduction;
     uint64_t RowsPerChunk;
     uint64_t RowBytes;  // decoded bytes of a file row
+    uint64_t ImageRows;
 };
 
 // How the calling thread reads the strip it is delivering.
@@ -118,6 +119,13 @@ inline uint64_t JobNeedRows(const JobRows& r, uint64_t strip) {
     if (end > r.Last) end = r.Last;
     const uint64_t lastIn = r.First + (end - r.First) / r.Reduction * r.Reduction;
     return lastIn - top + 1;
+}
+
+// Whether the call needs the strip's last row.
+inline bool JobEndsStrip(const JobRows& r, uint64_t strip) {
+    const uint64_t top = strip * r.RowsPerChunk;
+    const uint64_t rows = r.ImageRows - top < r.RowsPerChunk ? r.ImageRows - top : r.RowsPerChunk;
+    return JobNeedRows(r, strip) == rows;
 }
 
 // The worker thread's body (arg: its StripWorker).

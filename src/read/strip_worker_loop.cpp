@@ -22,36 +22,79 @@ StripBytes BytesOfStrip(const StripSession& s, uint64_t strip) {
     return StripBytes{at, count < inFile ? count : inFile};
 }
 
+struct StripInput {
+    StripBytes Bytes;
+    uint32_t Have;  // bytes in the worker's input
+    uint32_t Used;  // of them, those the decoder took
+};
+
+// The worker's input once it is used up: the strip's next bytes; false when
+// none are left or the read fails or comes up short.
+bool RefillInput(StripWorker& w, StripInput& in) {
+    const StripSession& s = *w.Session;
+    if (in.Used < in.Have || in.Bytes.Left == 0) return false;
+    const uint32_t want = in.Bytes.Left < s.InputBytes ? static_cast<uint32_t>(in.Bytes.Left) : s.InputBytes;
+    uint32_t got = 0;
+    if (!FileReadShared(s.File, in.Bytes.At, w.Input, want, &got) || got != want) return false;
+    in.Bytes.At += want;
+    in.Bytes.Left -= want;
+    in.Have = want;
+    in.Used = 0;
+    return true;
+}
+
+// After the strip's last row, the decoder stepped over the rest of its bytes
+// with no room for output, as the serial read does then: true when that
+// finds the stream's end, output still due (more data than the rows) or no
+// more bytes, none of which fails the serial read; false on a failure (a
+// checksum that differs, a damaged stream, a read refused) or a stop: the
+// caller then decodes the strip itself and meets any failure there.
+bool FinishStrip(StripWorker& w, StripInput& in) {
+    StripSession& s = *w.Session;
+    uint8_t none = 0;
+    for (;;) {
+        if (in.Used == in.Have) {
+            if (in.Bytes.Left == 0) return true;
+            if (s.Stop.load(std::memory_order_relaxed) != 0 || !RefillInput(w, in)) return false;
+            continue;
+        }
+        const CodecStep step =
+            s.Codec->Step(w.Record, ByteSpan{w.Input + in.Used, in.Have - in.Used}, OutSpan{&none, 0});
+        in.Used += static_cast<uint32_t>(step.Consumed);
+        if (step.Status != StatusOk) return false;
+        if (step.Ended || step.Consumed == 0) return true;
+    }
+}
+
 // Decodes need bytes of the strip into out; true when all of them came with
-// no failure. Anything else (a damaged or ended stream, bytes that end, a
-// read refused or short, a stop) is false: the caller then decodes the strip
-// itself, and its read says what happened.
+// no failure, and where the job ends the strip and the codec reads on to
+// the stream's end, that finish failed nothing either. Anything else (a
+// damaged or ended stream, bytes that end, a read refused or short, a stop)
+// is false: the caller then decodes the strip itself, and its read says
+// what happened.
 bool DecodeStrip(StripWorker& w, uint64_t strip, uint8_t* out, uint32_t need) {
     StripSession& s = *w.Session;
-    StripBytes bytes = BytesOfStrip(s, strip);
+    StripInput in{BytesOfStrip(s, strip), 0, 0};
     s.Codec->Reset(w.Record);
-    uint32_t have = 0, used = 0, produced = 0;
+    uint32_t produced = 0;
+    uint8_t ended = 0;
     while (produced < need) {
         if (s.Stop.load(std::memory_order_relaxed) != 0) return false;
-        const CodecStep step = s.Codec->Step(w.Record, ByteSpan{w.Input + used, have - used},
+        const CodecStep step = s.Codec->Step(w.Record, ByteSpan{w.Input + in.Used, in.Have - in.Used},
                                              OutSpan{out + produced, need - produced});
-        used += static_cast<uint32_t>(step.Consumed);
+        in.Used += static_cast<uint32_t>(step.Consumed);
         produced += static_cast<uint32_t>(step.Produced);
         if (step.Status != StatusOk) return false;
+        ended = step.Ended;
         if (produced == need) break;
         if (step.Ended) return false;
         if (step.Consumed != 0 || step.Produced != 0) continue;
         // The decoder wants more input than it was given.
-        if (used < have || bytes.Left == 0) return false;
-        const uint32_t want = bytes.Left < s.InputBytes ? static_cast<uint32_t>(bytes.Left) : s.InputBytes;
-        uint32_t got = 0;
-        if (!FileReadShared(s.File, bytes.At, w.Input, want, &got) || got != want) return false;
-        bytes.At += want;
-        bytes.Left -= want;
-        have = want;
-        used = 0;
+        if (!RefillInput(w, in)) return false;
     }
-    return true;
+    // A stream that ended with the rows leaves nothing for the finish.
+    if (s.Codec->ReadsEnd == 0 || ended != 0 || !JobEndsStrip(s.Rows, strip)) return true;
+    return FinishStrip(w, in);
 }
 
 // Takes the next job and waits until its slot is free; false when there is

@@ -40,6 +40,7 @@ bool PlanJobRows(const RowPlan& plan, JobRows* rows) {
     rows->Last = rows->First + static_cast<uint64_t>(plan.OutRows - 1) * rows->Reduction;
     rows->RowsPerChunk = RowsPerChunk();
     rows->RowBytes = plan.Geometry.FileRowBytes;
+    rows->ImageRows = d.ImageLength;
     return rows->Last < d.ImageLength && rows->RowBytes <= SlotBudget / rows->RowsPerChunk;
 }
 
@@ -151,6 +152,7 @@ void ReadThroughSlots(StripSession& s, RowPlan& plan, const DecoderRow* serial) 
     s.SlotRow.Bytes = SlotStripBytes;
     s.SlotRow.StripBegins = SlotStripBegins;
     if (serial->Restore != nullptr) s.SlotRow.Restore = SlotStripRestore;
+    if (serial->StripRowsDone != nullptr) s.SlotRow.StripRowsDone = SlotStripRowsDone;
     Reader.Decoder = &s.SlotRow;
     plan.BitSource = SlotStripBits;
     plan.ByteSource = SlotStripBytes;

@@ -17,6 +17,7 @@
 #include "api_binding.h"
 #include "bitmap_expect.h"
 #include "compressed_tiff.h"
+#include "deflate_stream_builder.h"
 #include "lzw_stream_builder.h"
 #include "read_call.h"
 #include "temp_dir.h"
@@ -41,21 +42,47 @@ std::vector<std::vector<uint8_t>> RunRows(const TestImage& image) {
     return rows;
 }
 
-LargeImage MakeImage(uint32_t bits, uint32_t width, uint32_t length, uint32_t rowsPerStrip) {
+// A zlib stream of one fixed-code block: runs of the byte before as
+// matches at distance 1, every other byte a literal.
+std::vector<uint8_t> FixedDeflate(const std::vector<uint8_t>& raw) {
+    DeflateStreamBuilder z;
+    z.Header().FixedBlock(true);
+    for (size_t i = 0; i < raw.size();) {
+        size_t run = 0;
+        while (i > 0 && i + run < raw.size() && run < 258 && raw[i + run] == raw[i - 1]) run++;
+        if (run >= 3) {
+            z.Match(static_cast<uint32_t>(run), 1);
+            i += run;
+        } else {
+            z.Literal(raw[i++]);
+        }
+    }
+    return z.EndOfBlock().Trailer(Adler32Of(raw)).Bytes();
+}
+
+std::vector<uint8_t> Encoded(const std::vector<uint8_t>& raw, uint16_t compression) {
+    return compression == CompressionLzw ? LzwEncode(raw) : FixedDeflate(raw);
+}
+
+LargeImage MakeImage(uint32_t bits, uint32_t width, uint32_t length, uint32_t rowsPerStrip,
+                     uint16_t compression = CompressionLzw) {
     LargeImage f{TestImage{width, length, bits, rowsPerStrip, width ^ length, ByteOrder::Little}, {}, ""};
     f.Rows = RunRows(f.Image);
     std::vector<std::vector<uint8_t>> strips = StripsOfRows(f.Image, f.Rows);
-    for (auto& s : strips) s = LzwEncode(s);
-    f.Path = CompressedTiff(f.Image, CompressionLzw, strips).Write(TempPath("workers-" + std::to_string(bits) + ".tif"));
+    for (auto& s : strips) s = Encoded(s, compression);
+    f.Path = CompressedTiff(f.Image, compression, strips)
+                 .Write(TempPath("workers-" + std::to_string(bits) + "-" + std::to_string(compression) + ".tif"));
     return f;
 }
 
 // 1.7 MB of RGB in strips of 2 rows and 2.4 MB of 8-bit in strips of 3,
-// LZW: past the size where workers start. PackBits starts them only for far
-// larger images; the unit tests force them on for it.
+// LZW, and Deflate under both its numbers: past the size where workers
+// start. PackBits starts them only for far larger images; the unit tests
+// force them on for it.
 const std::vector<LargeImage>& Images() {
-    static const std::vector<LargeImage> images = {MakeImage(24, 800, 700, 2),
-                                                   MakeImage(8, 1600, 1500, 3)};
+    static const std::vector<LargeImage> images = {
+        MakeImage(24, 800, 700, 2), MakeImage(8, 1600, 1500, 3), MakeImage(24, 700, 600, 2, CompressionDeflate),
+        MakeImage(8, 1200, 900, 3, CompressionAdobeDeflate)};
     return images;
 }
 
@@ -155,6 +182,72 @@ TEST(ReadStripWorkers, AStopLeavesTheRowsAfterIt) {
             << "stop at " << stop << ": the rows before it";
         EXPECT_TRUE(std::all_of(bits.begin(), bits.end() - static_cast<ptrdiff_t>(done), [](uint8_t b) { return b == 0xEE; }))
             << "stop at " << stop << ": a row after it was written";
+    }
+}
+
+// A Deflate strip's stream faulted past its rows or at its end, in a read
+// large enough for workers: the status is the stream's, and every row of
+// the strips before it, or of the whole image when the read succeeds, is
+// the image's.
+enum class StreamFault { WrongChecksum, EndsBeforeRows, TrailingBytes, NoChecksum };
+
+struct StreamFaultCase {
+    StreamFault Kind;
+    const char* Name;
+    uint32_t Status;
+};
+
+const StreamFaultCase StreamFaults[] = {{StreamFault::WrongChecksum, "a wrong checksum", StatusBadCodeStream},
+                                        {StreamFault::EndsBeforeRows, "a stream that ends before its rows", 0xFFFFFFFF},
+                                        {StreamFault::TrailingBytes, "bytes after its stream", StatusOk},
+                                        {StreamFault::NoChecksum, "no checksum", StatusOk}};
+
+TEST(ReadStripWorkers, DeflateStreamFaultsGiveTheirStatus) {
+    const LargeImage& f = Images()[2];
+    const TestImage& im = f.Image;
+    const std::vector<std::vector<uint8_t>> raw = StripsOfRows(im, f.Rows);
+    std::vector<std::vector<uint8_t>> strips;
+    for (const auto& r : raw) strips.push_back(FixedDeflate(r));
+    const std::vector<uint8_t> expect = ExpectedBitmap(im, f.Rows);
+    const size_t stride = BitmapStride(im);
+    // The intact file first: a sanitizer's own thread, started with the
+    // first worker, is no thread left by a read.
+    ReadOutcome intact = ReadTiff(f.Path, ModeTopDown);
+    EXPECT_EQ(0u, intact.Status);
+    EXPECT_TRUE(intact.Bits == expect) << "the intact file";
+    const int before = ThreadsOfProcess();
+    for (uint32_t k : {0u, 1u, 117u, static_cast<uint32_t>(raw.size() - 1)}) {
+        for (const StreamFaultCase& c : StreamFaults) {
+            std::vector<std::vector<uint8_t>> faulty = strips;
+            std::vector<uint8_t>& z = faulty[k];
+            if (c.Kind == StreamFault::WrongChecksum) z.back() ^= 0x40;
+            if (c.Kind == StreamFault::EndsBeforeRows) {
+                z = FixedDeflate(std::vector<uint8_t>(raw[k].begin(), raw[k].begin() + static_cast<ptrdiff_t>(raw[k].size() / 3)));
+            }
+            if (c.Kind == StreamFault::TrailingBytes) z.insert(z.end(), {0x01, 0x02, 0x03});
+            if (c.Kind == StreamFault::NoChecksum) z.resize(z.size() - 4);
+            const std::string path = CompressedTiff(im, CompressionDeflate, faulty).Write(TempPath("faulty.tif"));
+            const std::string what = "strip " + std::to_string(k) + " with " + c.Name;
+            ReadOutcome out = ReadTiff(path, ModeTopDown);
+            if (c.Status == 0xFFFFFFFF) {
+                EXPECT_NE(StatusOk, out.Status) << what;
+            } else {
+                EXPECT_EQ(c.Status, out.Status) << what;
+            }
+            if (out.Status == StatusOk) {
+                EXPECT_TRUE(out.Bits == expect) << what;
+                continue;
+            }
+            // Top rows are at the end of the bottom-up bitmap.
+            const size_t done = k * im.RowsPerStrip * stride;
+            ASSERT_LE(done, out.Bits.size()) << what;
+            EXPECT_TRUE(std::equal(expect.end() - static_cast<ptrdiff_t>(done), expect.end(),
+                                   out.Bits.end() - static_cast<ptrdiff_t>(done)))
+                << what << ": the strips before it";
+        }
+    }
+    if (before >= 0) {
+        EXPECT_EQ(before, ThreadsOfProcess()) << "threads left after the reads";
     }
 }
 

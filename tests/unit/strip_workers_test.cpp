@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <string>
@@ -21,6 +22,7 @@
 #include "read/strip_workers.h"
 #include "temp_dir.h"
 #include "vortiff.h"
+#include "zlib_streams.h"
 
 namespace {
 
@@ -128,19 +130,32 @@ const FileKind Kinds[] = {
     {8, 70, 33, 5, CompressionLzw, ByteOrder::Little},    {4, 31, 29, 7, CompressionLzw, ByteOrder::Little},
     {1, 203, 30, 4, CompressionPackBits, ByteOrder::Big}, {32, 17, 26, 3, CompressionPackBits, ByteOrder::Little},
     {8, 64, 40, 40, CompressionLzw, ByteOrder::Little},
+    {24, 45, 31, 1, CompressionDeflate, ByteOrder::Little}, {8, 70, 33, 5, CompressionDeflate, ByteOrder::Big},
+    {4, 31, 29, 7, CompressionAdobeDeflate, ByteOrder::Little}, {8, 64, 40, 40, CompressionDeflate, ByteOrder::Little},
 };
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw) { return ZlibCompress(raw, {6, Z_DEFAULT_STRATEGY, 15, 0}); }
+
+std::vector<uint8_t> Encoded(const std::vector<uint8_t>& raw, uint16_t compression) {
+    if (compression == CompressionLzw) return LzwEncode(raw);
+    if (compression == CompressionPackBits) return PackBitsEncode(raw);
+    return Deflated(raw);
+}
 
 std::vector<std::vector<uint8_t>> EncodedStrips(const TestImage& image, const std::vector<std::vector<uint8_t>>& rows,
                                                 uint16_t compression) {
     std::vector<std::vector<uint8_t>> strips = StripsOfRows(image, rows);
-    for (auto& s : strips) s = compression == CompressionLzw ? LzwEncode(s) : PackBitsEncode(s);
+    for (auto& s : strips) s = Encoded(s, compression);
     return strips;
 }
 
 TestImage ImageOf(const FileKind& k) { return TestImage{k.Width, k.Length, k.Bits, k.RowsPerStrip, k.Width + k.Bits, k.Order}; }
 
 std::string KindName(const FileKind& k) {
-    return std::to_string(k.Bits) + "-bit " + (k.Compression == CompressionLzw ? "LZW" : "PackBits") + ", " +
+    const char* codec = k.Compression == CompressionLzw        ? "LZW"
+                        : k.Compression == CompressionPackBits ? "PackBits"
+                                                               : "Deflate";
+    return std::to_string(k.Bits) + "-bit " + codec + " " + std::to_string(k.Compression) + ", " +
            std::to_string(k.RowsPerStrip) + " rows a strip";
 }
 
@@ -204,7 +219,8 @@ std::string DamagedFile(const TestImage& image, uint16_t compression, std::vecto
 
 TEST(StripWorkers, DamageAtEveryStripFailsAsSerially) {
     const FileKind kinds[] = {{24, 37, 24, 2, CompressionLzw, ByteOrder::Little},
-                              {8, 50, 21, 3, CompressionPackBits, ByteOrder::Little}};
+                              {8, 50, 21, 3, CompressionPackBits, ByteOrder::Little},
+                              {24, 41, 22, 3, CompressionDeflate, ByteOrder::Big}};
     const ReadScript scripts[] = {Scripts[0], Scripts[3], Scripts[6], Scripts[8]};
     for (const FileKind& kind : kinds) {
         TestImage image = ImageOf(kind);
@@ -215,6 +231,105 @@ TEST(StripWorkers, DamageAtEveryStripFailsAsSerially) {
                 for (const ReadScript& s : scripts) {
                     ExpectSameReads(KindName(kind) + ", strip " + std::to_string(k) + " " + d.Name + ", " + s.Name,
                                     ReadAs(path, s, -1), ReadAs(path, s, 1));
+                }
+            }
+        }
+    }
+}
+
+// A Deflate strip's stream wrong past its rows, or about its end: these
+// fail (or not) only where the strip's last row is delivered, when the
+// stream is read on to its checksum.
+enum class StreamFault {
+    WrongChecksum,
+    EndsBeforeRows,
+    MoreDataThanRows,
+    TrailingBytes,
+    NoChecksum,
+    HalfAChecksum,
+    FarChecksum,
+    FarWrongChecksum,
+    FarNoChecksum
+};
+
+struct StreamFaultCase {
+    StreamFault Kind;
+    const char* Name;
+    bool Fails;  // the whole read fails at the strip
+};
+
+const StreamFaultCase StreamFaults[] = {{StreamFault::WrongChecksum, "a wrong checksum", true},
+                                        {StreamFault::EndsBeforeRows, "a stream that ends before its rows", true},
+                                        {StreamFault::MoreDataThanRows, "more data than its rows", false},
+                                        {StreamFault::TrailingBytes, "bytes after its stream", false},
+                                        {StreamFault::NoChecksum, "no checksum", false},
+                                        {StreamFault::HalfAChecksum, "half a checksum", false},
+                                        {StreamFault::FarChecksum, "its checksum 20 KB past its rows", false},
+                                        {StreamFault::FarWrongChecksum, "a wrong checksum 20 KB past its rows", true},
+                                        {StreamFault::FarNoChecksum, "no checksum, 20 KB of empty blocks", false}};
+
+// The rows' data flushed to a byte boundary, then empty stored blocks of no
+// output up to some 20 KB (so that the stream's end lies in input loaded
+// well after the rows' last byte), the final block and the checksum.
+std::vector<uint8_t> FarEndedStream(const std::vector<uint8_t>& raw, StreamFault fault) {
+    z_stream z{};
+    deflateInit(&z, 6);
+    std::vector<uint8_t> out(compressBound(static_cast<uLong>(raw.size())) + 64);
+    z.next_in = const_cast<Bytef*>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    for (int i = 0; i < 4000; i++) out.insert(out.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF});
+    out.insert(out.end(), {0x01, 0x00, 0x00, 0xFF, 0xFF});
+    if (fault == StreamFault::FarNoChecksum) return out;
+    uint32_t adler = static_cast<uint32_t>(adler32(1, raw.data(), static_cast<uInt>(raw.size())));
+    if (fault == StreamFault::FarWrongChecksum) adler ^= 0x100;
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(adler >> shift));
+    return out;
+}
+
+std::vector<uint8_t> FaultyStream(std::vector<uint8_t> raw, StreamFault fault) {
+    if (fault == StreamFault::FarChecksum || fault == StreamFault::FarWrongChecksum ||
+        fault == StreamFault::FarNoChecksum) {
+        return FarEndedStream(raw, fault);
+    }
+    if (fault == StreamFault::EndsBeforeRows) raw.resize(raw.size() / 2);
+    if (fault == StreamFault::MoreDataThanRows) raw.insert(raw.end(), 300, 0x5A);
+    std::vector<uint8_t> z = Deflated(raw);
+    if (fault == StreamFault::WrongChecksum) z.back() ^= 0x01;
+    if (fault == StreamFault::TrailingBytes) z.insert(z.end(), {0x78, 0x9C, 0x00, 0xFF, 0x13});
+    if (fault == StreamFault::NoChecksum) z.resize(z.size() - 4);
+    if (fault == StreamFault::HalfAChecksum) z.resize(z.size() - 2);
+    return z;
+}
+
+TEST(StripWorkers, DeflateStreamEndsAtEveryStripAsSerially) {
+    const FileKind kinds[] = {{24, 37, 24, 2, CompressionDeflate, ByteOrder::Little},
+                              {8, 50, 21, 3, CompressionAdobeDeflate, ByteOrder::Big}};
+    const ReadScript scripts[] = {Scripts[0], Scripts[2], Scripts[3], Scripts[6], Scripts[8], Scripts[10]};
+    for (const FileKind& kind : kinds) {
+        TestImage image = ImageOf(kind);
+        const auto rows = RandomRows(image);
+        const auto raw = StripsOfRows(image, rows);
+        const auto strips = EncodedStrips(image, rows, kind.Compression);
+        for (uint32_t k = 0; k < raw.size(); k++) {
+            for (const StreamFaultCase& f : StreamFaults) {
+                std::vector<std::vector<uint8_t>> faulty = strips;
+                faulty[k] = FaultyStream(raw[k], f.Kind);
+                std::string path = CompressedTiff(image, kind.Compression, faulty).Write(TempPath("stream.tif"));
+                const std::string what = KindName(kind) + ", strip " + std::to_string(k) + " " + f.Name;
+                for (const ReadScript& s : scripts) {
+                    Transcript serial = ReadAs(path, s, -1), workers = ReadAs(path, s, 1);
+                    ExpectSameReads(what + ", " + s.Name, serial, workers);
+                    if (s.Mode == ModeTopDown && s.BufferRows == 0 && s.Reduction == 1) {
+                        EXPECT_EQ(serial.Statuses.back() != StatusOk, f.Fails) << what;
+                        if (f.Kind == StreamFault::WrongChecksum || f.Kind == StreamFault::FarWrongChecksum) {
+                            EXPECT_EQ(serial.Statuses.back(), static_cast<uint32_t>(StatusBadCodeStream)) << what;
+                        }
+                    }
                 }
             }
         }
