@@ -1,6 +1,7 @@
 #include "read/deflate_strip_source.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/module_state.h"
 #include "platform/file.h"
@@ -101,6 +102,11 @@ bool TakeDeflateBytes(uint8_t* dst, uint32_t n) {
 }
 
 void StartDeflateStrip(uint32_t strip) {
+    if (Reader.Plane > 0 && Reader.PlaneInflaters[Reader.Plane - 1] == nullptr) {
+        void* block = MemAlloc(static_cast<uint32_t>(sizeof(InflateRecord)));
+        if (block == nullptr) return Fail(StatusNoMemory);
+        Reader.PlaneInflaters[Reader.Plane - 1] = new (block) InflateRecord{};
+    }
     ResetInflate(ActiveInflater());
     DeflateStageRecord& s = ActiveDeflateStage();
     if (s.Data == nullptr) s.Data = static_cast<uint8_t*>(MemAlloc(DeflateStageSize));  // none: straight into place
@@ -116,6 +122,10 @@ void ReleaseDeflateStage() {
     for (DeflateStageRecord& s : Reader.PlaneDeflateStages) {
         MemFree(s.Data);
         s = DeflateStageRecord{};
+    }
+    for (InflateRecord*& d : Reader.PlaneInflaters) {
+        MemFree(d);
+        d = nullptr;
     }
 }
 

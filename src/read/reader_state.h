@@ -92,8 +92,9 @@ struct ReaderState {
     uint8_t LzwStyle[MostPlanes];
     OldLzwDecoderRecord OldLzw[MostPlanes];
     // Planes 1 to 3's inflaters and stages, as Inflater and DeflateStage
-    // are plane 0's.
-    InflateRecord PlaneInflaters[MostPlanes - 1];
+    // are plane 0's. The inflaters (44 KiB each) are allocated for a read of
+    // separate Deflate planes only, so that module state keeps one.
+    InflateRecord* PlaneInflaters[MostPlanes - 1];
     DeflateStageRecord PlaneDeflateStages[MostPlanes - 1];
 };
 
@@ -104,9 +105,12 @@ inline uint8_t* ActiveStripBuffer() {
     return Reader.Plane == 0 ? Reader.StripBuffer : Reader.PlaneBuffers[Reader.Plane - 1];
 }
 inline LzwDecoderRecord& ActiveLzw() { return Reader.Plane == 0 ? Reader.Lzw : Reader.PlaneLzw[Reader.Plane - 1]; }
-// The active plane's inflater and Deflate stage.
+// The active plane's inflater and Deflate stage. A plane whose inflater
+// could not be allocated has failed its read (status 3); it falls back on
+// plane 0's so that nothing reads a null record.
 inline InflateRecord& ActiveInflater() {
-    return Reader.Plane == 0 ? Reader.Inflater : Reader.PlaneInflaters[Reader.Plane - 1];
+    InflateRecord* plane = Reader.Plane == 0 ? nullptr : Reader.PlaneInflaters[Reader.Plane - 1];
+    return plane != nullptr ? *plane : Reader.Inflater;
 }
 inline DeflateStageRecord& ActiveDeflateStage() {
     return Reader.Plane == 0 ? Reader.DeflateStage : Reader.PlaneDeflateStages[Reader.Plane - 1];
