@@ -32,7 +32,10 @@ enum class Outranks : uint8_t {
     NewFileLeftBehind,
 };
 
-// A new call starts with no status.
+// A new call starts with no status. One other place clears it: the Deflate
+// stage (read/deflate_strip_source.cpp) fills ahead of the rows, keeps a
+// failure met there and sets it again when the rows reach it, so the rows
+// before are still delivered and the failure still decides.
 inline void ClearStatus() { StatusCode = StatusOk; }
 inline void Fail(uint8_t code) {
     if (StatusCode == StatusOk) StatusCode = code;
