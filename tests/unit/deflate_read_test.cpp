@@ -107,14 +107,21 @@ struct DamageCase {
     uint32_t RowsDelivered;  // from the top
 };
 
+// An 8-bit palette image of random rows.
+TestImage Palette8(uint32_t width, uint32_t length, uint32_t rowsPerStrip, uint32_t seed = 1) {
+    TestImage image;
+    image.Width = width;
+    image.Length = length;
+    image.RowsPerStrip = rowsPerStrip;
+    image.Seed = seed;
+    return image;
+}
+
 class DeflateDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DeflateDamage, EndsInItsStatusWithTheRowsBefore) {
     const DamageCase& c = GetParam();
-    TestImage image;
-    image.Width = 64;
-    image.Length = 8;
-    image.RowsPerStrip = 4;
+    const TestImage image = Palette8(64, 8, 4);
     const auto rows = RandomRows(image);
     auto strips = Compressed(StripsOfRows(image, rows), Level6);
     c.Damage(strips[0]);
@@ -135,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"BytesAfterTheStream", [](std::vector<uint8_t>& s) { s.insert(s.end(), 100, 0x55); }, 0, 8},
         DamageCase{"EndsBeforeItsRows", [](std::vector<uint8_t>& s) { s.erase(s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2), s.end()); }, 6, 0},
         DamageCase{"PresetDictionary", [](std::vector<uint8_t>& s) { s[1] = 0xBB; }, 7, 0},  // 0x78BB: FDICT, check ok
-        DamageCase{"NotDeflate", [](std::vector<uint8_t>& s) { s[0] = 0x79; s[1] = 0x9A; }, 7, 0},
+        // 0x7918: method 9 with a check that holds, so only the method is wrong.
+        DamageCase{"NotDeflate", [](std::vector<uint8_t>& s) { s[0] = 0x79; s[1] = 0x18; }, 7, 0},
         DamageCase{"BadHeaderCheck", [](std::vector<uint8_t>& s) { s[1] ^= 1; }, 7, 0},
         DamageCase{"ReservedBlockType", [](std::vector<uint8_t>& s) { s[2] = 0x07; }, 7, 0}),
     [](const ::testing::TestParamInfo<DamageCase>& i) { return i.param.Name; });
@@ -143,10 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A reduction of 4 takes rows 0 and 4 of an image in strips of one row: the
 // damaged strips between are never read, so they fail nothing.
 TEST(DeflateRead, ReductionPassesOverStripsItDoesNotNeed) {
-    TestImage image;
-    image.Width = 16;
-    image.Length = 8;
-    image.RowsPerStrip = 1;
+    const TestImage image = Palette8(16, 8, 1);
     const auto rows = RandomRows(image);
     auto strips = Compressed(StripsOfRows(image, rows), Level6);
     for (size_t k : {1, 2, 3, 5, 6, 7}) strips[k] = {0x00, 0x01, 0x02};
@@ -159,10 +164,7 @@ TEST(DeflateRead, ReductionPassesOverStripsItDoesNotNeed) {
 // Bottom-up bands of one large strip: every band equals its rows of the
 // whole image, and the notes it took are gone once the read ends.
 TEST(DeflateRead, BottomUpBandsInsideOneStripGiveTheWholeImage) {
-    TestImage image;
-    image.Width = 500;
-    image.Length = 300;
-    image.Seed = 9;
+    const TestImage image = Palette8(500, 300, 0, 9);
     const auto rows = RandomRows(image);
     const std::string path =
         CompressedTiff(image, Deflate, Compressed(StripsOfRows(image, rows), Level6)).Write(TempPath("bands.tif"));
