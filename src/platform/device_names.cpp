@@ -54,11 +54,11 @@ bool IsReservedDeviceName(const char* path) {
     uint32_t bytes = 0;
     while (path[bytes] != '\0') {
         // No name this long reaches the file functions at all.
-        if (bytes == NameByteLimit) return false;
+        if (bytes == SystemNameBytes) return false;
         bytes++;
     }
-    char16_t units[NameByteLimit];
-    uint32_t n = DecodeName(path, bytes, units, NameByteLimit);
+    char16_t units[SystemNameBytes];
+    uint32_t n = DecodeName(path, bytes, units, SystemNameBytes);
     // Text that does not decode names nothing the system could open.
     return n != UINT32_MAX && IsReservedDeviceUnits(units, n);
 }

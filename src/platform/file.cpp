@@ -101,13 +101,13 @@ bool FileReadShared(FileHandle file, uint64_t offset, void* dst, uint32_t n, uin
     return OsReadAt(file, offset, dst, n, got);
 }
 
-bool FileReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got) {
+bool FileReadStrided(FileHandle file, const StridedPieces& pieces, uint32_t n, uint32_t* got) {
     *got = 0;
     FaultKind fault = NextFault(FaultRead);
     if (fault == FaultRefuse) return false;
     uint32_t length = fault == FaultShort ? ShortLength(n) : n;
-    if (!ReadAheadOwns(file)) return OsReadRows(file, rows, length, got);
-    bool ok = ReadAheadReadRows(rows, length, got);
+    if (!ReadAheadOwns(file)) return OsReadStrided(file, pieces, length, got);
+    bool ok = ReadAheadReadStrided(pieces, length, got);
     if (ok && fault == FaultShort && ReadAheadAtEnd()) FaultMadeNoDifference();
     return ok;
 }

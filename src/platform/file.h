@@ -69,19 +69,19 @@ bool FileRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
 // injection, whose counters are the calling thread's: its callers check
 // what they read.
 bool FileReadShared(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got);
-// Rows for one read: Count rows of Bytes bytes each, the first at First and
-// each next one Step bytes lower in memory (the rows of a bottom-up bitmap,
-// filled in the file's order).
-struct RowSpans {
+// The places of one scattered read: Count pieces of Bytes bytes each, the
+// first at First and each next one Step bytes lower in memory (Step may
+// exceed Bytes, leaving gaps), filled in the file's order.
+struct StridedPieces {
     uint8_t* First;
     uintptr_t Step;
     uint32_t Bytes;
     uint32_t Count;
 };
 // Reads up to n bytes (at most Count x Bytes) at the current position into
-// the rows, each filled before the next; *got receives how many came. Large
-// reads go from the file straight into the rows.
-bool FileReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got);
+// the pieces, each filled before the next; *got receives how many came.
+// Large reads go from the file straight into the pieces.
+bool FileReadStrided(FileHandle file, const StridedPieces& pieces, uint32_t n, uint32_t* got);
 // Copies up to n of the next bytes to dst (passes over them when dst is
 // null), as many as are already in memory, so that nothing can come up
 // short; returns how many (0: the position unchanged). No system call.

@@ -1,4 +1,4 @@
-// A host's 8-bit name as the system reads it. Windows decodes it in the ANSI
+// A name as the system reads it. Windows decodes an 8-bit name in the ANSI
 // code page into UTF-16 before anything else looks at it, so a double-byte
 // character is one character whose second byte may be '\\', and the
 // MAX_PATH limit counts those characters, not bytes. Elsewhere a name is
@@ -6,11 +6,11 @@
 #pragma once
 #include <cstdint>
 
-// The longest name, in the system's characters, that the 8-bit file
-// functions take (MAX_PATH less its terminator on Windows).
-constexpr uint32_t NameCharacterLimit = 259;
+// The longest name, in the system's characters, that Windows' 8-bit file
+// functions take (MAX_PATH less its terminator).
+constexpr uint32_t SystemNameCharacters = 259;
 // Bytes that many characters may need (three per character in a UTF-8 code page).
-constexpr uint32_t NameByteLimit = 3 * NameCharacterLimit;
+constexpr uint32_t SystemNameBytes = 3 * SystemNameCharacters;
 
 // Decodes bytes bytes of text into at most room units; returns how many
 // units it gave, or UINT32_MAX when the text does not decode or fit.
@@ -19,5 +19,5 @@ uint32_t DecodeName(const char* text, uint32_t bytes, char16_t* units, uint32_t 
 // next byte is its second, whatever its value); never elsewhere.
 bool IsLeadByte(char c);
 // The characters text holds, as DecodeName counts them; UINT32_MAX when it
-// does not decode or holds more than NameByteLimit bytes.
-uint32_t NameCharacters(const char* text);
+// does not decode or holds more than mostBytes bytes.
+uint32_t NameCharacters(const char* text, uint32_t mostBytes);

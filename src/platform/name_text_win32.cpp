@@ -15,10 +15,10 @@ uint32_t DecodeName(const char* text, uint32_t bytes, char16_t* units, uint32_t 
 
 bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
 
-uint32_t NameCharacters(const char* text) {
+uint32_t NameCharacters(const char* text, uint32_t mostBytes) {
     uint32_t bytes = 0;
     while (text[bytes] != '\0') {
-        if (bytes == NameByteLimit) return UINT32_MAX;
+        if (bytes == mostBytes) return UINT32_MAX;
         bytes++;
     }
     if (bytes == 0) return 0;

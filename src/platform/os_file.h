@@ -31,12 +31,12 @@ bool OsRead(FileHandle file, void* dst, uint32_t n, uint32_t* got);
 // Reads up to n bytes at offset, whatever the current position; where the
 // position is left after it is not defined.
 bool OsReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t* got);
-// FileReadRows straight from the system: one call for many rows where the
-// system reads into scattered buffers (POSIX), else one call per row.
-bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got);
-// The shortest row that OsReadRows reads as cheaply as copying it through a
+// FileReadStrided straight from the system: one call for many pieces where
+// the system reads into scattered buffers (POSIX), else one call per piece.
+bool OsReadStrided(FileHandle file, const StridedPieces& pieces, uint32_t n, uint32_t* got);
+// The shortest piece that OsReadStrided reads as cheaply as copying it through a
 // buffer of the file layer's own.
-uint32_t OsRowReadMinimum();
+uint32_t OsStridedReadMinimum();
 bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put);
 bool OsSeek(FileHandle file, uint64_t offset);
 bool OsSeekEnd(FileHandle file);

@@ -86,27 +86,27 @@ bool OsReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t*
 
 namespace {
 
-// Row pieces per readv: enough that a call moves a large share of a file of
-// short rows, few enough for the stack (4 KiB in 64 bits).
-constexpr uint32_t RowsPerCall = 256;
+// Pieces per readv: enough that a call moves a large share of a file of
+// short pieces, few enough for the stack (4 KiB in 64 bits).
+constexpr uint32_t PiecesPerCall = 256;
 // Bytes per readv, well inside what its signed result can count.
 constexpr uint32_t BytesPerCall = 1u << 30;
 
-// The pieces of rows that the next done..n bytes go to, at most RowsPerCall
+// The places that the next done..n bytes go to, at most PiecesPerCall
 // of them and BytesPerCall bytes in all; returns how many.
-int PlanRowPieces(const RowSpans& rows, uint32_t done, uint32_t n, iovec* pieces) {
-    uint32_t row = done / rows.Bytes;
-    uint32_t at = done % rows.Bytes;
+int PlanPieces(const StridedPieces& pieces, uint32_t done, uint32_t n, iovec* vectors) {
+    uint32_t piece = done / pieces.Bytes;
+    uint32_t at = done % pieces.Bytes;
     uint32_t planned = 0;
     uint32_t limit = n - done < BytesPerCall ? n - done : BytesPerCall;
     int count = 0;
-    while (count < static_cast<int>(RowsPerCall) && planned < limit) {
-        uint32_t len = rows.Bytes - at < limit - planned ? rows.Bytes - at : limit - planned;
-        pieces[count].iov_base = rows.First - static_cast<uintptr_t>(row) * rows.Step + at;
-        pieces[count].iov_len = len;
+    while (count < static_cast<int>(PiecesPerCall) && planned < limit) {
+        uint32_t len = pieces.Bytes - at < limit - planned ? pieces.Bytes - at : limit - planned;
+        vectors[count].iov_base = pieces.First - static_cast<uintptr_t>(piece) * pieces.Step + at;
+        vectors[count].iov_len = len;
         planned += len;
         count++;
-        row++;
+        piece++;
         at = 0;
     }
     return count;
@@ -114,12 +114,12 @@ int PlanRowPieces(const RowSpans& rows, uint32_t done, uint32_t n, iovec* pieces
 
 }  // namespace
 
-bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got) {
-    iovec pieces[RowsPerCall];
+bool OsReadStrided(FileHandle file, const StridedPieces& pieces, uint32_t n, uint32_t* got) {
+    iovec vectors[PiecesPerCall];
     uint32_t done = 0;
     while (done < n) {
-        int count = PlanRowPieces(rows, done, n, pieces);
-        ssize_t r = readv(Descriptor(file), pieces, count);
+        int count = PlanPieces(pieces, done, n, vectors);
+        ssize_t r = readv(Descriptor(file), vectors, count);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             *got = done;
@@ -132,8 +132,8 @@ bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got
     return true;
 }
 
-// Rows of a few hundred bytes already cost readv less than a copy.
-uint32_t OsRowReadMinimum() { return 2048; }
+// Pieces of a few hundred bytes already cost readv less than a copy.
+uint32_t OsStridedReadMinimum() { return 2048; }
 
 bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     const uint8_t* in = static_cast<const uint8_t*>(src);

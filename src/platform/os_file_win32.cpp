@@ -146,14 +146,14 @@ bool OsReadAt(FileHandle file, uint64_t offset, void* dst, uint32_t n, uint32_t*
     return ok != 0;
 }
 
-bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got) {
+bool OsReadStrided(FileHandle file, const StridedPieces& pieces, uint32_t n, uint32_t* got) {
     uint32_t done = 0;
     while (done < n) {
-        uint32_t row = done / rows.Bytes;
-        uint32_t at = done % rows.Bytes;
-        uint32_t len = rows.Bytes - at < n - done ? rows.Bytes - at : n - done;
+        uint32_t piece = done / pieces.Bytes;
+        uint32_t at = done % pieces.Bytes;
+        uint32_t len = pieces.Bytes - at < n - done ? pieces.Bytes - at : n - done;
         DWORD came = 0;
-        if (!ReadFile(Handle(file), rows.First - static_cast<uintptr_t>(row) * rows.Step + at, len, &came, nullptr)) {
+        if (!ReadFile(Handle(file), pieces.First - static_cast<uintptr_t>(piece) * pieces.Step + at, len, &came, nullptr)) {
             *got = done;
             return false;
         }
@@ -164,8 +164,8 @@ bool OsReadRows(FileHandle file, const RowSpans& rows, uint32_t n, uint32_t* got
     return true;
 }
 
-// One call per row: only rows of a read-ahead block's size pay for it.
-uint32_t OsRowReadMinimum() { return 32768; }
+// One call per piece: only pieces of a read-ahead block's size pay for it.
+uint32_t OsStridedReadMinimum() { return 32768; }
 
 bool OsWrite(FileHandle file, const void* src, uint32_t n, uint32_t* put) {
     DWORD done = 0;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/os_file.h"
-#include "platform/row_swap.h"
+#include "platform/piece_swap.h"
 
 namespace {
 
@@ -120,26 +120,26 @@ void Bypassed(bool ok, bool cameShort) {
     }
 }
 
-// Rows long enough that one scattered read of many of them costs less than
+// Pieces long enough that one scattered read of many of them costs less than
 // copying them through the block go straight from the file into their places.
-bool ReadRowsScattered(const RowSpans& rows, uint32_t rest, uint32_t* got) {
+bool ReadPiecesScattered(const StridedPieces& pieces, uint32_t rest, uint32_t* got) {
     *got = 0;
-    bool ok = PlaceOsPosition() && OsReadRows(Cur->File, rows, rest, got);
+    bool ok = PlaceOsPosition() && OsReadStrided(Cur->File, pieces, rest, got);
     Bypassed(ok, *got < rest);
     return ok;
 }
 
-// Rows that lie next to one another (no padding between them) are read as
-// one piece into the memory they fill, which holds them in the reverse
-// order, and then put in order in the cache: one read per piece, where one
-// per row, or a copy through the block, costs more. A piece that comes up
-// short leaves the rows that came whole in place, and the others undefined.
-constexpr uint32_t ReversedPieceBytes = 256 * 1024;
+// Pieces that lie next to one another (no gap between them) are read as one
+// run into the memory they fill, which holds them in the reverse order, and
+// then put in order in the cache: one read per run, where one per piece, or a
+// copy through the block, costs more. A run that comes up short leaves the
+// pieces that came whole in place, and the others undefined.
+constexpr uint32_t ReversedRunBytes = 256 * 1024;
 
-void SwapRows(uint8_t* a, uint8_t* b, uint32_t bytes) {
+void SwapPieces(uint8_t* a, uint8_t* b, uint32_t bytes) {
     // Sixteen bytes a step, held in registers (vectors where the build's
     // baseline has none but the processor does).
-    uint32_t at = RowSwapWantsVectors ? SwapRowsWithVectors(a, b, bytes) : 0;
+    uint32_t at = PieceSwapWantsVectors ? SwapPiecesWithVectors(a, b, bytes) : 0;
     for (; at + 16 <= bytes; at += 16) {
         uint64_t a0, a1, b0, b1;
         std::memcpy(&a0, a + at, 8);
@@ -158,37 +158,37 @@ void SwapRows(uint8_t* a, uint8_t* b, uint32_t bytes) {
     }
 }
 
-// Row i of `rows` rows read into bottom in order goes to place rows - 1 - i;
+// Piece i of `count` pieces read into bottom in order goes to place count - 1 - i;
 // only the first `came` of them are there.
-void PutRowsInPlace(uint8_t* bottom, uint32_t bytes, uint32_t rows, uint32_t came) {
+void PutPiecesInPlace(uint8_t* bottom, uint32_t bytes, uint32_t count, uint32_t came) {
     for (uint32_t i = 0; i < came; i++) {
-        uint32_t j = rows - 1 - i;
+        uint32_t j = count - 1 - i;
         if (j <= i) break;
         if (j < came) {
-            SwapRows(bottom + static_cast<uintptr_t>(i) * bytes, bottom + static_cast<uintptr_t>(j) * bytes, bytes);
+            SwapPieces(bottom + static_cast<uintptr_t>(i) * bytes, bottom + static_cast<uintptr_t>(j) * bytes, bytes);
         } else {
             std::memcpy(bottom + static_cast<uintptr_t>(j) * bytes, bottom + static_cast<uintptr_t>(i) * bytes, bytes);
         }
     }
 }
 
-bool ReadRowsReversed(const RowSpans& rows, uint32_t rest, uint32_t* got) {
+bool ReadPiecesReversed(const StridedPieces& pieces, uint32_t rest, uint32_t* got) {
     *got = 0;
     if (!PlaceOsPosition()) {
         Bypassed(false, false);
         return false;
     }
-    uint32_t perPiece = ReversedPieceBytes / rows.Bytes;
-    if (perPiece == 0) perPiece = 1;
-    for (uint32_t row = 0; *got < rest; row += perPiece) {
+    uint32_t perRun = ReversedRunBytes / pieces.Bytes;
+    if (perRun == 0) perRun = 1;
+    for (uint32_t piece = 0; *got < rest; piece += perRun) {
         uint32_t want = rest - *got;
-        uint32_t count = (want + rows.Bytes - 1) / rows.Bytes;
-        if (count > perPiece) count = perPiece;
-        if (want > count * rows.Bytes) want = count * rows.Bytes;
-        uint8_t* bottom = rows.First - static_cast<uintptr_t>(row + count - 1) * rows.Step;
+        uint32_t count = (want + pieces.Bytes - 1) / pieces.Bytes;
+        if (count > perRun) count = perRun;
+        if (want > count * pieces.Bytes) want = count * pieces.Bytes;
+        uint8_t* bottom = pieces.First - static_cast<uintptr_t>(piece + count - 1) * pieces.Step;
         uint32_t came = 0;
         bool ok = OsRead(Cur->File, bottom, want, &came);
-        PutRowsInPlace(bottom, rows.Bytes, count, came / rows.Bytes);
+        PutPiecesInPlace(bottom, pieces.Bytes, count, came / pieces.Bytes);
         *got += came;
         if (!ok || came < want) {
             Bypassed(ok, true);
@@ -201,25 +201,25 @@ bool ReadRowsReversed(const RowSpans& rows, uint32_t rest, uint32_t* got) {
 
 }  // namespace
 
-bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got) {
+bool ReadAheadReadStrided(const StridedPieces& pieces, uint32_t n, uint32_t* got) {
     *got = 0;
-    const bool scattered = rows.Bytes >= OsRowReadMinimum();
-    const bool bypass = scattered || rows.Step == rows.Bytes;
+    const bool scattered = pieces.Bytes >= OsStridedReadMinimum();
+    const bool bypass = scattered || pieces.Step == pieces.Bytes;
     while (*got < n) {
-        uint32_t row = *got / rows.Bytes;
-        uint32_t at = *got % rows.Bytes;
+        uint32_t piece = *got / pieces.Bytes;
+        uint32_t at = *got % pieces.Bytes;
         bool drained = !Cur->Valid || Cur->Taken == Cur->Fill;
         // Past what the block holds, large reads bypass it.
         if (bypass && drained && at == 0 && n - *got >= BlockSize && !BlockAtEnd()) {
-            RowSpans tail{rows.First - static_cast<uintptr_t>(row) * rows.Step, rows.Step, rows.Bytes, rows.Count - row};
+            StridedPieces tail{pieces.First - static_cast<uintptr_t>(piece) * pieces.Step, pieces.Step, pieces.Bytes, pieces.Count - piece};
             uint32_t more = 0;
-            bool ok = scattered ? ReadRowsScattered(tail, n - *got, &more) : ReadRowsReversed(tail, n - *got, &more);
+            bool ok = scattered ? ReadPiecesScattered(tail, n - *got, &more) : ReadPiecesReversed(tail, n - *got, &more);
             *got += more;
             return ok;
         }
-        uint32_t len = rows.Bytes - at < n - *got ? rows.Bytes - at : n - *got;
+        uint32_t len = pieces.Bytes - at < n - *got ? pieces.Bytes - at : n - *got;
         uint32_t part = 0;
-        bool ok = ReadAheadRead(rows.First - static_cast<uintptr_t>(row) * rows.Step + at, len, &part);
+        bool ok = ReadAheadRead(pieces.First - static_cast<uintptr_t>(piece) * pieces.Step + at, len, &part);
         *got += part;
         if (!ok || part < len) return ok;
     }

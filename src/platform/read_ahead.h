@@ -22,10 +22,10 @@ void ReadAheadSelect(uint32_t stream);
 // The buffered forms of read, seek and position.
 bool ReadAheadRead(void* dst, uint32_t n, uint32_t* got);
 bool ReadAheadSeek(uint64_t offset);
-// The buffered form of FileReadRows: what the block holds is copied, and
-// the rest goes from the file straight into the rows when they are long
+// The buffered form of FileReadStrided: what the block holds is copied, and
+// the rest goes from the file straight into the pieces when they are long
 // enough for that to pay.
-bool ReadAheadReadRows(const RowSpans& rows, uint32_t n, uint32_t* got);
+bool ReadAheadReadStrided(const StridedPieces& pieces, uint32_t n, uint32_t* got);
 // Up to n of the next bytes, as many as the block holds, into dst (passed
 // over when dst is null); returns how many.
 uint32_t ReadAheadTake(void* dst, uint32_t n);

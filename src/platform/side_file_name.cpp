@@ -17,7 +17,7 @@ bool IsSeparator(char c) {
 uint32_t PathCharacterRoom(const char* target) {
 #ifdef _WIN32
     bool verbatim = target[0] == '\\' && target[1] == '\\' && target[2] == '?' && target[3] == '\\';
-    return verbatim ? FilePathLimit : NameCharacterLimit;
+    return verbatim ? FilePathLimit : SystemNameCharacters;
 #else
     (void)target;
     return FilePathLimit;

@@ -30,9 +30,9 @@ uint32_t Characters(const char* text, uint32_t bytes) {
 
 bool Fits(const char* path, uint32_t folderEnd) {
     uint32_t folder = Characters(path, folderEnd);
-    uint32_t whole = NameCharacters(path);
-    return folder != UINT32_MAX && whole != UINT32_MAX && whole <= NameCharacterLimit &&
-           folder + SideNameCharacters <= NameCharacterLimit;
+    uint32_t whole = NameCharacters(path, SystemNameBytes);
+    return folder != UINT32_MAX && whole != UINT32_MAX && whole <= SystemNameCharacters &&
+           folder + SideNameCharacters <= SystemNameCharacters;
 }
 
 // The folder's short form in place of its long one, where that is shorter.

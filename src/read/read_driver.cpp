@@ -6,7 +6,7 @@
 #include "core/module_state.h"
 #include "core/progress.h"
 #include "platform/file.h"
-#include "platform/file_name.h"
+#include "core/host_file_name.h"
 #include "platform/memory.h"
 #include "read/deflate_strip_source.h"
 #include "read/directory_reader.h"

@@ -75,7 +75,7 @@ uint32_t TakeRowRun(uint8_t* first, uintptr_t step, uint32_t rowBytes, uint32_t 
     }
     const uint32_t n = run.Rows * rowBytes;
     uint32_t got = 0;
-    bool ok = FileReadRows(Reader.InputFile, RowSpans{first, step, rowBytes, run.Rows}, n, &got);
+    bool ok = FileReadStrided(Reader.InputFile, StridedPieces{first, step, rowBytes, run.Rows}, n, &got);
     uint32_t whole = got / rowBytes;
     if (d.FillOrder == 2) {
         for (uint32_t i = 0; i < whole; i++) ReverseBitsOfBytes(first - static_cast<uintptr_t>(i) * step, rowBytes);

@@ -2,7 +2,7 @@
 
 #include "core/module_state.h"
 #include "platform/file.h"
-#include "platform/file_name.h"
+#include "core/host_file_name.h"
 #include "write/writer_state.h"
 
 void OpenOutput(const char* fileName) {

@@ -1,4 +1,4 @@
-#include "platform/row_swap.h"
+#include "platform/piece_swap.h"
 
 #include "platform/cpu_features.h"
 
@@ -32,9 +32,9 @@ VECTOR_FUNCTION uint32_t SwapInVectors(uint8_t* a, uint8_t* b, uint32_t bytes) {
 
 }  // namespace
 
-uint32_t SwapRowsWithVectors(uint8_t* a, uint8_t* b, uint32_t bytes) {
+uint32_t SwapPiecesWithVectors(uint8_t* a, uint8_t* b, uint32_t bytes) {
     return HasSse2() ? SwapInVectors(a, b, bytes) : 0;
 }
 #else
-uint32_t SwapRowsWithVectors(uint8_t*, uint8_t*, uint32_t) { return 0; }
+uint32_t SwapPiecesWithVectors(uint8_t*, uint8_t*, uint32_t) { return 0; }
 #endif

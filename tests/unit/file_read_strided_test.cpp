@@ -18,7 +18,7 @@ struct Case {
     uint32_t Before;  // bytes read plainly first, partly from the block
 };
 
-TEST(FileReadRows, RowsHoldTheFileBytesAndThePositionFollowsThem) {
+TEST(FileReadStrided, RowsHoldTheFileBytesAndThePositionFollowsThem) {
     std::mt19937 rng(5);
     std::vector<uint8_t> file(400000);
     for (uint8_t& b : file) b = static_cast<uint8_t>(rng());
@@ -41,9 +41,9 @@ TEST(FileReadRows, RowsHoldTheFileBytesAndThePositionFollowsThem) {
             ASSERT_TRUE(FileRead(h, head.data(), c.Before, &got));
             const uint32_t step = c.Bytes + c.Padding;
             std::vector<uint8_t> bitmap(static_cast<size_t>(step) * c.Rows, 0xEE);
-            RowSpans rows{bitmap.data() + static_cast<size_t>(step) * (c.Rows - 1), step, c.Bytes, c.Rows};
+            StridedPieces rows{bitmap.data() + static_cast<size_t>(step) * (c.Rows - 1), step, c.Bytes, c.Rows};
             const uint32_t n = c.Bytes * c.Rows - (shortOfRow ? 1 : 0);
-            ASSERT_TRUE(FileReadRows(h, rows, n, &got));
+            ASSERT_TRUE(FileReadStrided(h, rows, n, &got));
             const uint32_t left = static_cast<uint32_t>(file.size()) - c.Before;
             EXPECT_EQ(std::min(n, left), got);
             for (uint32_t r = 0; r < got / c.Bytes; r++) {

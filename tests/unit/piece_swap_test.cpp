@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/row_swap.h"
+#include "platform/piece_swap.h"
 
 namespace {
 
 constexpr uint8_t Guard = 0xA5;
 constexpr uint32_t GuardBytes = 16;
 
-TEST(SwapRowsWithVectors, EveryLengthAndAlignmentExchangesWhatItReports) {
+TEST(SwapPiecesWithVectors, EveryLengthAndAlignmentExchangesWhatItReports) {
     std::vector<uint32_t> lengths;
     for (uint32_t n = 0; n <= 80; n++) lengths.push_back(n);
     for (uint32_t n : {511u, 512u, 513u, 4095u, 4096u}) lengths.push_back(n);
@@ -33,7 +33,7 @@ TEST(SwapRowsWithVectors, EveryLengthAndAlignmentExchangesWhatItReports) {
                 a[i] = oldA[i] = static_cast<uint8_t>(i * 7 + 1);
                 b[i] = oldB[i] = static_cast<uint8_t>(i * 13 + 200);
             }
-            const uint32_t done = SwapRowsWithVectors(a, b, bytes);
+            const uint32_t done = SwapPiecesWithVectors(a, b, bytes);
             ASSERT_EQ(0u, done % 32) << bytes << " bytes";
             ASSERT_LE(done, bytes);
 #if defined(__x86_64__)
