@@ -8,6 +8,7 @@
 #include "help_text.h"
 #include "json_text.h"
 #include "status_names.h"
+#include "read_support.h"
 #include "tiff_kinds.h"
 #include "tiff_query.h"
 #include "tiff_tags.h"
@@ -72,10 +73,10 @@ void PrintTagSize(const TiffTags& tags) {
                 static_cast<unsigned>(SampleCount(tags)));
 }
 
-// The kind the file holds and the bitmap it becomes, when the tags say.
-std::string KindJson(const TiffTags& tags) {
-    const std::string kind = tags.DirectoryRead ? DeliveredKindText(tags) : "";
-    return kind.empty() ? "" : ",\"kind\":" + JsonString(kind);
+// The kind the file holds and the bitmap the library makes of it.
+std::string KindJson(const TiffTags& tags, const TiffFacts& facts) {
+    if (!tags.DirectoryRead) return "";
+    return ",\"kind\":" + JsonString(DeliveredKindText(tags, facts.Info.biBitCount));
 }
 
 void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& tags) {
@@ -97,7 +98,7 @@ void PrintJson(const std::string& file, const TiffFacts& facts, const TiffTags& 
                ",\"y_pixels_per_metre\":" + std::to_string(info.biYPelsPerMeter) +
                ",\"separated\":" + (facts.Extra.Separated ? "true" : "false") +
                ",\"dot_range\":" + DotRangeJson(facts.Extra) +
-               ",\"predictor\":" + std::to_string(facts.Extra.Predictor) + KindJson(tags) + LayoutJson(tags);
+               ",\"predictor\":" + std::to_string(facts.Extra.Predictor) + KindJson(tags, facts) + LayoutJson(tags);
     }
     std::printf("%s}\n", out.c_str());
 }
@@ -147,8 +148,7 @@ void PrintText(const std::string& file, const TiffFacts& facts, const TiffTags& 
     std::printf("%s: %d x %d pixels, %u bit%s per pixel, %s\n", file.c_str(), static_cast<int>(info.biWidth),
                 static_cast<int>(info.biHeight), static_cast<unsigned>(info.biBitCount),
                 info.biBitCount == 1 ? "" : "s", table.c_str());
-    const std::string kind = tags.DirectoryRead ? DeliveredKindText(tags) : "";
-    if (!kind.empty()) std::printf("  kind: %s\n", kind.c_str());
+    if (tags.DirectoryRead) std::printf("  kind: %s\n", DeliveredKindText(tags, info.biBitCount).c_str());
     if (facts.Status == StatusOk) {
         std::printf("  buffer size: %d bytes\n", static_cast<int>(facts.BufferSize));
     } else {

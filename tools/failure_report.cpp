@@ -74,7 +74,7 @@ std::string ReadFailureReason(const std::string& path, uint32_t status) {
         return StatusLine(status) + (file == nullptr && why != 0 ? std::string(": ") + std::strerror(why) : "");
     }
     const TiffTags tags = ReadTiffTags(path);
-    const std::vector<std::string> refusals = ExplainRefusal(tags);
+    const std::vector<std::string> refusals = ExplainRefusal(tags, status);
     if (refusals.empty() && status == StatusMalformed && tags.DirectoryRead) {
         // It is a TIFF file: the header and directory were there.
         return StatusTag(status) + ": a value the image needs is missing or invalid";

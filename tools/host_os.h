@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Whether standard error is a terminal (a progress bar is drawn only there).
 bool StderrIsTerminal();
@@ -12,6 +13,11 @@ int StderrColumns();
 
 // Standard output as bytes (Windows would otherwise turn each 10 into 13 10).
 void SetStdoutBinary();
+
+// Creates path for writing only if nothing has that name yet (never
+// through a link); nullptr otherwise.
+std::FILE* CreateNewFile(const char* path);
+inline std::FILE* CreateNewFile(const std::string& path) { return CreateNewFile(path.c_str()); }
 
 // Seek to an absolute byte offset; files may exceed 2 GiB even where long is 32 bits.
 bool SeekFile(std::FILE* file, uint64_t offset);

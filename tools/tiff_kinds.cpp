@@ -4,25 +4,6 @@
 
 namespace {
 
-struct ToolKind {
-    uint32_t Photometric;
-    uint32_t Bits;
-    bool Extras;             // read with extra samples, which are dropped
-    uint32_t DeliveredBits;  // of a pixel of the bitmap
-};
-
-// Photometric 0 and 1 are greyscale (1-bit: bilevel), 2 RGB, 3 palette, 5 CMYK.
-const ToolKind kKinds[] = {
-    {0, 1, false, 1},  {1, 1, false, 1},  {0, 2, false, 4},  {1, 2, false, 4},  {0, 4, false, 4},
-    {1, 4, false, 4},  {0, 8, true, 8},   {1, 8, true, 8},   {0, 16, true, 8},  {1, 16, true, 8},
-    {2, 8, true, 24},  {2, 16, true, 24}, {3, 1, false, 1},  {3, 2, false, 4},  {3, 4, false, 4},
-    {3, 8, false, 8},  {5, 8, true, 32},  {5, 16, true, 32},
-};
-
-const char kReadKinds[] =
-    "bilevel, greyscale (2, 4, 8 or 16 bits), palette (1, 2, 4 or 8 bits), RGB and CMYK (8 or 16 bits per "
-    "sample), and 8- or 16-bit greyscale, RGB and CMYK with extra samples such as alpha (dropped) are";
-
 struct Named {
     uint32_t Value;
     const char* Name;
@@ -40,18 +21,6 @@ const char* PhotometricName(uint32_t value) {
         if (entry.Value == value) return entry.Name;
     }
     return nullptr;
-}
-
-uint32_t BaseSamples(uint32_t photometric) {
-    switch (photometric) {
-        case 2:
-        case 6:
-        case 8:
-        case 9:
-        case 10: return 3;
-        case 5: return 4;
-        default: return 1;
-    }
 }
 
 std::vector<uint32_t> BitsOf(const TiffTags& tags) {
@@ -74,36 +43,24 @@ std::string BitsText(const TiffTags& tags) {
     return out + "-bit";
 }
 
-// No PhotometricInterpretation: one sample is read as BlackIsZero, three as
-// RGB, when no extra samples are named.
-TiffTags WithPhotometric(const TiffTags& given) {
-    TiffTags tags = given;
-    if (tags.Photometric != kTagNotGiven || !tags.ExtraSamples.empty()) return tags;
-    const uint32_t samples = SampleCount(tags);
-    if (samples == 1) tags.Photometric = 1;
-    if (samples == 3) tags.Photometric = 2;
-    return tags;
-}
-
-const ToolKind* FindKind(const TiffTags& tags) {
-    const uint32_t samples = SampleCount(tags);
-    const uint32_t base = BaseSamples(tags.Photometric);
-    const std::vector<uint32_t> bits = BitsOf(tags);
-    if (samples == kTagNotGiven || samples < base || !BitsSame(bits) || tags.SampleFormat != 1) return nullptr;
-    // One value of BitsPerSample stands for every sample.
-    if (bits.size() != 1 && bits.size() != samples) return nullptr;
-    for (const ToolKind& k : kKinds) {
-        if (k.Photometric == tags.Photometric && k.Bits == bits[0] && (samples == base || k.Extras)) return &k;
-    }
-    return nullptr;
-}
-
 std::string BitmapText(uint32_t bits) {
     return std::string(bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit" + (bits <= 8 ? " palette" : "") +
            " bitmap";
 }
 
 }  // namespace
+
+uint32_t ColourSamples(uint32_t photometric) {
+    switch (photometric) {
+        case 2:
+        case 6:
+        case 8:
+        case 9:
+        case 10: return 3;
+        case 5: return 4;
+        default: return 1;
+    }
+}
 
 std::string KindText(const TiffTags& tags) {
     const uint32_t photometric = tags.Photometric;
@@ -113,7 +70,7 @@ std::string KindText(const TiffTags& tags) {
     if (tags.SampleFormat == 2) kind = "signed " + kind;
     kind = BitsText(tags) + " " + kind;
     const uint32_t samples = SampleCount(tags);
-    const uint32_t base = BaseSamples(photometric);
+    const uint32_t base = ColourSamples(photometric);
     if (samples > base && samples != kTagNotGiven) {
         const bool alpha = !tags.ExtraSamples.empty() && (tags.ExtraSamples[0] == 1 || tags.ExtraSamples[0] == 2);
         kind += alpha ? " with alpha" : " with " + std::to_string(samples - base) + " extra sample" +
@@ -122,17 +79,18 @@ std::string KindText(const TiffTags& tags) {
     return kind;
 }
 
-bool KindIsRead(const TiffTags& tags) { return FindKind(tags) != nullptr; }
-
-std::string ReadKindsText() { return kReadKinds; }
-
-std::string DeliveredKindText(const TiffTags& given) {
-    const TiffTags tags = WithPhotometric(given);
-    const ToolKind* k = FindKind(tags);
-    if (k == nullptr) return "";
-    std::string text = KindText(tags) + " as " + BitmapText(k->DeliveredBits);
-    const uint32_t extras = SampleCount(tags) - BaseSamples(tags.Photometric);
-    if (extras > 0) text += extras == 1 ? ", the extra sample dropped" : ", the extra samples dropped";
-    if (k->Bits == 16) text += ", samples reduced to 8 bits";
+std::string DeliveredKindText(const TiffTags& given, uint32_t bitmapBits) {
+    TiffTags tags = given;
+    // A file that does not name its photometric interpretation was read as
+    // the bitmap shows: colour as RGB, anything else as greyscale.
+    if (tags.Photometric == kTagNotGiven) tags.Photometric = bitmapBits == 24 ? 2 : 1;
+    std::string text = KindText(tags) + " as " + BitmapText(bitmapBits);
+    const uint32_t samples = SampleCount(tags);
+    const uint32_t base = ColourSamples(tags.Photometric);
+    if (samples != kTagNotGiven && samples > base) {
+        text += samples - base == 1 ? ", the extra sample dropped" : ", the extra samples dropped";
+    }
+    const std::vector<uint32_t> bits = BitsOf(tags);
+    if (bits[0] > 8) text += ", samples reduced to 8 bits";
     return text;
 }

@@ -1,84 +1,97 @@
-// Why the reader refuses a file, in the terms of what the file's tags say.
-// The checks follow what the reader delivers: uncompressed, PackBits, LZW
-// and Deflate strips and tiles, interleaved or in separate planes,
-// Orientation 1, and the kinds of tiff_kinds.h.
+// Why the library refused a file, in the terms of what the file's tags say.
+// The library's status is the verdict; the tool decides nothing itself. Each
+// thing the file does differently from a plain image (its compression, its
+// orientation, its kind, a missing table) is put to the library alone, in a
+// probe file that differs from a plain image only there: it is named as a
+// reason when the library refuses that probe with the file's own status.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "library_probe.h"
+#include "read_support.h"
 #include "tiff_kinds.h"
 #include "tiff_tags.h"
 
 namespace {
 
-struct Named {
-    uint32_t Value;
-    const char* Name;
+struct Suspect {
+    bool Applies;                          // the file does this at all
+    std::function<ProbeImage()> Probe;     // a plain image that does it too
+    std::function<std::string()> Words;    // the reason, as a user reads it
 };
 
-const Named kCompressions[] = {
-    {2, "CCITT modified Huffman (RLE)"}, {3, "CCITT Group 3 fax"}, {4, "CCITT Group 4 fax"},
-    {5, "LZW"},         {6, "old-style JPEG"},                {7, "JPEG"},              {8, "Deflate"},
-    {32773, "PackBits"}, {32946, "Deflate"},                 {34712, "JPEG 2000"},     {34887, "LERC"},
-    {34925, "LZMA"},    {50000, "Zstandard"},                 {50001, "WebP"},          {50002, "JPEG XL"},
-    {32809, "ThunderScan"}, {34676, "SGI LogLuv"},            {34677, "SGI LogLuv 24"}, {32946, "Deflate"},
-};
-
-const Named kOrientations[] = {
-    {2, "mirrored left to right"}, {3, "turned by 180 degrees"}, {4, "mirrored top to bottom"},
-    {5, "mirrored along the diagonal"}, {6, "turned by 90 degrees clockwise"},
-    {7, "mirrored along the other diagonal"}, {8, "turned by 90 degrees anticlockwise"},
-};
-
-template <size_t N>
-const char* FindName(const Named (&table)[N], uint32_t value) {
-    for (const Named& entry : table) {
-        if (entry.Value == value) return entry.Name;
-    }
-    return nullptr;
+// A plain image of the file's kind: its samples, bits, extra samples and
+// format as given; a palette image gets a colour map of its size.
+ProbeImage KindProbe(const TiffTags& tags) {
+    ProbeImage probe;
+    probe.Photometric = tags.Photometric;
+    probe.SamplesPerPixel = tags.SamplesPerPixel;
+    probe.BitsPerSample = tags.BitsPerSample;
+    probe.ExtraSamples = tags.ExtraSamples;
+    probe.SampleFormat = tags.SampleFormat == 1 ? kTagNotGiven : tags.SampleFormat;
+    return probe;
 }
 
-void ExplainLayout(const TiffTags& tags, std::vector<std::string>* out) {
-    if (tags.Tiled && (tags.TileWidth == kTagNotGiven || tags.TileLength == kTagNotGiven)) {
-        out->push_back("the image is stored in tiles but the file does not give their size (TileWidth, TileLength)");
-    }
-    if (tags.Tiled && tags.TileCount == 0) out->push_back("the file gives no tiles (TileOffsets)");
-    if (tags.Planar != 1 && tags.Planar != 2) {
-        out->push_back("PlanarConfiguration " + std::to_string(tags.Planar) +
-                       " is not read; only 1 (interleaved samples) and 2 (separate planes) are");
-    }
-    if (tags.Orientation != 1) {
-        const char* name = FindName(kOrientations, tags.Orientation);
-        out->push_back("Orientation " + std::to_string(tags.Orientation) + (name ? std::string(" (") + name + ")" : "") +
-                       " is not read; only 1 (rows from the top, columns from the left) is");
-    }
-    if (!tags.Tiled && tags.StripCount == 0) out->push_back("the file gives no strips (StripOffsets)");
-    if (tags.StripCount > 1 && tags.RowsPerStrip == kTagNotGiven) {
-        out->push_back("the file has " + std::to_string(tags.StripCount) + " strips but does not say their height (RowsPerStrip)");
-    }
+bool PlainKind(const TiffTags& tags) {
+    return tags.Photometric == 1 && SampleCount(tags) == 1 && tags.BitsPerSample.size() == 1 &&
+           tags.BitsPerSample[0] == 8 && tags.ExtraSamples.empty() && tags.SampleFormat == 1;
+}
+
+std::string KindWords(const TiffTags& tags, bool planes) {
+    return KindText(tags) + (planes ? " in separate planes" : "") + " is not read; " + ReadKindsText() + " are";
+}
+
+std::vector<Suspect> Suspects(const TiffTags& tags, bool planarRead) {
+    const uint32_t c = tags.Compression;
+    const bool planes = tags.Planar == 2 && SampleCount(tags) > 1;
+    return {
+        {c != 1, [c] { ProbeImage p; p.Compression = c; return p; },
+         [c] { return CompressionName(c) + " compression (" + std::to_string(c) + ") is not read; " +
+                      ReadCompressionsText() + " are"; }},
+        {tags.Tiled && (tags.TileWidth == kTagNotGiven || tags.TileLength == kTagNotGiven),
+         [&tags] { ProbeImage p; p.Tiled = true; p.TileWidthGiven = tags.TileWidth != kTagNotGiven;
+                   p.TileLengthGiven = tags.TileLength != kTagNotGiven; return p; },
+         [] { return std::string("the image is stored in tiles but the file does not give their size (TileWidth, "
+                                 "TileLength)"); }},
+        {tags.Tiled && tags.TileCount == 0, [] { ProbeImage p; p.Tiled = true; p.TablesGiven = false; return p; },
+         [] { return std::string("the file gives no tiles (TileOffsets)"); }},
+        {tags.Planar != 1,
+         [&tags] { ProbeImage p; p.Photometric = 2; p.SamplesPerPixel = 3; p.BitsPerSample = {8, 8, 8};
+                   p.Planar = tags.Planar; return p; },
+         [&tags] { return "PlanarConfiguration " + std::to_string(tags.Planar) + " is not read; " + ReadPlanarText(); }},
+        {tags.Orientation != 1, [&tags] { ProbeImage p; p.Orientation = tags.Orientation; return p; },
+         [&tags] { return "Orientation " + OrientationText(tags.Orientation) + " is not read; " +
+                          ReadOrientationsText(); }},
+        {!tags.Tiled && tags.StripCount == 0, [] { ProbeImage p; p.TablesGiven = false; return p; },
+         [] { return std::string("the file gives no strips (StripOffsets)"); }},
+        {!tags.Tiled && tags.StripCount > 1 && tags.RowsPerStrip == kTagNotGiven,
+         [] { ProbeImage p; p.Height = 2; p.Chunks = 2; return p; },
+         [&tags] { return "the file has " + std::to_string(tags.StripCount) +
+                          " strips but does not say their height (RowsPerStrip)"; }},
+        {tags.Photometric == kTagNotGiven, [&tags] { return KindProbe(tags); },
+         [] { return std::string("the file does not say what its samples are (no PhotometricInterpretation)"); }},
+        // The kind in separate planes where the library reads such planes.
+        {tags.Photometric != kTagNotGiven && !PlainKind(tags),
+         [&tags, planarRead] { ProbeImage p = KindProbe(tags); if (planarRead) p.Planar = tags.Planar; return p; },
+         [&tags, planes, planarRead] { return KindWords(tags, planes && planarRead); }},
+    };
 }
 
 }  // namespace
 
-std::string CompressionName(uint32_t compression) {
-    const char* name = FindName(kCompressions, compression);
-    if (compression == 1) return "none";
-    return name != nullptr ? name : "scheme " + std::to_string(compression);
-}
-
-std::vector<std::string> ExplainRefusal(const TiffTags& tags) {
-    std::vector<std::string> out;
+std::vector<std::string> ExplainRefusal(const TiffTags& tags, uint32_t status) {
     if (!tags.NotTiff.empty()) return {tags.NotTiff};
-    if (!tags.DirectoryRead) return out;
-    const uint32_t c = tags.Compression;
-    if (c != 1 && c != 5 && c != 8 && c != 32773 && c != 32946) {
-        out.push_back(CompressionName(c) + " compression (" + std::to_string(c) +
-                      ") is not read; uncompressed, PackBits, LZW and Deflate are");
-    }
-    ExplainLayout(tags, &out);
-    if (tags.Photometric == kTagNotGiven) {
-        out.push_back("the file does not say what its samples are (no PhotometricInterpretation)");
-    } else if (!KindIsRead(tags)) {
-        out.push_back(KindText(tags) + " is not read; " + ReadKindsText());
+    if (!tags.DirectoryRead) return {};
+    ProbeImage planarProbe;
+    planarProbe.Photometric = 2;
+    planarProbe.SamplesPerPixel = 3;
+    planarProbe.BitsPerSample = {8, 8, 8};
+    planarProbe.Planar = tags.Planar;
+    const bool planarRead = tags.Planar == 1 || AskLibrary(planarProbe) == 0;
+    std::vector<std::string> out;
+    for (const Suspect& suspect : Suspects(tags, planarRead)) {
+        if (suspect.Applies && AskLibrary(suspect.Probe()) == status) out.push_back(suspect.Words());
     }
     return out;
 }

@@ -40,13 +40,11 @@ const uint32_t kMostImages = 100000;
 // Never fails: what could not be read stays at its not-given value.
 TiffTags ReadTiffTags(const std::string& path);
 
-// What the reader does not deliver in this file, one phrase each in the
-// user's terms ("JPEG compression is not read; ..."), empty when nothing
-// stands out.
-std::vector<std::string> ExplainRefusal(const TiffTags& tags);
-
-// "LZW", "JPEG", "Deflate", ... or "scheme N" for a number no one names.
-std::string CompressionName(uint32_t compression);
+// Why the library refused this file with status, one phrase each in the
+// user's terms ("JPEG compression (7) is not read; ..."): the things the file
+// does that the library refuses with that same status when asked about them
+// alone. Empty when none is.
+std::vector<std::string> ExplainRefusal(const TiffTags& tags, uint32_t status);
 
 // Samples per pixel as the reader counts them: the tag, else BitsPerSample's count.
 uint32_t SampleCount(const TiffTags& tags);
