@@ -65,9 +65,6 @@ std::string PlanWindow(const ReadRequest& request, const TiffFacts& facts, ReadP
     if (bytes > request.MaxMemory) {
         return "the window needs " + std::to_string(bytes) + " bytes, more than --max-memory allows";
     }
-    if (facts.Extra.Predictor == 2 && request.Window[0] > 0) {
-        return "horizontal differencing can only be undone for a window that starts at column 0";
-    }
     SetTIFFWindow(request.Window[0], request.Window[1], request.Window[2], request.Window[3]);
     plan->Mode = ModeWindow;
     ExpectBands(facts, width, rows, plan);
@@ -158,6 +155,11 @@ int RunRead(const std::vector<std::string>& args) {
     if (!error.empty()) return ReportUsage("read", error);
 
     const TiffFacts facts = QueryTiff(request.In, request.Reduction);
+    // Which factors are taken is the library's to say, before it opens the file.
+    if (facts.Status == StatusBadReduction) {
+        return ReportUsage("read", "--reduce " + std::to_string(request.Reduction) + ": " +
+                                       DescribeStatus(facts.Status).Meaning);
+    }
     if (!SizeKnown(facts)) return ReportInputStatus(request.In, facts.Status);
     ReadPlan plan;
     error = PlanRead(request, facts, &plan);

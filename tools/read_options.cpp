@@ -37,7 +37,8 @@ std::string ParseReadRequest(const std::vector<std::string>& args, ReadRequest* 
     request->ForceBmp = HasOption(parsed, "--force-bmp");
     if (HasOption(parsed, "--reduce")) {
         int64_t reduction = 1;
-        error = ParseNumber("--reduce", parsed.Values["--reduce"], 1, 1000, &reduction);
+        // Any factor the interface can pass; the library judges its range.
+        error = ParseNumber("--reduce", parsed.Values["--reduce"], 1, INT32_MAX, &reduction);
         if (!error.empty()) return error;
         request->Reduction = static_cast<int32_t>(reduction);
     }

@@ -191,3 +191,41 @@ def read_bmp(path):
     stride = (bits * width + 31) // 32 * 4
     rows = [data[offset + i * stride:offset + (i + 1) * stride] for i in range(height)]
     return width, height, bits, table, rows
+
+
+def tifffile_tiff(path, dtype, channels=1, **options):
+    """A 23 x 9 image written by tifffile (numpy samples of dtype)."""
+    import numpy
+    import tifffile
+    shape = (9, 23) if channels == 1 else (9, 23, channels)
+    if options.get("planarconfig") == "separate":
+        shape = (channels, 9, 23)
+    data = (numpy.arange(numpy.prod(shape)) % 200).reshape(shape).astype(dtype)
+    tifffile.imwrite(path, data, **options)
+    return path
+
+
+def convert(target, *arguments):
+    """A file written by ImageMagick's convert from its built-in pictures."""
+    run(["convert"] + list(arguments) + [target])
+    return target
+
+
+def set_short_tag(path, tag, value):
+    """Sets the SHORT value of an existing tag in the first directory of a
+    classic little-endian file, in place: a file that a peer wrote, changed
+    in one field only."""
+    with open(path, "r+b") as f:
+        head = f.read(8)
+        assert head[:4] == b"II*\x00", head
+        f.seek(struct.unpack("<I", head[4:])[0])
+        count = struct.unpack("<H", f.read(2))[0]
+        for _ in range(count):
+            at = f.tell()
+            entry_tag, kind = struct.unpack("<HH", f.read(4))
+            f.read(8)
+            if entry_tag == tag and kind == 3:
+                f.seek(at + 8)
+                f.write(struct.pack("<H", value))
+                return path
+    raise AssertionError("no SHORT tag %d in %s" % (tag, path))

@@ -23,6 +23,9 @@ from PIL import Image
 
 import tool_files as files
 
+# The library's statuses that the tests meet (include/vortiff.h).
+StatusOk, StatusUnsupported, StatusMalformed, StatusGroup3Fax, StatusGroup4Fax = 0, 4, 5, 17, 18
+
 TOOL = []        # the command that starts the tool, runner included
 UNDER_WINE = False
 
@@ -394,6 +397,57 @@ def refused_tiffs(case):
     return made
 
 
+def peer_verdicts(case):
+    """Files written by peers (libtiff's tiffcp, Pillow, tifffile, ImageMagick)
+    with the library's mode-0 status, the words the tool must give for it
+    (the kind, for a file that is read) and words it must not: a reason the
+    library did not give."""
+    p = case.path
+    rgb = files.save_pillow_tiff(p("rgb.tif"), "RGB")
+    bilevel = files.save_pillow_tiff(p("bilevel.tif"), "1")
+    return [
+        ("tiffcp-deflate.tif", files.tiffcp(rgb, p("tiffcp-deflate.tif"), "-c", "zip"), StatusOk,
+         ["8-bit RGB as a 24-bit bitmap"], []),
+        ("tiffcp-tiles.tif", files.tiffcp(rgb, p("tiffcp-tiles.tif"), "-c", "lzw:2", "-t", "-w", "16", "-l", "16"),
+         StatusOk, ["8-bit RGB as a 24-bit bitmap"], []),
+        ("tifffile-planes-16.tif", files.tifffile_tiff(p("tifffile-planes-16.tif"), "uint16", 3, photometric="rgb",
+                                                       planarconfig="separate"), StatusOk,
+         ["16-bit RGB as a 24-bit bitmap, samples reduced to 8 bits"], []),
+        ("tifffile-bigtiff.tif", files.tifffile_tiff(p("tifffile-bigtiff.tif"), "uint8", bigtiff=True), StatusOk,
+         ["8-bit greyscale as an 8-bit palette bitmap"], []),
+        ("convert-grey-2.tif", files.convert(p("convert-grey-2.tif"), "-size", "23x9", "gradient:", "-depth", "2"),
+         StatusOk, ["2-bit greyscale as a 4-bit palette bitmap"], []),
+        ("convert-cmyk.tif", files.convert(p("convert-cmyk.tif"), "-size", "23x9", "gradient:red-blue", "-colorspace",
+                                           "CMYK", "-depth", "8", "-compress", "LZW"), StatusOk, ["8-bit CMYK as a 32-bit bitmap"], []),
+        ("tiffcp-g3.tif", files.tiffcp(bilevel, p("tiffcp-g3.tif"), "-c", "g3"), StatusGroup3Fax,
+         ["CCITT Group 3 fax compression (3) is not read", "uncompressed, PackBits, LZW and Deflate are"], ["kind"]),
+        ("tiffcp-g4.tif", files.tiffcp(bilevel, p("tiffcp-g4.tif"), "-c", "g4"), StatusGroup4Fax,
+         ["CCITT Group 4 fax compression (4) is not read"], []),
+        ("tiffcp-zstd.tif", files.tiffcp(rgb, p("tiffcp-zstd.tif"), "-c", "zstd"), StatusMalformed,
+         ["Zstandard compression (50000) is not read"], ["RGB is not read"]),
+        ("tiffcp-lzma-float.tif", files.tiffcp(files.tifffile_tiff(p("float.tif"), "float32"),
+                                               p("tiffcp-lzma-float.tif"), "-c", "lzma"), StatusUnsupported,
+         ["32-bit floating-point greyscale is not read", "palette (1, 2, 4 or 8 bits)"], ["LZMA"]),
+        ("tifffile-signed-16.tif", files.tifffile_tiff(p("tifffile-signed-16.tif"), "int16"), StatusUnsupported,
+         ["16-bit signed greyscale is not read"], ["compression"]),
+        ("tifffile-grey-32.tif", files.tifffile_tiff(p("tifffile-grey-32.tif"), "uint32"), StatusUnsupported,
+         ["32-bit greyscale is not read"], []),
+        # The kind is refused first (status 4), so the compression no decoder
+        # takes is no reason the library gave.
+        ("tifffile-float-jpeg.tif", files.set_short_tag(files.tifffile_tiff(p("tifffile-float-jpeg.tif"), "float32"),
+                                                        259, 7), StatusUnsupported,
+         ["32-bit floating-point greyscale is not read"], ["JPEG"]),
+        ("convert-orientation.tif", files.convert(p("convert-orientation.tif"), "-size", "23x9", "gradient:",
+                                                  "-orient", "bottom-right"), StatusMalformed,
+         ["Orientation 3 (turned by 180 degrees) is not read", "only 1 (rows from the top, columns from the left) is"],
+         ["greyscale is not read"]),
+        ("pillow-lab.tif", files.save_pillow_tiff(p("pillow-lab.tif"), "LAB"), StatusMalformed,
+         ["8-bit CIE L*a*b* is not read"], ["compression"]),
+        ("tiffcp-ycbcr-jpeg.tif", files.tiffcp(rgb, p("tiffcp-ycbcr-jpeg.tif"), "-c", "jpeg"), StatusMalformed,
+         ["JPEG compression (7) is not read", "YCbCr is not read"], []),
+    ]
+
+
 class Refusals(ToolCase):
     def test_refused_files_name_what_their_tags_show(self):
         for name, _, words in refused_tiffs(self):
@@ -411,6 +465,28 @@ class Refusals(ToolCase):
                     # A read's message speaks of reading only.
                     self.assertNotRegex(done.stderr + done.stdout, r"\bstores?\b|callback|bitmap header")
                     self.assertFalse(os.path.exists(self.path("out.bmp")))
+
+    def test_the_verdict_is_the_librarys_and_the_words_name_its_reason(self):
+        for name, _, status, words, absent in peer_verdicts(self):
+            with self.subTest(name):
+                if os.path.exists(self.path("out.bmp")):
+                    os.remove(self.path("out.bmp"))
+                found = json.loads(self.tool("info", "--json", name).stdout)
+                self.assertEqual(found["status"], status, found)
+                read = self.tool("read", name, "out.bmp")
+                if status == StatusOk:
+                    text = found["kind"]
+                    self.assertEqual(read.returncode, 0, read.stderr)
+                else:
+                    text = found["reason"]
+                    self.assertEqual(read.returncode, 1, read.stderr)
+                    self.assertIn(text, read.stderr)
+                    self.assertIn("(%d)]" % status, text)
+                    self.assertFalse(os.path.exists(self.path("out.bmp")))
+                for word in words:
+                    self.assertIn(word, text)
+                for word in absent:
+                    self.assertNotIn(word, text)
 
     def test_a_damaged_file_of_many_strips_is_not_blamed_on_their_count(self):
         # 17,000 LZW strips of one row, which the reader takes; the last one
