@@ -41,6 +41,12 @@ void AddColourMap(std::vector<Entry>& entries, const ProbeImage& p) {
     entries.push_back({320, 3, std::vector<uint32_t>(3u << p.BitsPerSample[0], 0)});
 }
 
+// Chunks in the tables: each of separate planes has its own.
+uint32_t TableChunks(const ProbeImage& p) {
+    const bool planes = p.Planar == 2 && p.SamplesPerPixel != kTagNotGiven && p.SamplesPerPixel > 1;
+    return planes ? p.Chunks * p.SamplesPerPixel : p.Chunks;
+}
+
 std::vector<Entry> ProbeEntries(const ProbeImage& p, uint32_t dataAt) {
     std::vector<Entry> entries;
     AddShort(entries, 256, p.Width);
@@ -56,7 +62,7 @@ std::vector<Entry> ProbeEntries(const ProbeImage& p, uint32_t dataAt) {
     if (!p.ExtraSamples.empty()) entries.push_back({338, 3, p.ExtraSamples});
     AddShort(entries, 339, p.SampleFormat);
     std::vector<uint32_t> offsets, counts;
-    for (uint32_t i = 0; i < p.Chunks; ++i) {
+    for (uint32_t i = 0; i < TableChunks(p); ++i) {
         offsets.push_back(dataAt + i * kChunkBytes);
         counts.push_back(kChunkBytes);
     }
@@ -76,7 +82,7 @@ std::vector<Entry> ProbeEntries(const ProbeImage& p, uint32_t dataAt) {
 // then the values too long for their entries.
 std::vector<uint8_t> ProbeBytes(const ProbeImage& p) {
     const uint32_t dataAt = 8;
-    const uint32_t directoryAt = dataAt + p.Chunks * kChunkBytes;
+    const uint32_t directoryAt = dataAt + TableChunks(p) * kChunkBytes;
     std::vector<Entry> entries = ProbeEntries(p, dataAt);
     std::vector<uint8_t> out = {'I', 'I', 42, 0};
     Put32(out, directoryAt);

@@ -22,7 +22,7 @@ struct ProbeImage {
     uint32_t Planar = kTagNotGiven;
     uint32_t Orientation = kTagNotGiven;
     uint32_t RowsPerStrip = kTagNotGiven;
-    uint32_t Chunks = 1;       // strips or tiles in the tables
+    uint32_t Chunks = 1;       // strips or tiles in the tables (of each plane)
     bool Tiled = false;        // 16 x 16 tiles instead of strips
     bool TileWidthGiven = true;
     bool TileLengthGiven = true;

@@ -74,7 +74,10 @@ std::vector<Suspect> Suspects(const TiffTags& tags, bool planarRead) {
         // The kind in separate planes where the library reads such planes.
         {tags.Photometric != kTagNotGiven && !PlainKind(tags),
          [&tags, planarRead] { ProbeImage p = KindProbe(tags); if (planarRead) p.Planar = tags.Planar; return p; },
-         [&tags, planes, planarRead] { return KindWords(tags, planes && planarRead); }},
+         [&tags, planes, planarRead] {
+             // Planes are named only where the kind alone is read.
+             return KindWords(tags, planes && planarRead && AskLibrary(KindProbe(tags)) == 0);
+         }},
     };
 }
 
