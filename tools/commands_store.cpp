@@ -34,8 +34,6 @@ struct StoreRequest {
     bool Quiet = false;
 };
 
-// The writer's strips hold at most this many bytes of rows.
-
 const std::vector<OptionRule> kStoreOptions = {
     {"--lzw", false}, {"--cmyk", false}, {"--rows-per-part", true}, {"--max-memory", true}, {"--quiet", false}};
 
