@@ -1,5 +1,7 @@
 #include "host_os.h"
 
+#include <cstdlib>
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -48,6 +50,18 @@ bool SeekFile(std::FILE* file, uint64_t offset) {
 void SetStdoutBinary() {
 #if defined(_WIN32)
     _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
+std::string TempFolder() {
+#if defined(_WIN32)
+    char folder[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof folder, folder);
+    return n == 0 || n > MAX_PATH ? "" : std::string(folder, n);
+#else
+    const char* given = std::getenv("TMPDIR");
+    std::string folder = given != nullptr && given[0] != '\0' ? given : "/tmp";
+    return folder.back() == '/' ? folder : folder + "/";
 #endif
 }
 

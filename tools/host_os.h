@@ -14,6 +14,11 @@ int StderrColumns();
 // Standard output as bytes (Windows would otherwise turn each 10 into 13 10).
 void SetStdoutBinary();
 
+// The folder for the tool's passing files, ending in a separator, as the
+// system names it (on Windows in the ANSI code page, as the library takes
+// names); "" when there is none.
+std::string TempFolder();
+
 // Creates path for writing only if nothing has that name yet (never
 // through a link); nullptr otherwise.
 std::FILE* CreateNewFile(const char* path);

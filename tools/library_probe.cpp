@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
-#include <system_error>
 
 #include "host_os.h"
 #include "tiff_query.h"
@@ -112,12 +110,11 @@ std::vector<uint8_t> ProbeBytes(const ProbeImage& p) {
 
 // A name of its own in the temporary folder, created only if it is new.
 std::string WriteProbeFile(const std::vector<uint8_t>& bytes) {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error) return "";
+    const std::string folder = TempFolder();
+    if (folder.empty()) return "";
     static std::mt19937 pick(std::random_device{}());
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string name = (folder / ("vortiff-probe-" + std::to_string(pick()) + ".tif")).string();
+        const std::string name = folder + "vortiff-probe-" + std::to_string(pick()) + ".tif";
         std::FILE* file = CreateNewFile(name);
         if (file == nullptr) continue;
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

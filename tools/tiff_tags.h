@@ -46,5 +46,5 @@ TiffTags ReadTiffTags(const std::string& path);
 // alone. Empty when none is.
 std::vector<std::string> ExplainRefusal(const TiffTags& tags, uint32_t status);
 
-// Samples per pixel as the reader counts them: the tag, else BitsPerSample's count.
+// Samples per pixel as the file gives them: the tag, else BitsPerSample's count.
 uint32_t SampleCount(const TiffTags& tags);

@@ -20,6 +20,10 @@ struct DecoderRow {
     // 1: refused while the description is checked, before the sizes are
     // planned (the fax compressions); 0: when the call is planned.
     uint8_t RefusedEarly;
+    // 1: the compression defines horizontal differencing (LZW, Deflate), which
+    // the sample stage undoes in 16-bit samples; with any other such samples
+    // are read as stored, as libtiff reads them.
+    uint8_t Differences;
     // The next n bits (1 to 32) of the decoded strip, first bit highest.
     BitSourceFn Bits;
     // The same stream in whole bytes, usable while *Pending is 0.

@@ -123,10 +123,6 @@ bool TakeUnits(SampleStageRecord& s, uint8_t* dst, uint32_t n, uint32_t* gave) {
     return true;
 }
 
-bool CompressionDifferences(uint16_t compression) {
-    return compression == CompressionLzw || compression == CompressionDeflate || compression == CompressionAdobeDeflate;
-}
-
 }  // namespace
 
 uint64_t StoredRowBytes(const ImageDescription& d) {
@@ -166,11 +162,10 @@ void PlanSampleStage(ImageDescription& d, SampleStageRecord& s) {
     s.UnitOut = kept;
     s.LastUnitOut = kept;
     s.UnitsPerRow = d.ImageWidth;
-    // Differencing belongs to the compressions that define it (LZW and
-    // Deflate): with any other the samples are read as stored, as libtiff
-    // reads them. Either way the delivered samples are not differenced.
+    // Differencing belongs to the compressions that define it (the decoder
+    // table says which). Either way the delivered samples are not differenced.
     if (wide && d.Predictor == PredictorHorizontal) {
-        s.Undo = CompressionDifferences(d.Compression) ? 1 : 0;
+        s.Undo = FindDecoder(d.Compression)->Differences;
         d.Predictor = PredictorNone;
     }
 }
