@@ -818,6 +818,17 @@ class LargeImages(ToolCase):
         self.assertSucceeds("read", "huge.tif", "small.bmp", "--reduce", "40")
         self.assertEqual(files.read_bmp(self.path("small.bmp"))[:2], (1000, 1000))
 
+    def test_window_past_column_65535_reads(self):
+        # Windows take 32-bit coordinates; the tool passes them on whole.
+        files.shared_strip_tiff(self.path("wide.tif"), 70000, 8)
+        self.assertSucceeds("read", "wide.tif", "part.bmp", "--window", "69990,5,70009,6")
+        width, height, bits, _, rows = files.read_bmp(self.path("part.bmp"))
+        self.assertEqual((width, height, bits), (10, 2, 24))
+        # The bottom row is image row 6, the third of its strip of 4.
+        start = 2 * 70000 * 3 + 69990 * 3
+        want = bytes((i * 7 + (i >> 10)) & 0xFF for i in range(start, start + 30))
+        self.assertEqual(rows[0][:30], b"".join(want[i:i + 3][::-1] for i in range(0, 30, 3)))
+
 
 class Demo(ToolCase):
     def test_demo_checks_every_depth_and_writes_previews(self):
