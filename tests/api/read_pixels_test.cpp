@@ -211,7 +211,7 @@ TEST(ReadPixels, RgbPieceWithoutWholePixelsStops) {
     ReadOutcome r = ReadTiff(b.Write(TempPath("rgb3001.tif")));
     EXPECT_EQ(StatusDataExhausted, r.Status);
     EXPECT_EQ(7, r.Bits[2999]);
-    EXPECT_EQ(0xEE, r.Bits[3000]);
+    EXPECT_EQ(UnwrittenByte, r.Bits[3000]);
 }
 
 TEST(ReadPixels, LongStripPiecesCrossTheBufferBoundary) {

@@ -205,7 +205,7 @@ TEST(Query, SizesBeyondInt32) {
         ReadOutcome q = QueryTiff(path, c.Reduction);
         EXPECT_EQ(c.Status, q.Status) << c.Width << " x " << c.Length;
         if (c.BufferSize == 0) {
-            EXPECT_EQ(0xEE, q.Header[0]) << "header written on refusal";
+            EXPECT_EQ(UnwrittenByte, q.Header[0]) << "header written on refusal";
         } else {
             uint32_t r = static_cast<uint32_t>(c.Reduction);
             EXPECT_EQ(c.BufferSize, q.BufferSize) << c.Width << " x " << c.Length;

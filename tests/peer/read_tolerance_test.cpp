@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "raster_read.h"
+#include "read_call.h"
 #include "temp_dir.h"
 #include "tiff_builder.h"
 
@@ -116,13 +116,15 @@ std::vector<uint32_t> LibtiffRgba(const std::string& path) {
 
 // The colour of each pixel of a read bitmap, as libtiff packs it (red low).
 std::vector<uint32_t> ColoursOf(const ReadOutcome& read) {
+    const Bitmap image = read.Image();
+    const std::vector<uint8_t> table = read.ColorTable();
     std::vector<uint32_t> colours;
-    for (int32_t y = 0; y < read.Image.Height; y++) {
-        for (int32_t x = 0; x < read.Image.Width; x++) {
-            uint32_t p = PixelOf(read.Image, x, y);
+    for (int32_t y = 0; y < image.Height; y++) {
+        for (int32_t x = 0; x < image.Width; x++) {
+            uint32_t p = PixelOf(image, x, y);
             uint32_t bgr = p;
-            if (read.Image.BitCount <= 8) {
-                const uint8_t* q = read.ColorTable.data() + 4 * p;
+            if (image.BitCount <= 8) {
+                const uint8_t* q = table.data() + 4 * p;
                 bgr = q[0] | (q[1] << 8) | (q[2] << 16);
             }
             colours.push_back(((bgr >> 16) & 0xFF) | (bgr & 0xFF00) | ((bgr & 0xFF) << 16) | 0xFF000000u);
@@ -152,8 +154,8 @@ TEST_P(Tolerance, ReadAsLibtiffReadsIt) {
             std::string path = b.Write(TempPath(std::string("tolerance-") + GetParam().Name + ".tif"));
             ReadOutcome read = WholeRead(path);
             std::vector<uint32_t> libtiff = GetParam().StoredRgb ? StoredRgbColours() : LibtiffRgba(path);
-            ASSERT_EQ(GetParam().Status, read.Result);
-            if (read.Result != StatusOk) {
+            ASSERT_EQ(GetParam().Status, read.Status);
+            if (read.Status != StatusOk) {
                 if (GetParam().LibtiffRefuses) {
                     EXPECT_TRUE(libtiff.empty()) << "libtiff reads it";
                 }
@@ -161,7 +163,7 @@ TEST_P(Tolerance, ReadAsLibtiffReadsIt) {
             }
             ASSERT_FALSE(libtiff.empty()) << "libtiff refuses it";
             EXPECT_EQ(libtiff, ColoursOf(read));
-            EXPECT_EQ(GetParam().XPelsPerMeter, read.Header.biXPelsPerMeter);
+            EXPECT_EQ(GetParam().XPelsPerMeter, read.Info().biXPelsPerMeter);
         }
     }
 }
