@@ -89,15 +89,17 @@ bool HasTagsReadOtherwise(const std::vector<uint8_t>& file, bool tiled, bool* di
         const uint64_t entry = ifd + countSize + entrySize * i;
         uint32_t tag = word(entry);
         // libtiff hides the Predictor of a codec that does not carry it.
-        if (tag == 317 && entry + entrySize <= file.size() && word(entry + (big ? 12 : 8)) != 1) *differenced = true;
-        const bool otherLayout = tiled ? tag == 273 || tag == 279 : tag == 324 || tag == 325;
+        if (tag == TIFFTAG_PREDICTOR && entry + entrySize <= file.size() && word(entry + (big ? 12 : 8)) != 1)
+            *differenced = true;
+        const bool otherLayout = tiled ? tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS
+                                       : tag == TIFFTAG_TILEOFFSETS || tag == TIFFTAG_TILEBYTECOUNTS;
         if (seen[tag] || otherLayout) return true;
         seen[tag] = true;
-        if (tag == 258 && entry + 4 + (big ? 8 : 4) <= file.size()) bitsCount = number(entry + 4, big ? 8 : 4);
+        if (tag == TIFFTAG_BITSPERSAMPLE && entry + 4 + (big ? 8 : 4) <= file.size()) bitsCount = number(entry + 4, big ? 8 : 4);
     }
     // No SamplesPerPixel: this library counts the samples by BitsPerSample's
     // values, libtiff takes one.
-    return !seen[277] && bitsCount > 1;
+    return !seen[TIFFTAG_SAMPLESPERPIXEL] && bitsCount > 1;
 }
 
 // Whether strips of both LZW bit orders are in the file: libtiff picks the
@@ -244,8 +246,9 @@ void StoreRow(const uint8_t* row, uint32_t y, const Shape& s, PeerBitmap* out, u
 // peer tests).
 bool Comparable(const Shape& s) {
     return FirstKind(s) && s.Planar == 1 && BitCountOf(s) != 0 &&
-           (s.Compression == 1 || s.Compression == 5 || s.Compression == 8 || s.Compression == 32773 ||
-            s.Compression == 32946) && s.Width > 0 && s.Height > 0;
+           (s.Compression == COMPRESSION_NONE || s.Compression == COMPRESSION_LZW ||
+            s.Compression == COMPRESSION_ADOBE_DEFLATE || s.Compression == COMPRESSION_PACKBITS ||
+            s.Compression == COMPRESSION_DEFLATE) && s.Width > 0 && s.Height > 0;
 }
 
 // A tiled file tile by tile (TIFFReadEncodedTile, differencing undone, as
@@ -266,9 +269,9 @@ PeerVerdict ReadTiles(TIFF* t, const Shape& s, const std::vector<uint8_t>& file,
     // those here); this library undoes it in tiles of any compression.
     bool differenced = false;
     const bool otherTags = HasTagsReadOtherwise(file, true, &differenced);
-    const bool deflate = s.Compression == 8 || s.Compression == 32946;
-    const bool peerUndoes = !differenced || (s.Predictor == 2 && s.Bits == 8 && (s.Compression == 5 || deflate));
-    if (!peerUndoes || otherTags || (s.Compression == 5 && MixedLzwStyles(t, file)) ||
+    const bool deflate = s.Compression == COMPRESSION_ADOBE_DEFLATE || s.Compression == COMPRESSION_DEFLATE;
+    const bool peerUndoes = !differenced || (s.Predictor == 2 && s.Bits == 8 && (s.Compression == COMPRESSION_LZW || deflate));
+    if (!peerUndoes || otherTags || (s.Compression == COMPRESSION_LZW && MixedLzwStyles(t, file)) ||
         (deflate && DamagedDeflate(t, file, tileRow, tl, s.Height, tileRow * tl)) ||
         stride * s.Height > maxBytes || tileRow * tl > maxBytes) {
         return PeerVerdict::Skipped;
@@ -317,8 +320,9 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
     if (ReadShape(t, &s) && TIFFIsTiled(t) && Comparable(s)) {
         verdict = ReadTiles(t, s, file, maxBytes, out);
     } else if (ReadShape(t, &s) && !TIFFIsTiled(t) && (s.Planar == 1 || s.Planar == 2) && BitCountOf(s) != 0 &&
-               (s.Compression == 1 || s.Compression == 5 || s.Compression == 8 || s.Compression == 32773 ||
-                s.Compression == 32946) && s.Width > 0 && s.Height > 0) {
+               (s.Compression == COMPRESSION_NONE || s.Compression == COMPRESSION_LZW ||
+                s.Compression == COMPRESSION_ADOBE_DEFLATE || s.Compression == COMPRESSION_PACKBITS ||
+                s.Compression == COMPRESSION_DEFLATE) && s.Width > 0 && s.Height > 0) {
         out->Width = s.Width;
         out->Height = s.Height;
         out->BitCount = BitCountOf(s);
@@ -326,10 +330,10 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         uint64_t scanline = static_cast<uint64_t>(TIFFScanlineSize64(t));
         if (rowsPerStrip == 0 || rowsPerStrip > s.Height) rowsPerStrip = s.Height;
-        const bool deflate = s.Compression == 8 || s.Compression == 32946;
+        const bool deflate = s.Compression == COMPRESSION_ADOBE_DEFLATE || s.Compression == COMPRESSION_DEFLATE;
         // 8-bit differences are delivered as stored, where libtiff undoes them.
         const bool undone = s.Predictor == 1 || (s.Predictor == 2 && s.Bits == 16);
-        if (!undone || (s.Compression == 5 && MixedLzwStyles(t, file)) || HasTagsReadOtherwise(file, false, &differenced) ||
+        if (!undone || (s.Compression == COMPRESSION_LZW && MixedLzwStyles(t, file)) || HasTagsReadOtherwise(file, false, &differenced) ||
             (deflate && DamagedDeflate(t, file, scanline, rowsPerStrip, s.Height, 0)) ||
             stride * s.Height > maxBytes ||
             scanline * rowsPerStrip > maxBytes) {

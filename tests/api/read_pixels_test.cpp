@@ -39,7 +39,7 @@ TEST(ReadPixels, WorkedRowLayouts) {
 
 TEST(ReadPixels, ColourTableFromTheMapsHighBytes) {
     TiffBuilder b;
-    b.Tag(TagImageWidth, TypeLong, {1}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {1}).Tag(TagPhotometric, TypeShort, {3});
+    b.Tag(TagImageWidth, TypeLong, {1}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {1}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
     b.Tag(TagColorMap, TypeShort, {0x1100, 0x22FF, 0x3300, 0x4400, 0x5500, 0x6600});
     b.Strips({{0x80}});
     ReadOutcome r = ReadTiff(b.Write(TempPath("map.tif")));
@@ -173,7 +173,7 @@ TEST(ReadPixels, StripsEndingEarlyKeepTheRowsBefore) {
     };
     for (const Case& c : cases) {
         TiffBuilder b;
-        b.Tag(TagImageWidth, TypeLong, {6}).Tag(TagImageLength, TypeLong, {6}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {3});
+        b.Tag(TagImageWidth, TypeLong, {6}).Tag(TagImageLength, TypeLong, {6}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
         b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0)).Tag(TagRowsPerStrip, TypeLong, {2});
         b.Strips(c.Strips);
         ReadOutcome r = ReadTiff(b.Write(TempPath("early.tif")));
@@ -191,9 +191,9 @@ TEST(ReadPixels, StripPastTheEndOfTheFileReadsOnlyWhenItsRowsAreThere) {
             TiffBuilder nb;
             nb.Tag(TagImageWidth, TypeLong, {4}).Tag(TagImageLength, TypeLong, {length});
             if (bits == 8) {
-                nb.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {3}).Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0));
+                nb.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricPalette}).Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0));
             } else {
-                nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
+                nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
             }
             nb.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagStripByteCounts, TypeLong, {4096});
             ReadOutcome r = ReadTiff(nb.Write(TempPath("past-end.tif")));
@@ -206,7 +206,7 @@ TEST(ReadPixels, RgbPieceWithoutWholePixelsStops) {
     // 1,001 pixels in one strip of 3,001 bytes: 1,000 pixels, then status 6.
     TiffBuilder b;
     std::vector<uint8_t> strip(3001, 7);
-    b.Tag(TagImageWidth, TypeLong, {1001}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
+    b.Tag(TagImageWidth, TypeLong, {1001}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
     b.Strips({strip});
     ReadOutcome r = ReadTiff(b.Write(TempPath("rgb3001.tif")));
     EXPECT_EQ(StatusDataExhausted, r.Status);

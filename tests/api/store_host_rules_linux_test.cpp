@@ -34,6 +34,7 @@
 #include "read_call.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
+#include "tiff_vocabulary.h"
 
 namespace fs = std::filesystem;
 
@@ -282,12 +283,18 @@ struct StripAcross4GiB {
             put16(at + 2, v >> 16);
         };
         head[0] = head[1] = 'I';
-        put16(2, 42);
+        put16(2, VersionClassic);
         put32(4, 8);
         put16(8, 9);
-        const uint32_t entries[9][3] = {{256, 4, Width}, {257, 4, Height}, {258, 3, 1},      {259, 3, compression},
-                                        {262, 3, 1},     {273, 4, stripAt}, {277, 3, 1},     {278, 4, Height},
-                                        {279, 4, stripBytes}};
+        const uint32_t entries[9][3] = {{TagImageWidth, TypeLong, Width},
+                                        {TagImageLength, TypeLong, Height},
+                                        {TagBitsPerSample, TypeShort, 1},
+                                        {TagCompression, TypeShort, compression},
+                                        {TagPhotometric, TypeShort, PhotometricBlackIsZero},
+                                        {TagStripOffsets, TypeLong, stripAt},
+                                        {TagSamplesPerPixel, TypeShort, 1},
+                                        {TagRowsPerStrip, TypeLong, Height},
+                                        {TagStripByteCounts, TypeLong, stripBytes}};
         for (size_t i = 0; i < 9; i++) {
             size_t at = 10 + i * 12;
             put16(at, entries[i][0]);
@@ -314,7 +321,7 @@ TEST(StoreHostRules, AStripAcross4GiBReadsItsOwnBytes) {
                           {"reduced by 3", ModeTopDown, 3, QueriedSize},
                           {"bands of 7 rows", ModeTopDown, 1, 7 * static_cast<int32_t>(rowBytes)},
                           {"bottom-up bands of 7 rows", ModeBottomUp, 1, 7 * static_cast<int32_t>(rowBytes)}};
-    for (uint16_t compression : {uint16_t{1}, uint16_t{32773}}) {
+    for (uint16_t compression : {CompressionNone, CompressionPackBits}) {
         StripAcross4GiB file("across-4gib.tif", compression);
         if (!file.Made) GTEST_SKIP() << "no sparse file of 4 GiB here";
         for (const Case& c : cases) {

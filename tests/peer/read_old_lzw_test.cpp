@@ -54,13 +54,13 @@ std::string MakeFile(const OldLzwCase& c, std::vector<uint8_t>* samples) {
         samples->insert(samples->end(), raw.begin(), raw.end());
         strips.push_back(c.MixedStyles && k % 2 == 1 ? LzwEncode(raw) : OldLzwEncode(raw));
     }
-    b.Tag(256, TypeShort, {c.Width}).Tag(257, TypeShort, {c.Height}).Tag(259, TypeShort, {5});
+    b.Tag(TagImageWidth, TypeShort, {c.Width}).Tag(TagImageLength, TypeShort, {c.Height}).Tag(TagCompression, TypeShort, {CompressionLzw});
     if (c.Samples == 3) {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2}).Tag(277, TypeShort, {3});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb}).Tag(TagSamplesPerPixel, TypeShort, {3});
     } else {
-        b.Tag(258, TypeShort, {8}).Tag(262, TypeShort, {1});
+        b.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero});
     }
-    b.Tag(278, TypeShort, {c.RowsPerStrip}).Strips(strips);
+    b.Tag(TagRowsPerStrip, TypeShort, {c.RowsPerStrip}).Strips(strips);
     return b.Write(TempPath(std::string("old-lzw-") + c.Name + ".tif"));
 }
 

@@ -77,10 +77,10 @@ std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
         for (auto& s : strips) std::transform(s.begin(), s.end(), s.begin(), Reversed);
     }
     TiffBuilder b;
-    b.Tag(256, TypeLong, {k.Width}).Tag(257, TypeLong, {k.Length}).Tag(259, TypeShort, {32773});
-    b.Tag(266, TypeShort, {fillOrder});
+    b.Tag(TagImageWidth, TypeLong, {k.Width}).Tag(TagImageLength, TypeLong, {k.Length}).Tag(TagCompression, TypeShort, {CompressionPackBits});
+    b.Tag(TagFillOrder, TypeShort, {fillOrder});
     TagPixelLayout(b, k.Bits);
-    b.Tag(278, TypeLong, {k.RowsPerStrip});
+    b.Tag(TagRowsPerStrip, TypeLong, {k.RowsPerStrip});
     if (layout == LastStripPastTheEnd) {
         StripsPastTheEnd(b, strips);
     } else {

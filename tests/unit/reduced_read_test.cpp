@@ -173,14 +173,14 @@ std::vector<uint8_t> WideFile(const Layout& k, const TestImage& image, const std
         offsets[i] = b.AddData(strips[i]);
         counts[i] = static_cast<uint32_t>(strips[i].size());
     }
-    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {k.Compression});
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length}).Tag(TagCompression, TypeShort, {k.Compression});
     if (image.PixelBits <= 8) {
-        b.Tag(258, TypeShort, {image.PixelBits}).Tag(262, TypeShort, {3}).Tag(277, TypeShort, {1});
-        b.Tag(320, TypeShort, std::vector<uint32_t>(3u << image.PixelBits, 0x8000));
+        b.Tag(TagBitsPerSample, TypeShort, {image.PixelBits}).Tag(TagPhotometric, TypeShort, {PhotometricPalette}).Tag(TagSamplesPerPixel, TypeShort, {1});
+        b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(3u << image.PixelBits, 0x8000));
     } else {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2}).Tag(277, TypeShort, {3});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb}).Tag(TagSamplesPerPixel, TypeShort, {3});
     }
-    b.Tag(273, TypeLong, offsets).Tag(278, TypeLong, {image.RowsPerStrip}).Tag(279, TypeLong, counts);
+    b.Tag(TagStripOffsets, TypeLong, offsets).Tag(TagRowsPerStrip, TypeLong, {image.RowsPerStrip}).Tag(TagStripByteCounts, TypeLong, counts);
     return b.Build();
 }
 

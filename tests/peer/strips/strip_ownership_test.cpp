@@ -120,7 +120,7 @@ std::vector<uint8_t> File(const TestImage& image, uint16_t compression,
         for (auto& s : strips) s = BitReversed(s);
     }
     TiffBuilder b = CompressedTiff(image, compression, strips);
-    if (fillOrder2) b.Tag(TagFillOrder, TypeShort, {2});
+    if (fillOrder2) b.Tag(TagFillOrder, TypeShort, {FillOrderLowFirst});
     return b.Build();
 }
 
@@ -262,7 +262,7 @@ std::vector<uint8_t> CountPastTheEnd(ByteOrder order, uint16_t compression, uint
     }
     if (!truthful) counts.back() += 4096;
     b.Tag(TagImageWidth, TypeShort, {image.Width}).Tag(TagImageLength, TypeShort, {image.Length}).Tag(TagBitsPerSample, TypeShort, {8});
-    b.Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {3}).Tag(TagRowsPerStrip, TypeShort, {image.RowsPerStrip});
+    b.Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {PhotometricPalette}).Tag(TagRowsPerStrip, TypeShort, {image.RowsPerStrip});
     std::vector<uint32_t> map(768);
     for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 331 % 65536);
     b.Tag(TagColorMap, TypeShort, map).Tag(TagStripOffsets, TypeLong, offsets).Tag(TagStripByteCounts, TypeLong, counts);
