@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "api_binding.h"
+#include "bitmap_stride.h"
 #include "read_call.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
@@ -333,7 +334,7 @@ TEST(StoreHostRules, AStripAcross4GiBReadsItsOwnBytes) {
             for (;;) {
                 ASSERT_TRUE(band.Status == 0 || band.Status == 100) << band.Status;
                 uint32_t bandRows = static_cast<uint32_t>(band.Height());
-                size_t stride = ((static_cast<size_t>(band.Width()) + 31) / 32) * 4;
+                size_t stride = static_cast<size_t>(BitmapRowStride(1, static_cast<uint64_t>(band.Width())));
                 if (c.Mode == ModeBottomUp && c.Buffer != QueriedSize) next -= bandRows;
                 for (uint32_t r = 0; r < bandRows; r++) {
                     const uint8_t* row = band.Bits.data() + (bandRows - 1 - r) * stride;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api_binding.h"
+#include "bitmap_stride.h"
 #include "lzw_stream_builder.h"
 #include "old_lzw_encoder.h"
 #include "read_call.h"
@@ -66,7 +67,7 @@ std::string MakeFile(const OldLzwCase& c, std::vector<uint8_t>* samples) {
 
 // Rows of samples as a bottom-up bitmap of the delivered depth.
 std::vector<uint8_t> BitmapOf(const OldLzwCase& c, const std::vector<uint8_t>& samples) {
-    const size_t stride = (static_cast<size_t>(c.Width) * c.Samples + 3) / 4 * 4;
+    const size_t stride = static_cast<size_t>(BitmapRowStride(8 * c.Samples, c.Width));
     const size_t rowBytes = static_cast<size_t>(c.Width) * c.Samples;
     std::vector<uint8_t> bitmap(stride * c.Height, 0);
     for (uint32_t y = 0; y < c.Height; y++) {
@@ -103,8 +104,8 @@ std::vector<uint8_t> LibtiffSamples(const std::string& path) {
 
 std::vector<uint8_t> Crop(const std::vector<uint8_t>& bitmap, const OldLzwCase& c, uint32_t x0, uint32_t y0,
                           uint32_t x1, uint32_t y1) {
-    const size_t stride = (static_cast<size_t>(c.Width) * c.Samples + 3) / 4 * 4;
-    const size_t outStride = (static_cast<size_t>(x1 - x0 + 1) * c.Samples + 3) / 4 * 4;
+    const size_t stride = static_cast<size_t>(BitmapRowStride(8 * c.Samples, c.Width));
+    const size_t outStride = static_cast<size_t>(BitmapRowStride(8 * c.Samples, x1 - x0 + 1));
     std::vector<uint8_t> out(outStride * (y1 - y0 + 1), 0);
     for (uint32_t y = y0; y <= y1; y++) {
         const uint8_t* from = bitmap.data() + (c.Height - 1 - y) * stride + x0 * c.Samples;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "api_binding.h"
+#include "bitmap_stride.h"
 #include "peer_tools.h"
 #include "read_call.h"
 #include "temp_dir.h"
@@ -231,7 +232,7 @@ std::vector<uint8_t> Expected(const Kind& k, const Samples& s, uint32_t r, uint3
     const uint32_t bits = DeliveredBits(k);
     const uint32_t width = (x1 - x0) / r + 1;
     const uint32_t height = (y1 - y0) / r + 1;
-    const size_t stride = (static_cast<size_t>(bits) * width + 31) / 32 * 4;
+    const size_t stride = static_cast<size_t>(BitmapRowStride(bits, width));
     std::vector<uint8_t> out(stride * height, 0);
     for (uint32_t j = 0; j < height; j++) {
         uint8_t* row = out.data() + (height - 1 - j) * stride;
@@ -296,7 +297,7 @@ std::string CheckAgainstRgba(const Kind& k, const std::string& path, const ReadO
     TIFFClose(t);
     if (!ok) return "libtiff's RGBA interface refuses " + path;
     const uint32_t bits = DeliveredBits(k);
-    const size_t stride = (static_cast<size_t>(bits) * k.Width + 31) / 32 * 4;
+    const size_t stride = static_cast<size_t>(BitmapRowStride(bits, k.Width));
     for (uint32_t y = 0; y < k.Height; y++) {
         const uint8_t* row = whole.Bits.data() + (k.Height - 1 - y) * stride;
         for (uint32_t x = 0; x < k.Width; x++) {
@@ -477,7 +478,7 @@ void CheckEveryMode(const Kind& k, const Made& m) {
     EXPECT_EQ("", CheckAgainstRgba(k, m.Path, whole));
 
     // Bands of 3 rows from either end give the same rows.
-    const int32_t stride = static_cast<int32_t>((static_cast<uint64_t>(bits) * k.Width + 31) / 32 * 4);
+    const int32_t stride = static_cast<int32_t>(BitmapRowStride(bits, k.Width));
     for (uint32_t mode : {ModeTopDown, ModeBottomUp}) {
         ReadOutcome band = ReadTiff(m.Path, mode, 1, 3 * stride);
         std::vector<std::vector<uint8_t>> bands;

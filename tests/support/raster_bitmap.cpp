@@ -3,8 +3,6 @@
 #include <functional>
 #include <sstream>
 
-#include "bitmap_stride.h"
-
 namespace peerread {
 
 namespace {
@@ -47,10 +45,6 @@ uint32_t BitmapPixel(const Raster& r, int32_t x, int32_t y) {
 }
 
 }  // namespace
-
-int32_t RowStride(uint16_t bitCount, int32_t width) {
-    return static_cast<int32_t>(BitmapRowStride(bitCount, static_cast<uint64_t>(width)));
-}
 
 uint32_t ColorTableEntries(uint16_t bitCount) { return bitCount <= 8 ? 1u << bitCount : 0; }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_stride.h"
 #include "raster_image.h"
 
 namespace peerread {
@@ -18,7 +19,6 @@ struct Bitmap {
     std::vector<uint8_t> Bytes;  // Height rows of RowStride bytes, bottom row first
 };
 
-int32_t RowStride(uint16_t bitCount, int32_t width);
 // Colour-table entries that go with a bit count: 2, 16, 256, or 0 for 24 and 32 bits.
 uint32_t ColorTableEntries(uint16_t bitCount);
 

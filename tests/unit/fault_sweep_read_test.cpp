@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "platform/faults.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
@@ -162,7 +163,7 @@ Shape QueryShape(const std::string& path) {
     Shape s;
     s.Width = h.biWidth;
     s.Height = h.biHeight;
-    s.Stride = (h.biBitCount * h.biWidth + 31) / 32 * 4;
+    s.Stride = static_cast<int32_t>(BitmapRowStride(h.biBitCount, static_cast<uint64_t>(h.biWidth)));
     s.Entries = h.biBitCount <= 8 ? 1 << h.biBitCount : 0;
     return s;
 }

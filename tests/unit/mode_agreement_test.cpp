@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "compressed_tiff.h"
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
@@ -35,7 +36,7 @@ struct Bitmap {
     uint32_t Bits = 0;
     std::vector<uint8_t> Rows;  // bottom-up, as delivered
 
-    size_t Stride() const { return (static_cast<size_t>(Bits) * Width + 31) / 32 * 4; }
+    size_t Stride() const { return static_cast<size_t>(BitmapRowStride(Bits, Width)); }
 };
 
 // What every call gave, in order: its status, header and whole buffer.
@@ -83,7 +84,7 @@ void SetPixel(uint8_t* row, uint32_t bits, uint32_t j, uint32_t v) {
 // Rows [first, last] and columns [left, right] of the whole image, every r-th, bottom-up.
 std::vector<uint8_t> Part(const Bitmap& whole, uint32_t first, uint32_t last, uint32_t left, uint32_t right, uint32_t r) {
     uint32_t width = (right - left) / r + 1;
-    size_t stride = (static_cast<size_t>(whole.Bits) * width + 31) / 32 * 4;
+    size_t stride = static_cast<size_t>(BitmapRowStride(whole.Bits, width));
     uint32_t rows = (last - first) / r + 1;
     std::vector<uint8_t> out(stride * rows, 0);
     for (uint32_t k = 0; k < rows; k++) {

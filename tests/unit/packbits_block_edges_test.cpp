@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "packbits_encoder.h"
 #include "read/row_fast_paths.h"
 #include "path_equivalence.h"
@@ -91,7 +92,7 @@ std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
 
 TEST(PackBitsBlockEdges, RunsTakenInPlaceEqualPixelByPixel) {
     for (const Kind& k : kKinds) {
-        const int32_t stride = static_cast<int32_t>((k.Bits * k.Width + 31) / 32 * 4);
+        const int32_t stride = static_cast<int32_t>(BitmapRowStride(k.Bits, k.Width));
         const int32_t whole = stride * static_cast<int32_t>(k.Length);
         struct Call {
             uint32_t Mode;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "compressed_tiff.h"
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
@@ -190,7 +191,7 @@ std::vector<uint8_t> SubSampled(const TestImage& image, const std::vector<uint8_
     const uint32_t bits = image.PixelBits;
     const uint32_t width = (image.Width - 1) / r + 1, length = (image.Length - 1) / r + 1;
     const size_t wholeStride = BitmapStride(image);
-    const size_t stride = (static_cast<size_t>(bits) * width + 31) / 32 * 4;
+    const size_t stride = static_cast<size_t>(BitmapRowStride(bits, width));
     std::vector<uint8_t> out(stride * length, 0);
     for (uint32_t i = 0; i < length; i++) {
         const uint8_t* from = whole.data() + (image.Length - 1 - i * r) * wholeStride;

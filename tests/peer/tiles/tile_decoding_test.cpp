@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "path_equivalence.h"
 #include "peer_bitmap.h"
 #include "read/tile_row_cache.h"
@@ -89,7 +90,7 @@ Made MakeTiled(const TileCase& c) {
 }
 
 int32_t StrideOf(const TestImage& image, uint32_t width) {
-    return static_cast<int32_t>((static_cast<uint64_t>(image.PixelBits) * width + 31) / 32 * 4);
+    return static_cast<int32_t>(BitmapRowStride(image.PixelBits, width));
 }
 
 // The call's bitmap into a buffer of exactly its size.
