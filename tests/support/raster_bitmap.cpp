@@ -64,14 +64,17 @@ Bitmap BitmapOf(const Raster& raster) {
                 [&](int32_t x, int32_t y) { return BitmapPixel(raster, x, y); });
 }
 
-Bitmap Subsampled(const Bitmap& b, int32_t r) {
-    return Made((b.Width - 1) / r + 1, (b.Height - 1) / r + 1, b.BitCount,
-                [&](int32_t x, int32_t y) { return PixelOf(b, x * r, y * r); });
+Bitmap Part(const Bitmap& b, int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow,
+            int32_t r) {
+    if (firstColumn > lastColumn || firstRow > lastRow) return Made(0, 0, b.BitCount, nullptr);
+    return Made((lastColumn - firstColumn) / r + 1, (lastRow - firstRow) / r + 1, b.BitCount,
+                [&](int32_t x, int32_t y) { return PixelOf(b, firstColumn + x * r, firstRow + y * r); });
 }
 
+Bitmap Subsampled(const Bitmap& b, int32_t r) { return Part(b, 0, 0, b.Width - 1, b.Height - 1, r); }
+
 Bitmap Cropped(const Bitmap& b, int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow) {
-    return Made(lastColumn - firstColumn + 1, lastRow - firstRow + 1, b.BitCount,
-                [&](int32_t x, int32_t y) { return PixelOf(b, firstColumn + x, firstRow + y); });
+    return Part(b, firstColumn, firstRow, lastColumn, lastRow, 1);
 }
 
 std::vector<uint8_t> ColorTableOf(const Raster& raster) {

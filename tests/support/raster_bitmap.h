@@ -28,6 +28,12 @@ uint32_t PixelOf(const Bitmap& bitmap, int32_t x, int32_t y);
 
 // The whole raster by the bitmap rules.
 Bitmap BitmapOf(const Raster& raster);
+// Columns firstColumn, firstColumn + r ... up to lastColumn of rows
+// firstRow, firstRow + r ... up to lastRow (inclusive, from the top), as a
+// window read with a reduction would deliver them; an empty range gives an
+// empty bitmap.
+Bitmap Part(const Bitmap& bitmap, int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow,
+            int32_t r);
 // Rows and columns 0, r, 2r ... of a bitmap.
 Bitmap Subsampled(const Bitmap& bitmap, int32_t r);
 // Columns firstColumn..lastColumn of rows firstRow..lastRow (inclusive, from the top).
