@@ -20,6 +20,7 @@
 #include "api_binding.h"
 #include "bitmap_stride.h"
 #include "peer_tools.h"
+#include "raster_bitmap.h"
 #include "read_call.h"
 #include "temp_dir.h"
 
@@ -226,31 +227,30 @@ uint32_t DeliveredSample(const Kind& k, const Samples& s, uint32_t y, uint32_t x
     return Reduced(k, v);
 }
 
+// The delivered samples of the whole image as a raster of the delivered
+// depth: greys and palette indices as those of an 8- or 4-bit palette.
+peerread::Raster DeliveredRaster(const Kind& k, const Samples& s) {
+    const uint32_t bits = DeliveredBits(k);
+    peerread::Raster raster;
+    raster.Kind = bits == 24   ? peerread::RasterKind::Rgb
+                  : bits == 32 ? peerread::RasterKind::Cmyk
+                  : bits == 8  ? peerread::RasterKind::Palette8
+                               : peerread::RasterKind::Palette4;
+    raster.Width = k.Width;
+    raster.Height = k.Height;
+    const uint32_t colours = peerread::SamplesPerPixel(raster.Kind);
+    for (uint32_t y = 0; y < k.Height; y++)
+        for (uint32_t x = 0; x < k.Width; x++)
+            for (uint32_t c = 0; c < colours; c++) raster.Samples.push_back(static_cast<uint8_t>(DeliveredSample(k, s, y, x, c)));
+    return raster;
+}
+
 // The bottom-up bitmap of columns [x0, x1] and rows [y0, y1], every r-th.
 std::vector<uint8_t> Expected(const Kind& k, const Samples& s, uint32_t r, uint32_t x0, uint32_t y0, uint32_t x1,
                               uint32_t y1) {
-    const uint32_t bits = DeliveredBits(k);
-    const uint32_t width = (x1 - x0) / r + 1;
-    const uint32_t height = (y1 - y0) / r + 1;
-    const size_t stride = static_cast<size_t>(BitmapRowStride(bits, width));
-    std::vector<uint8_t> out(stride * height, 0);
-    for (uint32_t j = 0; j < height; j++) {
-        uint8_t* row = out.data() + (height - 1 - j) * stride;
-        for (uint32_t i = 0; i < width; i++) {
-            const uint32_t x = x0 + i * r;
-            const uint32_t y = y0 + j * r;
-            if (bits == 24) {
-                for (uint32_t c = 0; c < 3; c++) row[3 * i + 2 - c] = static_cast<uint8_t>(DeliveredSample(k, s, y, x, c));
-            } else if (bits == 32) {
-                for (uint32_t c = 0; c < 4; c++) row[4 * i + c] = static_cast<uint8_t>(DeliveredSample(k, s, y, x, c));
-            } else if (bits == 8) {
-                row[i] = static_cast<uint8_t>(DeliveredSample(k, s, y, x, 0));
-            } else {
-                row[i / 2] = static_cast<uint8_t>(row[i / 2] | (DeliveredSample(k, s, y, x, 0) << (i % 2 == 0 ? 4 : 0)));
-            }
-        }
-    }
-    return out;
+    return peerread::Part(peerread::BitmapOf(DeliveredRaster(k, s)), static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                          static_cast<int32_t>(x1), static_cast<int32_t>(y1), static_cast<int32_t>(r))
+        .Bytes;
 }
 
 // The colour table: the grey ramp, or the file's map (high bytes).
