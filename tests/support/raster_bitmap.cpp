@@ -1,6 +1,5 @@
 #include "raster_bitmap.h"
 
-#include <functional>
 #include <sstream>
 
 namespace peerread {
@@ -21,7 +20,9 @@ void PutPixel(Bitmap& b, int32_t x, int32_t y, uint32_t v) {
     row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | (v << (8 - b.BitCount - bit % 8)));
 }
 
-Bitmap Made(int32_t width, int32_t height, uint16_t bitCount, const std::function<uint32_t(int32_t, int32_t)>& pixel) {
+// A bitmap whose pixel (x, y) is pixel(x, y), rows counted from the top.
+template <typename Pixel>
+Bitmap Made(int32_t width, int32_t height, uint16_t bitCount, const Pixel& pixel) {
     Bitmap b;
     b.Width = width;
     b.Height = height;
@@ -66,7 +67,7 @@ Bitmap BitmapOf(const Raster& raster) {
 
 Bitmap Part(const Bitmap& b, int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow,
             int32_t r) {
-    if (firstColumn > lastColumn || firstRow > lastRow) return Made(0, 0, b.BitCount, nullptr);
+    if (firstColumn > lastColumn || firstRow > lastRow) return Made(0, 0, b.BitCount, [](int32_t, int32_t) { return 0u; });
     return Made((lastColumn - firstColumn) / r + 1, (lastRow - firstRow) / r + 1, b.BitCount,
                 [&](int32_t x, int32_t y) { return PixelOf(b, firstColumn + x * r, firstRow + y * r); });
 }

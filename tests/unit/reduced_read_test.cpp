@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bitmap_expect.h"
-#include "bitmap_stride.h"
 #include "compressed_tiff.h"
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
+#include "raster_bitmap.h"
 #include "temp_dir.h"
 #include "vortiff.h"
 
@@ -188,25 +188,9 @@ std::vector<uint8_t> WideFile(const Layout& k, const TestImage& image, const std
 // Every r-th row and column of a whole bottom-up bitmap, as a reduced read
 // lays it out.
 std::vector<uint8_t> SubSampled(const TestImage& image, const std::vector<uint8_t>& whole, uint32_t r) {
-    const uint32_t bits = image.PixelBits;
-    const uint32_t width = (image.Width - 1) / r + 1, length = (image.Length - 1) / r + 1;
-    const size_t wholeStride = BitmapStride(image);
-    const size_t stride = static_cast<size_t>(BitmapRowStride(bits, width));
-    std::vector<uint8_t> out(stride * length, 0);
-    for (uint32_t i = 0; i < length; i++) {
-        const uint8_t* from = whole.data() + (image.Length - 1 - i * r) * wholeStride;
-        uint8_t* to = out.data() + (length - 1 - i) * stride;
-        for (uint32_t j = 0; j < width; j++) {
-            const size_t c = static_cast<size_t>(j) * r;
-            if (bits >= 8) {
-                for (uint32_t b = 0; b < bits / 8; b++) to[j * (bits / 8) + b] = from[c * (bits / 8) + b];
-                continue;
-            }
-            const uint32_t v = (from[c * bits / 8] >> (8 - bits - c * bits % 8)) & ((1u << bits) - 1);
-            to[j * bits / 8] = static_cast<uint8_t>(to[j * bits / 8] | (v << (8 - bits - j * bits % 8)));
-        }
-    }
-    return out;
+    const peerread::Bitmap bitmap{static_cast<int32_t>(image.Width), static_cast<int32_t>(image.Length),
+                                  static_cast<uint16_t>(image.PixelBits), whole};
+    return peerread::Subsampled(bitmap, static_cast<int32_t>(r)).Bytes;
 }
 
 TEST(ReducedRead, WideRowsGiveTheWholeReadSubSampled) {
