@@ -27,7 +27,9 @@ bool ReadShape(TIFF* t, Shape* s) {
     return true;
 }
 
-uint32_t ColourSamples(const Shape& s) { return s.Photometric == 2 ? 3 : s.Photometric == 5 ? 4 : 1; }
+uint32_t ColourSamples(const Shape& s) {
+    return s.Photometric == PHOTOMETRIC_RGB ? 3 : s.Photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+}
 
 // The kinds read before greyscale, 16-bit samples, extra samples and planes.
 bool FirstKind(const Shape& s) {
@@ -43,7 +45,12 @@ bool FirstKind(const Shape& s) {
 
 // The bitmap depth of the kinds this library delivers; 0 for any other.
 uint32_t BitCountOf(const Shape& s) {
-    if (FirstKind(s)) return s.Photometric <= 1 ? 1 : s.Photometric == 3 ? s.Bits : s.Photometric == 2 ? 24 : 32;
+    if (FirstKind(s)) {
+        return s.Photometric <= PHOTOMETRIC_MINISBLACK ? 1
+               : s.Photometric == PHOTOMETRIC_PALETTE  ? s.Bits
+               : s.Photometric == PHOTOMETRIC_RGB      ? 24
+                                                       : 32;
+    }
     if (s.Format != 1 || s.Samples < ColourSamples(s)) return 0;
     const bool extras = s.Samples > ColourSamples(s);
     const bool wide = s.Bits == 8 || s.Bits == 16;
@@ -123,7 +130,7 @@ void GreyRamp(const Shape& s, PeerBitmap* out) {
     const uint32_t used = 1u << (s.Bits == 16 ? 8 : s.Bits);
     for (uint32_t i = 0; i < used; i++) {
         uint32_t v = (i * 255 + (used - 1) / 2) / (used - 1);
-        if (s.Photometric == 0) v = 255 - v;
+        if (s.Photometric == PHOTOMETRIC_MINISWHITE) v = 255 - v;
         uint8_t* e = &out->ColorTable[4 * i];
         e[0] = e[1] = e[2] = static_cast<uint8_t>(v);
     }
@@ -164,10 +171,10 @@ bool DamagedDeflate(TIFF* t, const std::vector<uint8_t>& file, uint64_t scanline
 
 void ColorTable(TIFF* t, const Shape& s, PeerBitmap* out) {
     if (s.Photometric <= 1 && s.Bits > 1) return GreyRamp(s, out);
-    uint32_t entries = s.Photometric == 3 ? 1u << s.Bits : s.Photometric <= 1 ? 2 : 0;
+    uint32_t entries = s.Photometric == PHOTOMETRIC_PALETTE ? 1u << s.Bits : s.Photometric <= 1 ? 2 : 0;
     out->ColorTable.assign(4 * entries, 0);
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    bool map = s.Photometric == 3 && TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue) == 1;
+    bool map = s.Photometric == PHOTOMETRIC_PALETTE && TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue) == 1;
     // libtiff's rule: a map whose values all lie below 256 holds 8-bit values.
     uint32_t shift = 0;
     for (uint32_t i = 0; map && i < entries && shift == 0; i++) {
@@ -180,12 +187,12 @@ void ColorTable(TIFF* t, const Shape& s, PeerBitmap* out) {
             e[1] = static_cast<uint8_t>(green[i] >> shift);
             e[2] = static_cast<uint8_t>(red[i] >> shift);
         } else {
-            uint8_t v = (i == 1) == (s.Photometric == 1) ? 255 : 0;
+            uint8_t v = (i == 1) == (s.Photometric == PHOTOMETRIC_MINISBLACK) ? 255 : 0;
             e[0] = e[1] = e[2] = v;
         }
     }
     // A 2-bit palette's four colours head a 4-bit bitmap's sixteen.
-    if (s.Photometric == 3 && s.Bits == 2) out->ColorTable.resize(4 * 16, 0);
+    if (s.Photometric == PHOTOMETRIC_PALETTE && s.Bits == 2) out->ColorTable.resize(4 * 16, 0);
 }
 
 // Sample c of pixel x: from the row of its plane (separate planes) or the
@@ -270,7 +277,8 @@ PeerVerdict ReadTiles(TIFF* t, const Shape& s, const std::vector<uint8_t>& file,
     bool differenced = false;
     const bool otherTags = HasTagsReadOtherwise(file, true, &differenced);
     const bool deflate = s.Compression == COMPRESSION_ADOBE_DEFLATE || s.Compression == COMPRESSION_DEFLATE;
-    const bool peerUndoes = !differenced || (s.Predictor == 2 && s.Bits == 8 && (s.Compression == COMPRESSION_LZW || deflate));
+    const bool peerUndoes =
+        !differenced || (s.Predictor == PREDICTOR_HORIZONTAL && s.Bits == 8 && (s.Compression == COMPRESSION_LZW || deflate));
     if (!peerUndoes || otherTags || (s.Compression == COMPRESSION_LZW && MixedLzwStyles(t, file)) ||
         (deflate && DamagedDeflate(t, file, tileRow, tl, s.Height, tileRow * tl)) ||
         stride * s.Height > maxBytes || tileRow * tl > maxBytes) {
@@ -332,7 +340,7 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
         if (rowsPerStrip == 0 || rowsPerStrip > s.Height) rowsPerStrip = s.Height;
         const bool deflate = s.Compression == COMPRESSION_ADOBE_DEFLATE || s.Compression == COMPRESSION_DEFLATE;
         // 8-bit differences are delivered as stored, where libtiff undoes them.
-        const bool undone = s.Predictor == 1 || (s.Predictor == 2 && s.Bits == 16);
+        const bool undone = s.Predictor == PREDICTOR_NONE || (s.Predictor == PREDICTOR_HORIZONTAL && s.Bits == 16);
         if (!undone || (s.Compression == COMPRESSION_LZW && MixedLzwStyles(t, file)) || HasTagsReadOtherwise(file, false, &differenced) ||
             (deflate && DamagedDeflate(t, file, scanline, rowsPerStrip, s.Height, 0)) ||
             stride * s.Height > maxBytes ||

@@ -193,7 +193,7 @@ struct KindSeed {
 
 std::vector<uint8_t> KindFile(const KindSeed& k) {
     const uint32_t width = 7, height = 4, rows = 2;
-    const uint32_t colours = k.Photometric == 2 ? 3 : k.Photometric == 5 ? 4 : 1;
+    const uint32_t colours = k.Photometric == PhotometricRgb ? 3 : k.Photometric == PhotometricSeparated ? 4 : 1;
     const uint32_t perRow = k.Planar == 2 ? 1 : k.Samples;
     const uint32_t rowBytes = (width * perRow * k.Bits + 7) / 8;
     TiffBuilder b(k.Order);
@@ -208,9 +208,9 @@ std::vector<uint8_t> KindFile(const KindSeed& k) {
     b.Tag(TagImageWidth, TypeShort, {width}).Tag(TagImageLength, TypeShort, {height}).Tag(TagCompression, TypeShort, {k.PackBitsStrips ? 32773u : 1u});
     b.Tag(TagBitsPerSample, TypeShort, std::vector<uint32_t>(k.Samples, k.Bits)).Tag(TagPhotometric, TypeShort, {k.Photometric});
     b.Tag(TagSamplesPerPixel, TypeShort, {k.Samples}).Tag(TagRowsPerStrip, TypeShort, {rows}).Tag(TagPlanarConfiguration, TypeShort, {k.Planar});
-    if (k.Predictor != 1) b.Tag(TagPredictor, TypeShort, {k.Predictor});
+    if (k.Predictor != PredictorNone) b.Tag(TagPredictor, TypeShort, {k.Predictor});
     if (k.Samples > colours) b.Tag(TagExtraSamples, TypeShort, std::vector<uint32_t>(k.Samples - colours, 2));
-    if (k.Photometric == 3) {
+    if (k.Photometric == PhotometricPalette) {
         std::vector<uint32_t> map(3u << k.Bits);
         for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 4099 % 65536);
         b.Tag(TagColorMap, TypeShort, map);

@@ -39,7 +39,7 @@ std::vector<std::vector<uint8_t>> RunsAndNoise(const TestImage& image) {
 
 std::string WriteOneStrip(const TestImage& image, uint16_t compression, const std::vector<std::vector<uint8_t>>& rows,
                           const std::string& name) {
-    if (compression == 1) return UncompressedTiff(image, rows).Write(TempPath(name));
+    if (compression == CompressionNone) return UncompressedTiff(image, rows).Write(TempPath(name));
     std::vector<std::vector<uint8_t>> strips = StripsOfRows(image, rows);
     for (auto& s : strips) s = compression == CompressionLzw ? LzwEncode(s) : PackBitsEncode(s);
     return CompressedTiff(image, compression, strips).Write(TempPath(name));

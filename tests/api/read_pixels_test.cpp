@@ -55,7 +55,7 @@ TEST(ReadPixels, BilevelMapsFollowThePhotometric) {
         b.Strips({{0x40}});
         ReadOutcome r = ReadTiff(b.Write(TempPath("bilevel.tif")));
         ASSERT_EQ(StatusOk, r.Status);
-        uint8_t zero = photometric == 0 ? 255 : 0;
+        uint8_t zero = photometric == PhotometricWhiteIsZero ? 255 : 0;
         std::vector<uint8_t> want = {zero, zero, zero, 0, static_cast<uint8_t>(255 - zero),
                                      static_cast<uint8_t>(255 - zero), static_cast<uint8_t>(255 - zero), 0};
         EXPECT_EQ(want, std::vector<uint8_t>(r.Header.begin() + 40, r.Header.end()));

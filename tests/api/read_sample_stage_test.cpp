@@ -50,7 +50,7 @@ TEST_P(SampleStageRows, DeliverTheWorkedRow) {
     b.Tag(TagImageWidth, TypeShort, {c.Width}).Tag(TagImageLength, TypeShort, {1}).Tag(TagCompression, TypeShort, {c.Compression});
     b.Tag(TagBitsPerSample, TypeShort, std::vector<uint32_t>(c.Samples, c.Bits)).Tag(TagPhotometric, TypeShort, {c.Photometric});
     b.Tag(TagSamplesPerPixel, TypeShort, {c.Samples});
-    if (c.Predictor != 1) b.Tag(TagPredictor, TypeShort, {c.Predictor});
+    if (c.Predictor != PredictorNone) b.Tag(TagPredictor, TypeShort, {c.Predictor});
     const std::string path = b.Strips({c.Row}).Write(TempPath("worked-row.tif"));
     ReadOutcome r = ReadTiff(path);
     ASSERT_EQ(StatusOk, r.Status);

@@ -256,7 +256,7 @@ struct StripAcross4GiB {
         for (size_t i = 0; i < Rows.size(); i++) Rows[i] = static_cast<uint8_t>((i / RowBytes) * 37 + i * 7 + 1);
         std::vector<uint8_t> strip;
         for (size_t i = 0; i < Rows.size(); i += 128) {
-            if (compression != 1) strip.push_back(127);  // a literal run of the next 128 bytes
+            if (compression != CompressionNone) strip.push_back(127);  // a literal run of the next 128 bytes
             strip.insert(strip.end(), Rows.begin() + static_cast<ptrdiff_t>(i),
                          Rows.begin() + static_cast<ptrdiff_t>(i + 128));
         }

@@ -124,7 +124,7 @@ std::string WriteLibtiff(const Kind& k, const Samples& s, const std::string& pat
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, k.Photometric);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, k.Planar);
     TIFFSetField(t, TIFFTAG_COMPRESSION, k.Compression);
-    if (k.Predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, k.Predictor);
+    if (k.Predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, k.Predictor);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, k.RowsPerStrip);
     if (k.Extra != 0) {
         std::vector<uint16_t> extra(k.Samples - ColourSamples(k), k.Extra);
@@ -223,7 +223,8 @@ uint32_t Reduced(const Kind& k, uint32_t v) { return k.Bits == 16 ? (v + 128) / 
 // differencing, differenced again as the file stores them.
 uint32_t DeliveredSample(const Kind& k, const Samples& s, uint32_t y, uint32_t x, uint32_t c) {
     uint32_t v = s[y][static_cast<size_t>(x) * k.Samples + c];
-    if (k.Predictor == 2 && k.Bits == 8 && !k.Tiled && x > 0) v = (v - s[y][static_cast<size_t>(x - 1) * k.Samples + c]) & 0xFF;
+    if (k.Predictor == PREDICTOR_HORIZONTAL && k.Bits == 8 && !k.Tiled && x > 0)
+        v = (v - s[y][static_cast<size_t>(x - 1) * k.Samples + c]) & 0xFF;
     return Reduced(k, v);
 }
 
@@ -286,8 +287,8 @@ std::vector<uint8_t> ExpectedTable(const Kind& k, const std::string& path) {
 // (TIFFReadTile, and tiffcp to an uncompressed copy), which the read is
 // held against.
 std::string CheckAgainstRgba(const Kind& k, const std::string& path, const ReadOutcome& whole) {
-    if (k.Samples != ColourSamples(k) || (k.Predictor == 2 && k.Bits == 8) || k.Photometric == PHOTOMETRIC_SEPARATED ||
-        (k.Tiled && k.Predictor == 2)) {
+    if (k.Samples != ColourSamples(k) || (k.Predictor == PREDICTOR_HORIZONTAL && k.Bits == 8) ||
+        k.Photometric == PHOTOMETRIC_SEPARATED || (k.Tiled && k.Predictor == PREDICTOR_HORIZONTAL)) {
         return "";
     }
     TIFF* t = TIFFOpen(path.c_str(), "r");
@@ -463,7 +464,7 @@ class SampleKindRead : public ::testing::TestWithParam<Kind> {};
 // Every read mode of the file against libtiff's decoding of it.
 void CheckEveryMode(const Kind& k, const Made& m) {
     const uint16_t bits = DeliveredBits(k);
-    const bool differenced = k.Predictor == 2 && k.Bits == 8 && !k.Tiled;
+    const bool differenced = k.Predictor == PREDICTOR_HORIZONTAL && k.Bits == 8 && !k.Tiled;
 
     ReadOutcome query = QueryTiff(m.Path);
     ASSERT_EQ(0u, query.Status);

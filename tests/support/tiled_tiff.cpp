@@ -64,7 +64,7 @@ std::vector<std::vector<uint8_t>> EncodedTiles(const TestImage& image, const std
     std::vector<std::vector<uint8_t>> tiles = TilesOfRows(image, rows, shape);
     const size_t rowBytes = (static_cast<size_t>(image.PixelBits) * shape.Width + 7) / 8;
     for (auto& tile : tiles) {
-        if (shape.Predictor == 2) Difference(tile, rowBytes, image.PixelBits, shape.Width);
+        if (shape.Predictor == PredictorHorizontal) Difference(tile, rowBytes, image.PixelBits, shape.Width);
         if (shape.Compression == CompressionLzw) tile = LzwEncode(tile);
         if (shape.Compression == CompressionPackBits) tile = PackBitsEncode(tile);
         if (shape.Encode != nullptr) tile = shape.Encode(tile);
@@ -82,7 +82,7 @@ TiffBuilder TiledTiffFields(const TestImage& image, const TileShape& shape) {
     b.Tag(TagCompression, TypeShort, {shape.Compression});
     b.Tag(TagPhotometric, TypeShort, {palette ? 3u : image.PixelBits == 24 ? 2u : 5u});
     b.Tag(TagSamplesPerPixel, TypeShort, {samples});
-    if (shape.Predictor != 1) b.Tag(TagPredictor, TypeShort, {shape.Predictor});
+    if (shape.Predictor != PredictorNone) b.Tag(TagPredictor, TypeShort, {shape.Predictor});
     if (palette) {
         std::mt19937 rng(image.Seed + 1000);
         std::vector<uint32_t> map(3u << image.PixelBits);

@@ -150,7 +150,7 @@ std::vector<NamedBytes> SmallFiles() {
         image.RowsPerStrip = 3;
         image.Order = k.Bits == 8 ? ByteOrder::Big : ByteOrder::Little;
         std::vector<std::vector<uint8_t>> strips = StripsOfRows(image, RandomRows(image));
-        for (auto& s : strips) s = k.Compression == CompressionLzw ? LzwEncode(s) : k.Compression == 1 ? s : PackBitsEncode(s);
+        for (auto& s : strips) s = k.Compression == CompressionLzw ? LzwEncode(s) : k.Compression == CompressionNone ? s : PackBitsEncode(s);
         files.push_back({std::to_string(k.Bits) + "-bit compression " + std::to_string(k.Compression),
                          CompressedTiff(image, k.Compression, strips).Build()});
     }

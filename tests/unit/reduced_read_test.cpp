@@ -228,7 +228,7 @@ TEST(ReducedRead, WideRowsGiveTheWholeReadSubSampled) {
 // its last stored row, it fails only the whole read.
 TEST(ReducedRead, AStripCutInsideAStoredRowFailsAsTheWholeRead) {
     for (const Layout& k : WideKinds) {
-        if (k.Compression != 1) continue;  // cut compressed strips are covered above
+        if (k.Compression != CompressionNone) continue;  // cut compressed strips are covered above
         TestImage image;
         image.Width = k.Width;
         image.Length = 37;

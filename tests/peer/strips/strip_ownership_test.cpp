@@ -128,7 +128,7 @@ using RawStrips = std::vector<std::vector<uint8_t>>;
 
 // Uncompressed strips change the last strip: libtiff replaces the byte
 // counts of uncompressed strips when the first two differ.
-size_t Changed(const RawStrips& raw, uint16_t compression, size_t k) { return compression == 1 ? raw.size() - 1 : k; }
+size_t Changed(const RawStrips& raw, uint16_t compression, size_t k) { return compression == CompressionNone ? raw.size() - 1 : k; }
 
 void OverLong(RawStrips& raw, uint16_t compression) {
     std::vector<uint8_t>& s = raw[Changed(raw, compression, 0)];

@@ -125,7 +125,7 @@ TEST_P(TileDecoding, WholeReadGivesLibtiffsTilesAndTheRows) {
     std::vector<uint8_t> file = ReadWholeFile(m.Path);
     const uint16_t compression = GetParam().Shape.Compression;
     const bool carries = compression == CompressionLzw || compression == CompressionDeflate || compression == CompressionAdobeDeflate;
-    const bool peerUndoes = GetParam().Shape.Predictor == 1 || (carries && GetParam().Bits >= 8);
+    const bool peerUndoes = GetParam().Shape.Predictor == PredictorNone || (carries && GetParam().Bits >= 8);
     ASSERT_EQ(peerUndoes ? PeerVerdict::Read : PeerVerdict::Skipped, ReadWithLibtiff(m.Path, file, 64u << 20, &peer));
     if (peerUndoes) {
         EXPECT_EQ(peer.Bits, own.Bits);
