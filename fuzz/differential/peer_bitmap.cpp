@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "../../tests/support/bitmap_stride.h"
+
 namespace {
 
 struct Shape {
@@ -270,7 +272,7 @@ PeerVerdict ReadTiles(TIFF* t, const Shape& s, const std::vector<uint8_t>& file,
     out->Width = s.Width;
     out->Height = s.Height;
     out->BitCount = BitCountOf(s);
-    const uint64_t stride = (static_cast<uint64_t>(out->BitCount) * s.Width + 31) / 32 * 4;
+    const uint64_t stride = BitmapRowStride(out->BitCount, s.Width);
     const uint64_t tileRow = static_cast<uint64_t>(TIFFTileRowSize64(t));
     // libtiff undoes differencing only in the codecs that carry it (LZW and Deflate of
     // those here); this library undoes it in tiles of any compression.
@@ -334,7 +336,7 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
         out->Width = s.Width;
         out->Height = s.Height;
         out->BitCount = BitCountOf(s);
-        uint64_t stride = (static_cast<uint64_t>(out->BitCount) * s.Width + 31) / 32 * 4;
+        uint64_t stride = BitmapRowStride(out->BitCount, s.Width);
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         uint64_t scanline = static_cast<uint64_t>(TIFFScanlineSize64(t));
         if (rowsPerStrip == 0 || rowsPerStrip > s.Height) rowsPerStrip = s.Height;
