@@ -121,7 +121,8 @@ std::vector<uint8_t> TwoRowStripFile(uint32_t bits, ByteOrder order, uint16_t co
         if (strips.back().empty()) return {};
     }
     TiffBuilder b(order, layout);
-    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length}).Tag(TagCompression, TypeShort, {compression});
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
+    b.Tag(TagCompression, TypeShort, {compression});
     if (bits == 24) {
         b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
     } else {
@@ -151,7 +152,8 @@ std::vector<uint8_t> BigLzwFile(uint16_t bits, ByteOrder order) {
     std::vector<std::vector<uint8_t>> strips = StripsOf(StoredFile(bits, 37, 40, 1));
     if (strips.size() != 1) return {};
     TiffBuilder b(order, TiffLayout::Big);
-    b.Tag(TagImageWidth, TypeShort, {37}).Tag(TagImageLength, TypeShort, {40}).Tag(TagCompression, TypeShort, {CompressionLzw});
+    b.Tag(TagImageWidth, TypeShort, {37}).Tag(TagImageLength, TypeShort, {40});
+    b.Tag(TagCompression, TypeShort, {CompressionLzw});
     if (bits == 24) {
         b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
     } else {
@@ -163,16 +165,20 @@ std::vector<uint8_t> BigLzwFile(uint16_t bits, ByteOrder order) {
 // Directories that bend the rules as peers tolerate, and tags only recorded.
 void AddTolerated(std::vector<NamedBytes>& files) {
     TiffBuilder rgb(ByteOrder::Big, TiffLayout::Big);
-    rgb.Tag(TagImageWidth, TypeSignedShort, {3}).Tag(TagImageLength, TypeSignedLong, {2}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagSamplesPerPixel, TypeShort, {3});
-    rgb.Tag(TagXResolution, TypeShort, {72}).Tag(TagYResolution, TypeRational, {72, 0}).RawTag(TagOrientation, TypeShort, 0, 0);
-    rgb.Tag(TagTileWidth, TypeShort, {16}).Tag(TagTileLength, TypeShort, {16}).Tag(TagTileOffsets, TypeLong8, {16}).Tag(TagTileByteCounts, TypeLong8, {18});
+    rgb.Tag(TagImageWidth, TypeSignedShort, {3}).Tag(TagImageLength, TypeSignedLong, {2});
+    rgb.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagSamplesPerPixel, TypeShort, {3});
+    rgb.Tag(TagXResolution, TypeShort, {72}).Tag(TagYResolution, TypeRational, {72, 0});
+    rgb.RawTag(TagOrientation, TypeShort, 0, 0);
+    rgb.Tag(TagTileWidth, TypeShort, {16}).Tag(TagTileLength, TypeShort, {16}).Tag(TagTileOffsets, TypeLong8, {16});
+    rgb.Tag(TagTileByteCounts, TypeLong8, {18});
     rgb.Tag(TagExtraSamples, TypeShort, {2}).Tag(TagSampleFormat, TypeShort, {1, 1, 1});
     rgb.Strips({std::vector<uint8_t>(18, 0x5C)});
     Add(files, "tolerated-rgb-bigtiff-mm", rgb.Build());
     TiffBuilder palette;
     std::vector<uint32_t> map(48);
     for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 5);
-    palette.Tag(TagImageWidth, TypeLong, {5}).Tag(TagImageLength, TypeLong, {2}).Tag(TagBitsPerSample, TypeShort, {4}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+    palette.Tag(TagImageWidth, TypeLong, {5}).Tag(TagImageLength, TypeLong, {2}).Tag(TagBitsPerSample, TypeShort, {4});
+    palette.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
     palette.Tag(TagColorMap, TypeShort, map).Strips({{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}});
     Add(files, "colour-map-of-8-bit-values", palette.Build());
 }
@@ -205,9 +211,12 @@ std::vector<uint8_t> KindFile(const KindSeed& k) {
             strips.push_back(k.PackBitsStrips ? PackBits(raw) : raw);
         }
     }
-    b.Tag(TagImageWidth, TypeShort, {width}).Tag(TagImageLength, TypeShort, {height}).Tag(TagCompression, TypeShort, {k.PackBitsStrips ? 32773u : 1u});
-    b.Tag(TagBitsPerSample, TypeShort, std::vector<uint32_t>(k.Samples, k.Bits)).Tag(TagPhotometric, TypeShort, {k.Photometric});
-    b.Tag(TagSamplesPerPixel, TypeShort, {k.Samples}).Tag(TagRowsPerStrip, TypeShort, {rows}).Tag(TagPlanarConfiguration, TypeShort, {k.Planar});
+    b.Tag(TagImageWidth, TypeShort, {width}).Tag(TagImageLength, TypeShort, {height});
+    b.Tag(TagCompression, TypeShort, {k.PackBitsStrips ? 32773u : 1u});
+    b.Tag(TagBitsPerSample, TypeShort, std::vector<uint32_t>(k.Samples, k.Bits));
+    b.Tag(TagPhotometric, TypeShort, {k.Photometric});
+    b.Tag(TagSamplesPerPixel, TypeShort, {k.Samples}).Tag(TagRowsPerStrip, TypeShort, {rows});
+    b.Tag(TagPlanarConfiguration, TypeShort, {k.Planar});
     if (k.Predictor != PredictorNone) b.Tag(TagPredictor, TypeShort, {k.Predictor});
     if (k.Samples > colours) b.Tag(TagExtraSamples, TypeShort, std::vector<uint32_t>(k.Samples - colours, 2));
     if (k.Photometric == PhotometricPalette) {
@@ -237,7 +246,8 @@ void AddSampleKinds(std::vector<NamedBytes>& files) {
     std::vector<uint8_t> grey(5 * 3);
     for (size_t i = 0; i < grey.size(); i++) grey[i] = static_cast<uint8_t>(i % 4 * 60);
     TiffBuilder old;
-    old.Tag(TagImageWidth, TypeShort, {5}).Tag(TagImageLength, TypeShort, {3}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagCompression, TypeShort, {CompressionLzw});
+    old.Tag(TagImageWidth, TypeShort, {5}).Tag(TagImageLength, TypeShort, {3}).Tag(TagBitsPerSample, TypeShort, {8});
+    old.Tag(TagCompression, TypeShort, {CompressionLzw});
     old.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Strips({OldLzwEncode(grey)});
     Add(files, "old-style-lzw", old.Build());
 }
@@ -271,8 +281,10 @@ std::vector<NamedBytes> SeedTiffFiles() {
     bilevel.Photometric = 0;
     Add(files, "white-is-zero", SimpleTiff(bilevel, {0xF0, 0x0F}).Build());
     TiffBuilder extras = SimpleTiff(SimpleImage{}, {0x80, 0x01});
-    extras.Tag(TagXResolution, TypeRational, {72, 1}).Tag(TagYResolution, TypeRational, {300, 1}).Tag(TagResolutionUnit, TypeShort, {ResolutionInch});
-    extras.Tag(TagDotRange, TypeShort, {0, 255}).Tag(TagPredictor, TypeShort, {PredictorHorizontal}).Tag(TagImageDescription, TypeAscii, {'h', 'i', 0});
+    extras.Tag(TagXResolution, TypeRational, {72, 1}).Tag(TagYResolution, TypeRational, {300, 1});
+    extras.Tag(TagResolutionUnit, TypeShort, {ResolutionInch});
+    extras.Tag(TagDotRange, TypeShort, {0, 255}).Tag(TagPredictor, TypeShort, {PredictorHorizontal});
+    extras.Tag(TagImageDescription, TypeAscii, {'h', 'i', 0});
     Add(files, "resolution-dotrange-predictor", extras.Build());
     // Tiles: edge tiles on both sides, sizes of TIFF 6.0 and others,
     // differencing, every compression.

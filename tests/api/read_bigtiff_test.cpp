@@ -47,7 +47,8 @@ TEST(ReadBigTiff, ResolutionInTheEntryItself) {
         image.Order = order;
         image.Layout = TiffLayout::Big;
         TiffBuilder b = UncompressedTiff(image, RandomRows(image));
-        b.Tag(TagXResolution, TypeRational, {300, 1}).Tag(TagYResolution, TypeRational, {600, 2}).Tag(TagResolutionUnit, TypeShort, {ResolutionInch});
+        b.Tag(TagXResolution, TypeRational, {300, 1}).Tag(TagYResolution, TypeRational, {600, 2});
+        b.Tag(TagResolutionUnit, TypeShort, {ResolutionInch});
         ReadOutcome r = QueryTiff(b.Write(TempPath("big-resolution.tif")));
         ASSERT_EQ(StatusOk, r.Status);
         EXPECT_EQ(11811, r.XPelsPerMeter());
@@ -57,7 +58,8 @@ TEST(ReadBigTiff, ResolutionInTheEntryItself) {
 
 // A bilevel 16 x 2 image with one strip, its tags as a case leaves them.
 void Bilevel(TiffBuilder& b, bool withStrip = true) {
-    b.Tag(TagImageWidth, TypeShort, {16}).Tag(TagImageLength, TypeShort, {2}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero});
+    b.Tag(TagImageWidth, TypeShort, {16}).Tag(TagImageLength, TypeShort, {2});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero});
     if (withStrip) b.Strips({{0xF0, 0x0F, 0xAA, 0x55}});
 }
 
@@ -88,7 +90,8 @@ const HostileCase kHostile[] = {
      StatusMalformed},
     {"WidthTooWideForItsField",
      [](TiffBuilder& b, bool big) {
-         b.Tag64(TagImageWidth, big ? TypeLong8 : TypeLong, {big ? (1ull << 32) + 16 : 0}).Tag(TagImageLength, TypeShort, {2});
+         b.Tag64(TagImageWidth, big ? TypeLong8 : TypeLong, {big ? (1ull << 32) + 16 : 0});
+         b.Tag(TagImageLength, TypeShort, {2});
          b.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Strips({{0xF0, 0x0F, 0xAA, 0x55}});
      },
      StatusFieldConflict},
@@ -117,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileBigTiff, testing::ValuesIn(kHostile),
 TEST(ReadBigTiff, StripOffsetPast32BitsReadsAsPastTheEnd) {
     for (bool big : {false, true}) {
         TiffBuilder b(ByteOrder::Little, big ? TiffLayout::Big : TiffLayout::Classic);
-        b.Tag(TagImageWidth, TypeShort, {16}).Tag(TagImageLength, TypeShort, {2}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagRowsPerStrip, TypeShort, {1});
+        b.Tag(TagImageWidth, TypeShort, {16}).Tag(TagImageLength, TypeShort, {2});
+        b.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagRowsPerStrip, TypeShort, {1});
         uint32_t first = b.AddData({0xF0, 0x0F});
         b.Tag64(TagStripOffsets, big ? TypeLong8 : TypeLong, {first, big ? Past32Bits : 0xFFFFFF00u});
         b.Tag(TagStripByteCounts, TypeShort, {2, 2});
@@ -132,7 +136,8 @@ TEST(ReadBigTiff, StripOffsetPast32BitsReadsAsPastTheEnd) {
 TEST(ReadBigTiff, StripOffsetNearTwoTo64DoesNotWrapIntoTheFile) {
     TiffBuilder far(ByteOrder::Little, TiffLayout::Big);
     far.AddData(std::vector<uint8_t>(400, 0x3C));
-    far.Tag(TagImageWidth, TypeShort, {16}).Tag(TagImageLength, TypeShort, {10}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+    far.Tag(TagImageWidth, TypeShort, {16}).Tag(TagImageLength, TypeShort, {10}).Tag(TagBitsPerSample, TypeShort, {8});
+    far.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
     far.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0x1234));
     far.Tag64(TagStripOffsets, TypeLong8, {~0ull - 31}).Tag64(TagStripByteCounts, TypeLong8, {160});
     std::string path = far.Write(TempPath("big-strip-wraps.tif"));

@@ -47,8 +47,10 @@ class SampleStageRows : public ::testing::TestWithParam<WorkedCase> {};
 TEST_P(SampleStageRows, DeliverTheWorkedRow) {
     const WorkedCase& c = GetParam();
     TiffBuilder b(c.Order);
-    b.Tag(TagImageWidth, TypeShort, {c.Width}).Tag(TagImageLength, TypeShort, {1}).Tag(TagCompression, TypeShort, {c.Compression});
-    b.Tag(TagBitsPerSample, TypeShort, std::vector<uint32_t>(c.Samples, c.Bits)).Tag(TagPhotometric, TypeShort, {c.Photometric});
+    b.Tag(TagImageWidth, TypeShort, {c.Width}).Tag(TagImageLength, TypeShort, {1});
+    b.Tag(TagCompression, TypeShort, {c.Compression});
+    b.Tag(TagBitsPerSample, TypeShort, std::vector<uint32_t>(c.Samples, c.Bits));
+    b.Tag(TagPhotometric, TypeShort, {c.Photometric});
     b.Tag(TagSamplesPerPixel, TypeShort, {c.Samples});
     if (c.Predictor != PredictorNone) b.Tag(TagPredictor, TypeShort, {c.Predictor});
     const std::string path = b.Strips({c.Row}).Write(TempPath("worked-row.tif"));

@@ -55,9 +55,11 @@ std::string MakeFile(const OldLzwCase& c, std::vector<uint8_t>* samples) {
         samples->insert(samples->end(), raw.begin(), raw.end());
         strips.push_back(c.MixedStyles && k % 2 == 1 ? LzwEncode(raw) : OldLzwEncode(raw));
     }
-    b.Tag(TagImageWidth, TypeShort, {c.Width}).Tag(TagImageLength, TypeShort, {c.Height}).Tag(TagCompression, TypeShort, {CompressionLzw});
+    b.Tag(TagImageWidth, TypeShort, {c.Width}).Tag(TagImageLength, TypeShort, {c.Height});
+    b.Tag(TagCompression, TypeShort, {CompressionLzw});
     if (c.Samples == 3) {
-        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb}).Tag(TagSamplesPerPixel, TypeShort, {3});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
+        b.Tag(TagSamplesPerPixel, TypeShort, {3});
     } else {
         b.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero});
     }

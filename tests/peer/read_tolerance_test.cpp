@@ -40,7 +40,8 @@ void Rgb(TiffBuilder& b, std::initializer_list<uint16_t> skipped = {}) {
 
 // An 8-bit palette image whose map has the given values.
 void Palette(TiffBuilder& b, uint32_t scale) {
-    b.Tag(TagImageWidth, TypeShort, {Width}).Tag(TagImageLength, TypeShort, {Height}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+    b.Tag(TagImageWidth, TypeShort, {Width}).Tag(TagImageLength, TypeShort, {Height});
+    b.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
     std::vector<uint32_t> map(768);
     for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>((i * 7) % 256) * scale;
     b.Tag(TagColorMap, TypeShort, map);
@@ -63,7 +64,8 @@ const ToleranceCase kCases[] = {
     {"RgbWithOneBitsPerSampleValueAndNoByteCount",
      [](TiffBuilder& b) {
          Rgb(b, {TagBitsPerSample, TagStripOffsets});
-         b.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagStripOffsets, TypeLong, {b.AddData(Pattern(Width * Height * 3))});
+         b.Tag(TagBitsPerSample, TypeShort, {8});
+         b.Tag(TagStripOffsets, TypeLong, {b.AddData(Pattern(Width * Height * 3))});
      },
      StatusOk, 0},
     // libtiff 4.5 makes the first sample grey and the others extra samples;
@@ -88,11 +90,13 @@ const ToleranceCase kCases[] = {
     {"SignedSizes",
      [](TiffBuilder& b) {
          Rgb(b, {TagImageWidth, TagImageLength, TagStripOffsets});
-         b.Tag(TagImageWidth, TypeSignedShort, {Width}).Tag(TagImageLength, TypeSignedLong, {Height}).Tag(TagRowsPerStrip, TypeSignedShort, {2});
+         b.Tag(TagImageWidth, TypeSignedShort, {Width}).Tag(TagImageLength, TypeSignedLong, {Height});
+         b.Tag(TagRowsPerStrip, TypeSignedShort, {2});
          std::vector<uint8_t> pixels = Pattern(Width * Height * 3);
          uint32_t first = b.AddData(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 2 * Width * 3));
          uint32_t second = b.AddData(std::vector<uint8_t>(pixels.begin() + 2 * Width * 3, pixels.end()));
-         b.Tag(TagStripOffsets, TypeSignedLong, {first, second}).Tag(TagStripByteCounts, TypeSignedShort, {2 * Width * 3, Width * 3});
+         b.Tag(TagStripOffsets, TypeSignedLong, {first, second});
+         b.Tag(TagStripByteCounts, TypeSignedShort, {2 * Width * 3, Width * 3});
      },
      StatusOk, 0},
     {"ColorMapOfEightBitValues", [](TiffBuilder& b) { Palette(b, 1); }, StatusOk, 0},

@@ -30,7 +30,8 @@ std::vector<uint8_t> BilevelPackBits() {
         for (uint32_t i = 0; i < 3; i++) strip.push_back(static_cast<uint8_t>(y * 37 + i * 101));
     }
     TiffBuilder b(ByteOrder::Big);
-    b.Tag(TagImageWidth, TypeShort, {width}).Tag(TagImageLength, TypeShort, {length}).Tag(TagCompression, TypeShort, {CompressionPackBits}).Tag(TagPhotometric, TypeShort, {PhotometricWhiteIsZero});
+    b.Tag(TagImageWidth, TypeShort, {width}).Tag(TagImageLength, TypeShort, {length});
+    b.Tag(TagCompression, TypeShort, {CompressionPackBits}).Tag(TagPhotometric, TypeShort, {PhotometricWhiteIsZero});
     b.Tag(TagSamplesPerPixel, TypeShort, {1}).Strips({strip});
     return b.Build();
 }
@@ -45,7 +46,8 @@ std::vector<uint8_t> PaletteWithoutByteCounts() {
     uint32_t at = b.AddData(pixels);
     std::vector<uint32_t> map(48);
     for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 1337 % 65536);
-    b.Tag(TagImageWidth, TypeLong, {6}).Tag(TagImageLength, TypeLong, {5}).Tag(TagBitsPerSample, TypeShort, {4}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+    b.Tag(TagImageWidth, TypeLong, {6}).Tag(TagImageLength, TypeLong, {5}).Tag(TagBitsPerSample, TypeShort, {4});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
     b.Tag(TagColorMap, TypeShort, map).Tag(TagStripOffsets, TypeLong, {at});
     return b.Build();
 }

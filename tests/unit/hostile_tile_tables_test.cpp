@@ -144,7 +144,8 @@ TEST(HostileTileTables, EachEndsInItsStatus) {
             auto rows = RandomRows(kImage);
             TiffBuilder b(kImage.Order);
             b.Tag(TagImageWidth, TypeLong, {kImage.Width}).Tag(TagImageLength, TypeLong, {kImage.Length});
-            b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb}).Tag(TagSamplesPerPixel, TypeShort, {3});
+            b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
+            b.Tag(TagSamplesPerPixel, TypeShort, {3});
             b.Tag(TagTileWidth, TypeLong, {16});
             std::vector<uint32_t> offsets, counts;
             for (const auto& tile : EncodedTiles(kImage, rows, c.Shape)) {

@@ -78,7 +78,8 @@ std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
         for (auto& s : strips) std::transform(s.begin(), s.end(), s.begin(), Reversed);
     }
     TiffBuilder b;
-    b.Tag(TagImageWidth, TypeLong, {k.Width}).Tag(TagImageLength, TypeLong, {k.Length}).Tag(TagCompression, TypeShort, {CompressionPackBits});
+    b.Tag(TagImageWidth, TypeLong, {k.Width}).Tag(TagImageLength, TypeLong, {k.Length});
+    b.Tag(TagCompression, TypeShort, {CompressionPackBits});
     b.Tag(TagFillOrder, TypeShort, {fillOrder});
     TagPixelLayout(b, k.Bits);
     b.Tag(TagRowsPerStrip, TypeLong, {k.RowsPerStrip});

@@ -174,14 +174,18 @@ std::vector<uint8_t> WideFile(const Layout& k, const TestImage& image, const std
         offsets[i] = b.AddData(strips[i]);
         counts[i] = static_cast<uint32_t>(strips[i].size());
     }
-    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length}).Tag(TagCompression, TypeShort, {k.Compression});
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
+    b.Tag(TagCompression, TypeShort, {k.Compression});
     if (image.PixelBits <= 8) {
-        b.Tag(TagBitsPerSample, TypeShort, {image.PixelBits}).Tag(TagPhotometric, TypeShort, {PhotometricPalette}).Tag(TagSamplesPerPixel, TypeShort, {1});
+        b.Tag(TagBitsPerSample, TypeShort, {image.PixelBits}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+        b.Tag(TagSamplesPerPixel, TypeShort, {1});
         b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(3u << image.PixelBits, 0x8000));
     } else {
-        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb}).Tag(TagSamplesPerPixel, TypeShort, {3});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
+        b.Tag(TagSamplesPerPixel, TypeShort, {3});
     }
-    b.Tag(TagStripOffsets, TypeLong, offsets).Tag(TagRowsPerStrip, TypeLong, {image.RowsPerStrip}).Tag(TagStripByteCounts, TypeLong, counts);
+    b.Tag(TagStripOffsets, TypeLong, offsets).Tag(TagRowsPerStrip, TypeLong, {image.RowsPerStrip});
+    b.Tag(TagStripByteCounts, TypeLong, counts);
     return b.Build();
 }
 

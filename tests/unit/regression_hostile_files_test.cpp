@@ -158,7 +158,8 @@ TEST(HostileFiles, EverySingleByteChangeEndsInAStatusOrPixels) {
 // A one-strip 1-bit image of the given size whose strip holds `bytes` bytes.
 TiffBuilder Bilevel(uint32_t width, uint32_t length, uint32_t bytes) {
     TiffBuilder b;
-    b.Tag(TagImageWidth, TypeLong, {width}).Tag(TagImageLength, TypeLong, {length}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    b.Tag(TagImageWidth, TypeLong, {width}).Tag(TagImageLength, TypeLong, {length});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
     return b.Strips({std::vector<uint8_t>(bytes, 0x5A)});
 }
 
@@ -231,7 +232,8 @@ std::vector<uint8_t> ManyStrips(uint32_t n, std::vector<uint8_t>* rows) {
         offsets.push_back(at + i);
         counts.push_back(1);
     }
-    b.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeLong, {n}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    b.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeLong, {n});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
     b.Tag(TagRowsPerStrip, TypeShort, {1});
     return b.Tag(TagStripOffsets, TypeLong, offsets).Tag(TagStripByteCounts, TypeLong, counts).Build();
 }
@@ -249,14 +251,17 @@ TEST(HostileFiles, StripCountsOffsetsAndByteCountsAtTheirEdges) {
     }
 
     TiffBuilder pastEnd;
-    pastEnd.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {2}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    pastEnd.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {2});
+    pastEnd.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
     pastEnd.Tag(TagStripOffsets, TypeLong, {1u << 20}).Tag(TagStripByteCounts, TypeLong, {2});
     TiffBuilder zero;
-    zero.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {2}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    zero.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {2});
+    zero.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
     zero.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagStripByteCounts, TypeLong, {0});
     TiffBuilder huge;
     uint32_t at = huge.AddData({0x12, 0x34});
-    huge.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {2}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    huge.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {2});
+    huge.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
     huge.Tag(TagStripOffsets, TypeLong, {at}).Tag(TagStripByteCounts, TypeLong, {0xFFFFFFFF});
     RunFileCases({
         {"strip offset past the end", pastEnd.Build(), {StatusShortTransfer}},
@@ -268,7 +273,8 @@ TEST(HostileFiles, StripCountsOffsetsAndByteCountsAtTheirEdges) {
 
 std::vector<uint8_t> PaletteWithMap(uint32_t bits, uint32_t mapValues) {
     TiffBuilder b;
-    b.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {1}).Tag(TagBitsPerSample, TypeShort, {bits}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+    b.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {1}).Tag(TagBitsPerSample, TypeShort, {bits});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
     b.Strips({std::vector<uint8_t>(8, 0x31)});
     std::vector<uint32_t> map(mapValues);
     for (uint32_t i = 0; i < mapValues; i++) map[i] = i * 85;
@@ -300,8 +306,10 @@ TEST(HostileFiles, RepeatedColourMapsCostNoMoreThanTheirDirectory) {
         }
         uint32_t sharedAt = b.AddData(shared);
         uint32_t lastAt = b.AddData(last);
-        b.Tag(TagImageWidth, TypeShort, {4}).Tag(TagImageLength, TypeShort, {1}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
-        b.Tag(TagSamplesPerPixel, TypeShort, {1}).Tag(TagStripOffsets, TypeLong, {b.AddData({0, 1, 2, 255})}).Tag(TagStripByteCounts, TypeShort, {4});
+        b.Tag(TagImageWidth, TypeShort, {4}).Tag(TagImageLength, TypeShort, {1}).Tag(TagBitsPerSample, TypeShort, {8});
+        b.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+        b.Tag(TagSamplesPerPixel, TypeShort, {1}).Tag(TagStripOffsets, TypeLong, {b.AddData({0, 1, 2, 255})});
+        b.Tag(TagStripByteCounts, TypeShort, {4});
         const uint32_t maps = 65535 - 7;
         for (uint32_t i = 0; i + 1 < maps; i++) b.RawTag(TagColorMap, TypeShort, 768, sharedAt);
         b.RawTag(TagColorMap, TypeShort, 768, lastAt);

@@ -261,11 +261,14 @@ std::vector<uint8_t> CountPastTheEnd(ByteOrder order, uint16_t compression, uint
         counts.push_back(static_cast<uint32_t>(strip.size()));
     }
     if (!truthful) counts.back() += 4096;
-    b.Tag(TagImageWidth, TypeShort, {image.Width}).Tag(TagImageLength, TypeShort, {image.Length}).Tag(TagBitsPerSample, TypeShort, {8});
-    b.Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {PhotometricPalette}).Tag(TagRowsPerStrip, TypeShort, {image.RowsPerStrip});
+    b.Tag(TagImageWidth, TypeShort, {image.Width}).Tag(TagImageLength, TypeShort, {image.Length});
+    b.Tag(TagBitsPerSample, TypeShort, {8});
+    b.Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+    b.Tag(TagRowsPerStrip, TypeShort, {image.RowsPerStrip});
     std::vector<uint32_t> map(768);
     for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 331 % 65536);
-    b.Tag(TagColorMap, TypeShort, map).Tag(TagStripOffsets, TypeLong, offsets).Tag(TagStripByteCounts, TypeLong, counts);
+    b.Tag(TagColorMap, TypeShort, map).Tag(TagStripOffsets, TypeLong, offsets);
+    b.Tag(TagStripByteCounts, TypeLong, counts);
     return b.Build();
 }
 
