@@ -26,6 +26,4 @@ std::string LeftOpen(const std::string& when) {
     return "";
 }
 
-uint64_t BitmapStride(uint32_t bitCount, uint64_t width) { return (bitCount * width + 31) / 32 * 4; }
-
 uint32_t TableEntries(uint32_t bitCount) { return bitCount <= 8 ? 1u << bitCount : 0; }

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "../../tests/support/bitmap_stride.h"
+
 bool IsReadResult(uint32_t result);
 bool IsStoreResult(uint32_t result);
 // "" when no file is open and no block is live; else what is left.
 std::string LeftOpen(const std::string& when);
-// Rows of a bitmap row in bytes: 32-bit aligned, 64-bit arithmetic.
-uint64_t BitmapStride(uint32_t bitCount, uint64_t width);
 // Colour-table entries a bitmap of this depth carries.
 uint32_t TableEntries(uint32_t bitCount);

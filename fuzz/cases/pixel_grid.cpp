@@ -39,7 +39,7 @@ void PackRow(const PixelGrid& grid, uint32_t y, uint8_t* row, size_t stride, uin
 }  // namespace
 
 std::vector<uint8_t> BitmapOfRows(const PixelGrid& grid, uint32_t first, uint32_t count, uint8_t pad) {
-    size_t stride = static_cast<size_t>(BitmapStride(grid.BitCount, grid.Width));
+    size_t stride = static_cast<size_t>(BitmapRowStride(grid.BitCount, grid.Width));
     std::vector<uint8_t> bitmap(stride * count);
     for (uint32_t i = 0; i < count; i++) {
         // Bottom-up: the first row of the range is the last in memory.

@@ -84,7 +84,7 @@ int32_t WindowBytes(const Shape& s, const uint16_t w[4]) {
     if (first[0] >= width || first[1] >= height) return 0;
     if (last[0] >= width) last[0] = width - 1;
     if (last[1] >= height) last[1] = height - 1;
-    uint64_t bytes = BitmapStride(s.BitCount, last[0] - first[0] + 1) * (last[1] - first[1] + 1);
+    uint64_t bytes = BitmapRowStride(s.BitCount, last[0] - first[0] + 1) * (last[1] - first[1] + 1);
     return bytes > static_cast<uint64_t>(LargestBits) ? LargestBits : static_cast<int32_t>(bytes);
 }
 
@@ -163,7 +163,7 @@ private:
     }
 
     int32_t Stride() const {
-        return shape_.Known ? static_cast<int32_t>(BitmapStride(shape_.BitCount, shape_.Width)) : 4;
+        return shape_.Known ? static_cast<int32_t>(BitmapRowStride(shape_.BitCount, shape_.Width)) : 4;
     }
 
     uint32_t FirstCall() {

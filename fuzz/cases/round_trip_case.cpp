@@ -165,7 +165,7 @@ private:
         return result;
     }
 
-    int32_t Stride(uint32_t width) const { return static_cast<int32_t>(BitmapStride(grid_.BitCount, width)); }
+    int32_t Stride(uint32_t width) const { return static_cast<int32_t>(BitmapRowStride(grid_.BitCount, width)); }
 
     void ReadWhole(uint32_t mode, int32_t reduction) {
         uint32_t last[2] = {grid_.Width - 1, grid_.Height - 1};

@@ -97,7 +97,7 @@ private:
         part.Mode = (m & 1) + (ends ? 0 : 100);
         if (o_.Flags & 0x80) SpoilHeader(part);
         if ((o_.Mismatch & 3) == p) Mismatch(part);
-        int64_t stride = static_cast<int64_t>(BitmapStride(part.BitCount, part.Width > 0 ? part.Width : 1));
+        int64_t stride = static_cast<int64_t>(BitmapRowStride(part.BitCount, part.Width > 0 ? part.Width : 1));
         if (stride * part.Height > LargestBits) part.Height = static_cast<int32_t>(LargestBits / stride > 0 ? LargestBits / stride : 1);
         return part;
     }
@@ -106,7 +106,7 @@ private:
         uint8_t f = o_.Flags;
         if (f & 2) part.Planes = 2;
         if (f & 4) part.Compression = 1;
-        if (f & 8) part.SizeImage = static_cast<uint32_t>(BitmapStride(part.BitCount, part.Width) * part.Height);
+        if (f & 8) part.SizeImage = static_cast<uint32_t>(BitmapRowStride(part.BitCount, part.Width) * part.Height);
         if (f & 16) part.Height = -part.Height;
         if (f & 32) part.Width = 0;
         if (f & 64) part.Width = -part.Width;
@@ -148,7 +148,7 @@ private:
     std::unique_ptr<uint8_t[]> MakeBits(const Part& part, size_t* bytes) const {
         int64_t rows = part.Height < 0 ? -static_cast<int64_t>(part.Height) : part.Height;
         int32_t width = part.Width > 0 ? part.Width : 1;
-        *bytes = static_cast<size_t>(static_cast<int64_t>(BitmapStride(part.BitCount, width)) * rows);
+        *bytes = static_cast<size_t>(static_cast<int64_t>(BitmapRowStride(part.BitCount, width)) * rows);
         std::unique_ptr<uint8_t[]> bits(new uint8_t[*bytes]);
         Fill(bits.get(), *bytes, 77);
         return bits;

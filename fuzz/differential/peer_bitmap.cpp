@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "../../tests/support/bitmap_stride.h"
+
 namespace {
 
 struct Shape {
@@ -27,7 +29,9 @@ bool ReadShape(TIFF* t, Shape* s) {
     return true;
 }
 
-uint32_t ColourSamples(const Shape& s) { return s.Photometric == 2 ? 3 : s.Photometric == 5 ? 4 : 1; }
+uint32_t ColourSamples(const Shape& s) {
+    return s.Photometric == PHOTOMETRIC_RGB ? 3 : s.Photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+}
 
 // The kinds read before greyscale, 16-bit samples, extra samples and planes.
 bool FirstKind(const Shape& s) {
@@ -43,7 +47,12 @@ bool FirstKind(const Shape& s) {
 
 // The bitmap depth of the kinds this library delivers; 0 for any other.
 uint32_t BitCountOf(const Shape& s) {
-    if (FirstKind(s)) return s.Photometric <= 1 ? 1 : s.Photometric == 3 ? s.Bits : s.Photometric == 2 ? 24 : 32;
+    if (FirstKind(s)) {
+        return s.Photometric <= PHOTOMETRIC_MINISBLACK ? 1
+               : s.Photometric == PHOTOMETRIC_PALETTE  ? s.Bits
+               : s.Photometric == PHOTOMETRIC_RGB      ? 24
+                                                       : 32;
+    }
     if (s.Format != 1 || s.Samples < ColourSamples(s)) return 0;
     const bool extras = s.Samples > ColourSamples(s);
     const bool wide = s.Bits == 8 || s.Bits == 16;
@@ -89,15 +98,17 @@ bool HasTagsReadOtherwise(const std::vector<uint8_t>& file, bool tiled, bool* di
         const uint64_t entry = ifd + countSize + entrySize * i;
         uint32_t tag = word(entry);
         // libtiff hides the Predictor of a codec that does not carry it.
-        if (tag == 317 && entry + entrySize <= file.size() && word(entry + (big ? 12 : 8)) != 1) *differenced = true;
-        const bool otherLayout = tiled ? tag == 273 || tag == 279 : tag == 324 || tag == 325;
+        if (tag == TIFFTAG_PREDICTOR && entry + entrySize <= file.size() && word(entry + (big ? 12 : 8)) != 1)
+            *differenced = true;
+        const bool otherLayout = tiled ? tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS
+                                       : tag == TIFFTAG_TILEOFFSETS || tag == TIFFTAG_TILEBYTECOUNTS;
         if (seen[tag] || otherLayout) return true;
         seen[tag] = true;
-        if (tag == 258 && entry + 4 + (big ? 8 : 4) <= file.size()) bitsCount = number(entry + 4, big ? 8 : 4);
+        if (tag == TIFFTAG_BITSPERSAMPLE && entry + 4 + (big ? 8 : 4) <= file.size()) bitsCount = number(entry + 4, big ? 8 : 4);
     }
     // No SamplesPerPixel: this library counts the samples by BitsPerSample's
     // values, libtiff takes one.
-    return !seen[277] && bitsCount > 1;
+    return !seen[TIFFTAG_SAMPLESPERPIXEL] && bitsCount > 1;
 }
 
 // Whether strips of both LZW bit orders are in the file: libtiff picks the
@@ -121,7 +132,7 @@ void GreyRamp(const Shape& s, PeerBitmap* out) {
     const uint32_t used = 1u << (s.Bits == 16 ? 8 : s.Bits);
     for (uint32_t i = 0; i < used; i++) {
         uint32_t v = (i * 255 + (used - 1) / 2) / (used - 1);
-        if (s.Photometric == 0) v = 255 - v;
+        if (s.Photometric == PHOTOMETRIC_MINISWHITE) v = 255 - v;
         uint8_t* e = &out->ColorTable[4 * i];
         e[0] = e[1] = e[2] = static_cast<uint8_t>(v);
     }
@@ -162,10 +173,10 @@ bool DamagedDeflate(TIFF* t, const std::vector<uint8_t>& file, uint64_t scanline
 
 void ColorTable(TIFF* t, const Shape& s, PeerBitmap* out) {
     if (s.Photometric <= 1 && s.Bits > 1) return GreyRamp(s, out);
-    uint32_t entries = s.Photometric == 3 ? 1u << s.Bits : s.Photometric <= 1 ? 2 : 0;
+    uint32_t entries = s.Photometric == PHOTOMETRIC_PALETTE ? 1u << s.Bits : s.Photometric <= 1 ? 2 : 0;
     out->ColorTable.assign(4 * entries, 0);
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    bool map = s.Photometric == 3 && TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue) == 1;
+    bool map = s.Photometric == PHOTOMETRIC_PALETTE && TIFFGetField(t, TIFFTAG_COLORMAP, &red, &green, &blue) == 1;
     // libtiff's rule: a map whose values all lie below 256 holds 8-bit values.
     uint32_t shift = 0;
     for (uint32_t i = 0; map && i < entries && shift == 0; i++) {
@@ -178,12 +189,12 @@ void ColorTable(TIFF* t, const Shape& s, PeerBitmap* out) {
             e[1] = static_cast<uint8_t>(green[i] >> shift);
             e[2] = static_cast<uint8_t>(red[i] >> shift);
         } else {
-            uint8_t v = (i == 1) == (s.Photometric == 1) ? 255 : 0;
+            uint8_t v = (i == 1) == (s.Photometric == PHOTOMETRIC_MINISBLACK) ? 255 : 0;
             e[0] = e[1] = e[2] = v;
         }
     }
     // A 2-bit palette's four colours head a 4-bit bitmap's sixteen.
-    if (s.Photometric == 3 && s.Bits == 2) out->ColorTable.resize(4 * 16, 0);
+    if (s.Photometric == PHOTOMETRIC_PALETTE && s.Bits == 2) out->ColorTable.resize(4 * 16, 0);
 }
 
 // Sample c of pixel x: from the row of its plane (separate planes) or the
@@ -244,8 +255,9 @@ void StoreRow(const uint8_t* row, uint32_t y, const Shape& s, PeerBitmap* out, u
 // peer tests).
 bool Comparable(const Shape& s) {
     return FirstKind(s) && s.Planar == 1 && BitCountOf(s) != 0 &&
-           (s.Compression == 1 || s.Compression == 5 || s.Compression == 8 || s.Compression == 32773 ||
-            s.Compression == 32946) && s.Width > 0 && s.Height > 0;
+           (s.Compression == COMPRESSION_NONE || s.Compression == COMPRESSION_LZW ||
+            s.Compression == COMPRESSION_ADOBE_DEFLATE || s.Compression == COMPRESSION_PACKBITS ||
+            s.Compression == COMPRESSION_DEFLATE) && s.Width > 0 && s.Height > 0;
 }
 
 // A tiled file tile by tile (TIFFReadEncodedTile, differencing undone, as
@@ -260,15 +272,16 @@ PeerVerdict ReadTiles(TIFF* t, const Shape& s, const std::vector<uint8_t>& file,
     out->Width = s.Width;
     out->Height = s.Height;
     out->BitCount = BitCountOf(s);
-    const uint64_t stride = (static_cast<uint64_t>(out->BitCount) * s.Width + 31) / 32 * 4;
+    const uint64_t stride = BitmapRowStride(out->BitCount, s.Width);
     const uint64_t tileRow = static_cast<uint64_t>(TIFFTileRowSize64(t));
     // libtiff undoes differencing only in the codecs that carry it (LZW and Deflate of
     // those here); this library undoes it in tiles of any compression.
     bool differenced = false;
     const bool otherTags = HasTagsReadOtherwise(file, true, &differenced);
-    const bool deflate = s.Compression == 8 || s.Compression == 32946;
-    const bool peerUndoes = !differenced || (s.Predictor == 2 && s.Bits == 8 && (s.Compression == 5 || deflate));
-    if (!peerUndoes || otherTags || (s.Compression == 5 && MixedLzwStyles(t, file)) ||
+    const bool deflate = s.Compression == COMPRESSION_ADOBE_DEFLATE || s.Compression == COMPRESSION_DEFLATE;
+    const bool peerUndoes =
+        !differenced || (s.Predictor == PREDICTOR_HORIZONTAL && s.Bits == 8 && (s.Compression == COMPRESSION_LZW || deflate));
+    if (!peerUndoes || otherTags || (s.Compression == COMPRESSION_LZW && MixedLzwStyles(t, file)) ||
         (deflate && DamagedDeflate(t, file, tileRow, tl, s.Height, tileRow * tl)) ||
         stride * s.Height > maxBytes || tileRow * tl > maxBytes) {
         return PeerVerdict::Skipped;
@@ -317,19 +330,20 @@ PeerVerdict ReadWithLibtiff(const std::string& path, const std::vector<uint8_t>&
     if (ReadShape(t, &s) && TIFFIsTiled(t) && Comparable(s)) {
         verdict = ReadTiles(t, s, file, maxBytes, out);
     } else if (ReadShape(t, &s) && !TIFFIsTiled(t) && (s.Planar == 1 || s.Planar == 2) && BitCountOf(s) != 0 &&
-               (s.Compression == 1 || s.Compression == 5 || s.Compression == 8 || s.Compression == 32773 ||
-                s.Compression == 32946) && s.Width > 0 && s.Height > 0) {
+               (s.Compression == COMPRESSION_NONE || s.Compression == COMPRESSION_LZW ||
+                s.Compression == COMPRESSION_ADOBE_DEFLATE || s.Compression == COMPRESSION_PACKBITS ||
+                s.Compression == COMPRESSION_DEFLATE) && s.Width > 0 && s.Height > 0) {
         out->Width = s.Width;
         out->Height = s.Height;
         out->BitCount = BitCountOf(s);
-        uint64_t stride = (static_cast<uint64_t>(out->BitCount) * s.Width + 31) / 32 * 4;
+        uint64_t stride = BitmapRowStride(out->BitCount, s.Width);
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         uint64_t scanline = static_cast<uint64_t>(TIFFScanlineSize64(t));
         if (rowsPerStrip == 0 || rowsPerStrip > s.Height) rowsPerStrip = s.Height;
-        const bool deflate = s.Compression == 8 || s.Compression == 32946;
+        const bool deflate = s.Compression == COMPRESSION_ADOBE_DEFLATE || s.Compression == COMPRESSION_DEFLATE;
         // 8-bit differences are delivered as stored, where libtiff undoes them.
-        const bool undone = s.Predictor == 1 || (s.Predictor == 2 && s.Bits == 16);
-        if (!undone || (s.Compression == 5 && MixedLzwStyles(t, file)) || HasTagsReadOtherwise(file, false, &differenced) ||
+        const bool undone = s.Predictor == PREDICTOR_NONE || (s.Predictor == PREDICTOR_HORIZONTAL && s.Bits == 16);
+        if (!undone || (s.Compression == COMPRESSION_LZW && MixedLzwStyles(t, file)) || HasTagsReadOtherwise(file, false, &differenced) ||
             (deflate && DamagedDeflate(t, file, scanline, rowsPerStrip, s.Height, 0)) ||
             stride * s.Height > maxBytes ||
             scanline * rowsPerStrip > maxBytes) {

@@ -76,7 +76,7 @@ std::vector<uint8_t> StoredFile(uint16_t bits, int32_t width, int32_t height, ui
 std::vector<std::vector<uint8_t>> StripsOf(const std::vector<uint8_t>& file) {
     std::vector<std::vector<uint8_t>> strips;
     if (file.size() < 8) return strips;
-    FileEntry offsets = FindEntry(file, 273), counts = FindEntry(file, 279);
+    FileEntry offsets = FindEntry(file, TagStripOffsets), counts = FindEntry(file, TagStripByteCounts);
     for (uint32_t i = 0; i < offsets.Count && offsets.Found && counts.Found; i++) {
         uint32_t at = offsets.Count == 1 ? offsets.Value : FileLong(file, offsets.Value + 4 * i);
         uint32_t n = counts.Count == 1 ? counts.Value : FileLong(file, counts.Value + 4 * i);
@@ -121,19 +121,20 @@ std::vector<uint8_t> TwoRowStripFile(uint32_t bits, ByteOrder order, uint16_t co
         if (strips.back().empty()) return {};
     }
     TiffBuilder b(order, layout);
-    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {compression});
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
+    b.Tag(TagCompression, TypeShort, {compression});
     if (bits == 24) {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
     } else {
-        b.Tag(258, TypeShort, {bits}).Tag(262, TypeShort, {1});
+        b.Tag(TagBitsPerSample, TypeShort, {bits}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero});
     }
-    if (predictor) b.Tag(317, TypeShort, {2});
-    return b.Strips(strips).Tag(278, TypeShort, {2}).Build();
+    if (predictor) b.Tag(TagPredictor, TypeShort, {PredictorHorizontal});
+    return b.Strips(strips).Tag(TagRowsPerStrip, TypeShort, {2}).Build();
 }
 
 // PackBits strips, a run in row 1 for the replicate headers.
 std::vector<uint8_t> PackBitsFile(uint32_t bits, ByteOrder order, TiffLayout layout = TiffLayout::Classic) {
-    return TwoRowStripFile(bits, order, 32773, 1, 0x77, PackBits, false, layout);
+    return TwoRowStripFile(bits, order, CompressionPackBits, 1, 0x77, PackBits, false, layout);
 }
 
 // zlib streams under compression 8 or its older number 32946, row 2 a run
@@ -151,29 +152,34 @@ std::vector<uint8_t> BigLzwFile(uint16_t bits, ByteOrder order) {
     std::vector<std::vector<uint8_t>> strips = StripsOf(StoredFile(bits, 37, 40, 1));
     if (strips.size() != 1) return {};
     TiffBuilder b(order, TiffLayout::Big);
-    b.Tag(256, TypeShort, {37}).Tag(257, TypeShort, {40}).Tag(259, TypeShort, {5});
+    b.Tag(TagImageWidth, TypeShort, {37}).Tag(TagImageLength, TypeShort, {40});
+    b.Tag(TagCompression, TypeShort, {CompressionLzw});
     if (bits == 24) {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
     } else {
-        b.Tag(258, TypeShort, {8, 8, 8, 8}).Tag(262, TypeShort, {5});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricSeparated});
     }
-    return b.Strips(strips).Tag(278, TypeShort, {40}).Build();
+    return b.Strips(strips).Tag(TagRowsPerStrip, TypeShort, {40}).Build();
 }
 
 // Directories that bend the rules as peers tolerate, and tags only recorded.
 void AddTolerated(std::vector<NamedBytes>& files) {
     TiffBuilder rgb(ByteOrder::Big, TiffLayout::Big);
-    rgb.Tag(256, TypeSignedShort, {3}).Tag(257, TypeSignedLong, {2}).Tag(258, TypeShort, {8}).Tag(277, TypeShort, {3});
-    rgb.Tag(282, TypeShort, {72}).Tag(283, TypeRational, {72, 0}).RawTag(274, TypeShort, 0, 0);
-    rgb.Tag(322, TypeShort, {16}).Tag(323, TypeShort, {16}).Tag(324, TypeLong8, {16}).Tag(325, TypeLong8, {18});
-    rgb.Tag(338, TypeShort, {2}).Tag(339, TypeShort, {1, 1, 1});
+    rgb.Tag(TagImageWidth, TypeSignedShort, {3}).Tag(TagImageLength, TypeSignedLong, {2});
+    rgb.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagSamplesPerPixel, TypeShort, {3});
+    rgb.Tag(TagXResolution, TypeShort, {72}).Tag(TagYResolution, TypeRational, {72, 0});
+    rgb.RawTag(TagOrientation, TypeShort, 0, 0);
+    rgb.Tag(TagTileWidth, TypeShort, {16}).Tag(TagTileLength, TypeShort, {16}).Tag(TagTileOffsets, TypeLong8, {16});
+    rgb.Tag(TagTileByteCounts, TypeLong8, {18});
+    rgb.Tag(TagExtraSamples, TypeShort, {2}).Tag(TagSampleFormat, TypeShort, {1, 1, 1});
     rgb.Strips({std::vector<uint8_t>(18, 0x5C)});
     Add(files, "tolerated-rgb-bigtiff-mm", rgb.Build());
     TiffBuilder palette;
     std::vector<uint32_t> map(48);
     for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 5);
-    palette.Tag(256, TypeLong, {5}).Tag(257, TypeLong, {2}).Tag(258, TypeShort, {4}).Tag(262, TypeShort, {3});
-    palette.Tag(320, TypeShort, map).Strips({{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}});
+    palette.Tag(TagImageWidth, TypeLong, {5}).Tag(TagImageLength, TypeLong, {2}).Tag(TagBitsPerSample, TypeShort, {4});
+    palette.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+    palette.Tag(TagColorMap, TypeShort, map).Strips({{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}});
     Add(files, "colour-map-of-8-bit-values", palette.Build());
 }
 
@@ -193,7 +199,7 @@ struct KindSeed {
 
 std::vector<uint8_t> KindFile(const KindSeed& k) {
     const uint32_t width = 7, height = 4, rows = 2;
-    const uint32_t colours = k.Photometric == 2 ? 3 : k.Photometric == 5 ? 4 : 1;
+    const uint32_t colours = k.Photometric == PhotometricRgb ? 3 : k.Photometric == PhotometricSeparated ? 4 : 1;
     const uint32_t perRow = k.Planar == 2 ? 1 : k.Samples;
     const uint32_t rowBytes = (width * perRow * k.Bits + 7) / 8;
     TiffBuilder b(k.Order);
@@ -205,15 +211,18 @@ std::vector<uint8_t> KindFile(const KindSeed& k) {
             strips.push_back(k.PackBitsStrips ? PackBits(raw) : raw);
         }
     }
-    b.Tag(256, TypeShort, {width}).Tag(257, TypeShort, {height}).Tag(259, TypeShort, {k.PackBitsStrips ? 32773u : 1u});
-    b.Tag(258, TypeShort, std::vector<uint32_t>(k.Samples, k.Bits)).Tag(262, TypeShort, {k.Photometric});
-    b.Tag(277, TypeShort, {k.Samples}).Tag(278, TypeShort, {rows}).Tag(284, TypeShort, {k.Planar});
-    if (k.Predictor != 1) b.Tag(317, TypeShort, {k.Predictor});
-    if (k.Samples > colours) b.Tag(338, TypeShort, std::vector<uint32_t>(k.Samples - colours, 2));
-    if (k.Photometric == 3) {
+    b.Tag(TagImageWidth, TypeShort, {width}).Tag(TagImageLength, TypeShort, {height});
+    b.Tag(TagCompression, TypeShort, {k.PackBitsStrips ? 32773u : 1u});
+    b.Tag(TagBitsPerSample, TypeShort, std::vector<uint32_t>(k.Samples, k.Bits));
+    b.Tag(TagPhotometric, TypeShort, {k.Photometric});
+    b.Tag(TagSamplesPerPixel, TypeShort, {k.Samples}).Tag(TagRowsPerStrip, TypeShort, {rows});
+    b.Tag(TagPlanarConfiguration, TypeShort, {k.Planar});
+    if (k.Predictor != PredictorNone) b.Tag(TagPredictor, TypeShort, {k.Predictor});
+    if (k.Samples > colours) b.Tag(TagExtraSamples, TypeShort, std::vector<uint32_t>(k.Samples - colours, 2));
+    if (k.Photometric == PhotometricPalette) {
         std::vector<uint32_t> map(3u << k.Bits);
         for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 4099 % 65536);
-        b.Tag(320, TypeShort, map);
+        b.Tag(TagColorMap, TypeShort, map);
     }
     return b.Strips(strips).Build();
 }
@@ -237,8 +246,9 @@ void AddSampleKinds(std::vector<NamedBytes>& files) {
     std::vector<uint8_t> grey(5 * 3);
     for (size_t i = 0; i < grey.size(); i++) grey[i] = static_cast<uint8_t>(i % 4 * 60);
     TiffBuilder old;
-    old.Tag(256, TypeShort, {5}).Tag(257, TypeShort, {3}).Tag(258, TypeShort, {8}).Tag(259, TypeShort, {5});
-    old.Tag(262, TypeShort, {1}).Strips({OldLzwEncode(grey)});
+    old.Tag(TagImageWidth, TypeShort, {5}).Tag(TagImageLength, TypeShort, {3}).Tag(TagBitsPerSample, TypeShort, {8});
+    old.Tag(TagCompression, TypeShort, {CompressionLzw});
+    old.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Strips({OldLzwEncode(grey)});
     Add(files, "old-style-lzw", old.Build());
 }
 
@@ -266,13 +276,15 @@ std::vector<NamedBytes> SeedTiffFiles() {
     Add(files, "deflate1", DeflateFile(1, ByteOrder::Little, 8, false));
     Add(files, "deflate24-mm", DeflateFile(24, ByteOrder::Big, 8, false));
     Add(files, "deflate24-predictor", DeflateFile(24, ByteOrder::Little, 8, true));
-    Add(files, "deflate1-old-number", DeflateFile(1, ByteOrder::Big, 32946, false));
+    Add(files, "deflate1-old-number", DeflateFile(1, ByteOrder::Big, CompressionAdobeDeflate, false));
     SimpleImage bilevel;
     bilevel.Photometric = 0;
     Add(files, "white-is-zero", SimpleTiff(bilevel, {0xF0, 0x0F}).Build());
     TiffBuilder extras = SimpleTiff(SimpleImage{}, {0x80, 0x01});
-    extras.Tag(282, TypeRational, {72, 1}).Tag(283, TypeRational, {300, 1}).Tag(296, TypeShort, {2});
-    extras.Tag(336, TypeShort, {0, 255}).Tag(317, TypeShort, {2}).Tag(270, TypeAscii, {'h', 'i', 0});
+    extras.Tag(TagXResolution, TypeRational, {72, 1}).Tag(TagYResolution, TypeRational, {300, 1});
+    extras.Tag(TagResolutionUnit, TypeShort, {ResolutionInch});
+    extras.Tag(TagDotRange, TypeShort, {0, 255}).Tag(TagPredictor, TypeShort, {PredictorHorizontal});
+    extras.Tag(TagImageDescription, TypeAscii, {'h', 'i', 0});
     Add(files, "resolution-dotrange-predictor", extras.Build());
     // Tiles: edge tiles on both sides, sizes of TIFF 6.0 and others,
     // differencing, every compression.
@@ -285,10 +297,10 @@ std::vector<NamedBytes> SeedTiffFiles() {
     const TiledSeed tiled[] = {
         {"tiles24-16x16", 24, {16, 16, 1, 1}, ByteOrder::Little},
         {"tiles24-lzw-predictor-mm", 24, {16, 16, 5, 2}, ByteOrder::Big},
-        {"tiles8-packbits-5x3", 8, {5, 3, 32773, 1}, ByteOrder::Little},
+        {"tiles8-packbits-5x3", 8, {5, 3, CompressionPackBits, 1}, ByteOrder::Little},
         {"tiles1-lzw-16x32", 1, {16, 32, 5, 1}, ByteOrder::Little},
         {"tiles4-7x7-mm", 4, {7, 7, 1, 1}, ByteOrder::Big},
-        {"tiles32-packbits-predictor", 32, {16, 8, 32773, 2}, ByteOrder::Little},
+        {"tiles32-packbits-predictor", 32, {16, 8, CompressionPackBits, 2}, ByteOrder::Little},
     };
     for (const TiledSeed& s : tiled) {
         TestImage image;

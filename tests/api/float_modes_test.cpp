@@ -35,7 +35,7 @@ const Files& TestFiles() {
         SimpleTiff(image, strip)
             .Tag(TagXResolution, TypeRational, {300, 1})
             .Tag(TagYResolution, TypeRational, {299, 3})
-            .Tag(TagResolutionUnit, TypeShort, {2})
+            .Tag(TagResolutionUnit, TypeShort, {ResolutionInch})
             .Write(m.Inch);
         TIFFExtraInfo extra{};
         Api().Store(m.Rgb.c_str(), 1, extra, m.Stored.Header.data(), m.Stored.Bits.data(), nullptr);

@@ -39,7 +39,7 @@ std::vector<std::vector<uint8_t>> RunsAndNoise(const TestImage& image) {
 
 std::string WriteOneStrip(const TestImage& image, uint16_t compression, const std::vector<std::vector<uint8_t>>& rows,
                           const std::string& name) {
-    if (compression == 1) return UncompressedTiff(image, rows).Write(TempPath(name));
+    if (compression == CompressionNone) return UncompressedTiff(image, rows).Write(TempPath(name));
     std::vector<std::vector<uint8_t>> strips = StripsOfRows(image, rows);
     for (auto& s : strips) s = compression == CompressionLzw ? LzwEncode(s) : PackBitsEncode(s);
     return CompressedTiff(image, compression, strips).Write(TempPath(name));
@@ -75,8 +75,8 @@ TEST(BandStarts, BottomUpBandsInsideOneStripEqualTheWholeRead) {
         {CompressionLzw, 97, 300, 24, 3},      {CompressionLzw, 33, 500, 1, 2},
         {CompressionLzw, 16, 9000, 8, 1},      // more bands than notes: one note per few bands
         {CompressionPackBits, 301, 400, 8, 1}, {CompressionPackBits, 97, 300, 24, 5},
-        {CompressionPackBits, 16, 9000, 8, 1}, {1, 301, 400, 8, 3},
-        {1, 33, 500, 4, 1},
+        {CompressionPackBits, 16, 9000, 8, 1}, {CompressionNone, 301, 400, 8, 3},
+        {CompressionNone, 33, 500, 4, 1},
     };
     for (const Case& c : cases) {
         TestImage image;

@@ -47,7 +47,8 @@ TEST(ReadBigTiff, ResolutionInTheEntryItself) {
         image.Order = order;
         image.Layout = TiffLayout::Big;
         TiffBuilder b = UncompressedTiff(image, RandomRows(image));
-        b.Tag(282, TypeRational, {300, 1}).Tag(283, TypeRational, {600, 2}).Tag(296, TypeShort, {2});
+        b.Tag(TagXResolution, TypeRational, {300, 1}).Tag(TagYResolution, TypeRational, {600, 2});
+        b.Tag(TagResolutionUnit, TypeShort, {ResolutionInch});
         ReadOutcome r = QueryTiff(b.Write(TempPath("big-resolution.tif")));
         ASSERT_EQ(StatusOk, r.Status);
         EXPECT_EQ(11811, r.XPelsPerMeter());
@@ -57,7 +58,8 @@ TEST(ReadBigTiff, ResolutionInTheEntryItself) {
 
 // A bilevel 16 x 2 image with one strip, its tags as a case leaves them.
 void Bilevel(TiffBuilder& b, bool withStrip = true) {
-    b.Tag(256, TypeShort, {16}).Tag(257, TypeShort, {2}).Tag(262, TypeShort, {1});
+    b.Tag(TagImageWidth, TypeShort, {16}).Tag(TagImageLength, TypeShort, {2});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero});
     if (withStrip) b.Strips({{0xF0, 0x0F, 0xAA, 0x55}});
 }
 
@@ -75,21 +77,22 @@ const HostileCase kHostile[] = {
     {"IfdOffsetPastTheFile",
      [](TiffBuilder& b, bool big) { Bilevel(b); b.IfdOffset(big ? Past32Bits : 0xFFFFFF00u); }, StatusShortTransfer},
     {"ValueOffsetPastTheFile",
-     [](TiffBuilder& b, bool big) { Bilevel(b); b.RawTag(258, TypeShort, 5, big ? Past32Bits : 0xFFFFFF00u); },
+     [](TiffBuilder& b, bool big) { Bilevel(b); b.RawTag(TagBitsPerSample, TypeShort, 5, big ? Past32Bits : 0xFFFFFF00u); },
      StatusShortTransfer},
     {"StripTableCountBeyondTheFile",
-     [](TiffBuilder& b, bool big) { Bilevel(b, false); b.RawTag(273, TypeLong, big ? 1ull << 40 : 0xFFFFFFFFu, 16); },
+     [](TiffBuilder& b, bool big) { Bilevel(b, false); b.RawTag(TagStripOffsets, TypeLong, big ? 1ull << 40 : 0xFFFFFFFFu, 16); },
      StatusMalformed},
     {"ColorMapCountHuge",
-     [](TiffBuilder& b, bool big) { Bilevel(b); b.RawTag(320, TypeShort, big ? ~0ull : 0xFFFFFFFFu, 16); },
+     [](TiffBuilder& b, bool big) { Bilevel(b); b.RawTag(TagColorMap, TypeShort, big ? ~0ull : 0xFFFFFFFFu, 16); },
      StatusUnsupported},
     {"SingleValueCountHuge",
-     [](TiffBuilder& b, bool big) { Bilevel(b); b.RawTag(259, TypeShort, big ? 1ull << 32 : 0xFFFFFFFFu, 1); },
+     [](TiffBuilder& b, bool big) { Bilevel(b); b.RawTag(TagCompression, TypeShort, big ? 1ull << 32 : 0xFFFFFFFFu, 1); },
      StatusMalformed},
     {"WidthTooWideForItsField",
      [](TiffBuilder& b, bool big) {
-         b.Tag64(256, big ? TypeLong8 : TypeLong, {big ? (1ull << 32) + 16 : 0}).Tag(257, TypeShort, {2});
-         b.Tag(262, TypeShort, {1}).Strips({{0xF0, 0x0F, 0xAA, 0x55}});
+         b.Tag64(TagImageWidth, big ? TypeLong8 : TypeLong, {big ? (1ull << 32) + 16 : 0});
+         b.Tag(TagImageLength, TypeShort, {2});
+         b.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Strips({{0xF0, 0x0F, 0xAA, 0x55}});
      },
      StatusFieldConflict},
 };
@@ -117,10 +120,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileBigTiff, testing::ValuesIn(kHostile),
 TEST(ReadBigTiff, StripOffsetPast32BitsReadsAsPastTheEnd) {
     for (bool big : {false, true}) {
         TiffBuilder b(ByteOrder::Little, big ? TiffLayout::Big : TiffLayout::Classic);
-        b.Tag(256, TypeShort, {16}).Tag(257, TypeShort, {2}).Tag(262, TypeShort, {1}).Tag(278, TypeShort, {1});
+        b.Tag(TagImageWidth, TypeShort, {16}).Tag(TagImageLength, TypeShort, {2});
+        b.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagRowsPerStrip, TypeShort, {1});
         uint32_t first = b.AddData({0xF0, 0x0F});
-        b.Tag64(273, big ? TypeLong8 : TypeLong, {first, big ? Past32Bits : 0xFFFFFF00u});
-        b.Tag(279, TypeShort, {2, 2});
+        b.Tag64(TagStripOffsets, big ? TypeLong8 : TypeLong, {first, big ? Past32Bits : 0xFFFFFF00u});
+        b.Tag(TagStripByteCounts, TypeShort, {2, 2});
         std::string path = b.Write(TempPath("big-strip-far.tif"));
         ReadOutcome classicLike = ReadTiff(path);
         EXPECT_EQ(StatusShortTransfer, classicLike.Status) << (big ? "BigTIFF" : "classic");
@@ -132,9 +136,10 @@ TEST(ReadBigTiff, StripOffsetPast32BitsReadsAsPastTheEnd) {
 TEST(ReadBigTiff, StripOffsetNearTwoTo64DoesNotWrapIntoTheFile) {
     TiffBuilder far(ByteOrder::Little, TiffLayout::Big);
     far.AddData(std::vector<uint8_t>(400, 0x3C));
-    far.Tag(256, TypeShort, {16}).Tag(257, TypeShort, {10}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
-    far.Tag(320, TypeShort, std::vector<uint32_t>(768, 0x1234));
-    far.Tag64(273, TypeLong8, {~0ull - 31}).Tag64(279, TypeLong8, {160});
+    far.Tag(TagImageWidth, TypeShort, {16}).Tag(TagImageLength, TypeShort, {10}).Tag(TagBitsPerSample, TypeShort, {8});
+    far.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+    far.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0x1234));
+    far.Tag64(TagStripOffsets, TypeLong8, {~0ull - 31}).Tag64(TagStripByteCounts, TypeLong8, {160});
     std::string path = far.Write(TempPath("big-strip-wraps.tif"));
     Api().SetWindow(0, 5, 15, 9);
     EXPECT_EQ(StatusShortTransfer, ReadTiff(path, ModeWindow).Status) << "window";
@@ -173,7 +178,7 @@ TEST(ReadBigTiff, HeadersOtherThanOffsetSizeEightAndAZeroWordAreRefused) {
 TEST(ReadBigTiff, EightByteTypesInAClassicFileAreRefused) {
     for (uint16_t type : {TypeLong8, TypeIfd8, TypeSignedLong8}) {
         TiffBuilder b;
-        b.Tag64(256, type, {16}).Tag(257, TypeShort, {2}).Tag(262, TypeShort, {1}).Strips({{0xF0, 0x0F, 0xAA, 0x55}});
+        b.Tag64(TagImageWidth, type, {16}).Tag(TagImageLength, TypeShort, {2}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Strips({{0xF0, 0x0F, 0xAA, 0x55}});
         EXPECT_EQ(StatusMalformed, QueryTiff(b.Write(TempPath("classic-long8.tif"))).Status) << type;
     }
 }

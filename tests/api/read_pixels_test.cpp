@@ -39,7 +39,8 @@ TEST(ReadPixels, WorkedRowLayouts) {
 
 TEST(ReadPixels, ColourTableFromTheMapsHighBytes) {
     TiffBuilder b;
-    b.Tag(TagImageWidth, TypeLong, {1}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {1}).Tag(TagPhotometric, TypeShort, {3});
+    b.Tag(TagImageWidth, TypeLong, {1}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {1});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
     b.Tag(TagColorMap, TypeShort, {0x1100, 0x22FF, 0x3300, 0x4400, 0x5500, 0x6600});
     b.Strips({{0x80}});
     ReadOutcome r = ReadTiff(b.Write(TempPath("map.tif")));
@@ -51,11 +52,12 @@ TEST(ReadPixels, ColourTableFromTheMapsHighBytes) {
 TEST(ReadPixels, BilevelMapsFollowThePhotometric) {
     for (uint32_t photometric : {0u, 1u}) {
         TiffBuilder b;
-        b.Tag(TagImageWidth, TypeLong, {2}).Tag(TagImageLength, TypeLong, {1}).Tag(TagPhotometric, TypeShort, {photometric}).Tag(TagSamplesPerPixel, TypeShort, {1});
+        b.Tag(TagImageWidth, TypeLong, {2}).Tag(TagImageLength, TypeLong, {1});
+        b.Tag(TagPhotometric, TypeShort, {photometric}).Tag(TagSamplesPerPixel, TypeShort, {1});
         b.Strips({{0x40}});
         ReadOutcome r = ReadTiff(b.Write(TempPath("bilevel.tif")));
         ASSERT_EQ(StatusOk, r.Status);
-        uint8_t zero = photometric == 0 ? 255 : 0;
+        uint8_t zero = photometric == PhotometricWhiteIsZero ? 255 : 0;
         std::vector<uint8_t> want = {zero, zero, zero, 0, static_cast<uint8_t>(255 - zero),
                                      static_cast<uint8_t>(255 - zero), static_cast<uint8_t>(255 - zero), 0};
         EXPECT_EQ(want, std::vector<uint8_t>(r.Header.begin() + 40, r.Header.end()));
@@ -173,7 +175,8 @@ TEST(ReadPixels, StripsEndingEarlyKeepTheRowsBefore) {
     };
     for (const Case& c : cases) {
         TiffBuilder b;
-        b.Tag(TagImageWidth, TypeLong, {6}).Tag(TagImageLength, TypeLong, {6}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {3});
+        b.Tag(TagImageWidth, TypeLong, {6}).Tag(TagImageLength, TypeLong, {6}).Tag(TagBitsPerSample, TypeShort, {8});
+        b.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
         b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0)).Tag(TagRowsPerStrip, TypeLong, {2});
         b.Strips(c.Strips);
         ReadOutcome r = ReadTiff(b.Write(TempPath("early.tif")));
@@ -191,9 +194,10 @@ TEST(ReadPixels, StripPastTheEndOfTheFileReadsOnlyWhenItsRowsAreThere) {
             TiffBuilder nb;
             nb.Tag(TagImageWidth, TypeLong, {4}).Tag(TagImageLength, TypeLong, {length});
             if (bits == 8) {
-                nb.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {3}).Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0));
+                nb.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+                nb.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0));
             } else {
-                nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
+                nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
             }
             nb.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagStripByteCounts, TypeLong, {4096});
             ReadOutcome r = ReadTiff(nb.Write(TempPath("past-end.tif")));
@@ -206,12 +210,13 @@ TEST(ReadPixels, RgbPieceWithoutWholePixelsStops) {
     // 1,001 pixels in one strip of 3,001 bytes: 1,000 pixels, then status 6.
     TiffBuilder b;
     std::vector<uint8_t> strip(3001, 7);
-    b.Tag(TagImageWidth, TypeLong, {1001}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
+    b.Tag(TagImageWidth, TypeLong, {1001}).Tag(TagImageLength, TypeLong, {1});
+    b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
     b.Strips({strip});
     ReadOutcome r = ReadTiff(b.Write(TempPath("rgb3001.tif")));
     EXPECT_EQ(StatusDataExhausted, r.Status);
     EXPECT_EQ(7, r.Bits[2999]);
-    EXPECT_EQ(0xEE, r.Bits[3000]);
+    EXPECT_EQ(UnwrittenByte, r.Bits[3000]);
 }
 
 TEST(ReadPixels, LongStripPiecesCrossTheBufferBoundary) {

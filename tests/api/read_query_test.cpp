@@ -16,8 +16,10 @@ namespace {
 std::string PaletteFile(const std::string& name, uint32_t width, uint32_t length, ByteOrder order,
                         void (*extra)(TiffBuilder&) = nullptr) {
     TiffBuilder b(order);
-    b.Tag(TagImageWidth, TypeShort, {width}).Tag(TagImageLength, TypeLong, {length}).Tag(TagBitsPerSample, TypeShort, {8});
-    b.Tag(TagPhotometric, TypeShort, {3}).Tag(TagStripOffsets, TypeLong, {8}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    b.Tag(TagImageWidth, TypeShort, {width}).Tag(TagImageLength, TypeLong, {length});
+    b.Tag(TagBitsPerSample, TypeShort, {8});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricPalette}).Tag(TagStripOffsets, TypeLong, {8});
+    b.Tag(TagSamplesPerPixel, TypeShort, {1});
     b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0x4100));
     if (extra != nullptr) extra(b);
     return b.Write(TempPath(name));
@@ -80,23 +82,23 @@ struct ResolutionCase {
 // nearest integer with halves to even, centimetre values truncated, and
 // anything past INT32_MAX saturates.
 const ResolutionCase kResolutions[] = {
-    {"SeventyTwoPerInch", 2, TypeRational, {72, 1}, 2835},
-    {"ThreeHundredPerInch", 2, TypeRational, {300, 1}, 11811},
+    {"SeventyTwoPerInch", ResolutionInch, TypeRational, {72, 1}, 2835},
+    {"ThreeHundredPerInch", ResolutionInch, TypeRational, {300, 1}, 11811},
     {"InchIsTheDefault", 0, TypeRational, {72, 1}, 2835},
-    {"TwentyEightPerCentimetre", 3, TypeRational, {28, 1}, 2800},
-    {"NoUnit", 1, TypeRational, {72, 1}, 0},
-    {"SeventyTwoPerInchAsLargeFraction", 2, TypeRational, {1207959552, 16777216}, 2835},
-    {"LargestNumeratorPerInchSaturates", 2, TypeRational, {0xFFFFFFFFu, 1}, INT32_MAX},
-    {"LargestNumeratorPerCentimetreSaturates", 3, TypeRational, {0xFFFFFFFFu, 1}, INT32_MAX},
-    {"LargestDenominatorPerInch", 2, TypeRational, {1, 0xFFFFFFFFu}, 0},
-    {"InchJustBeyondInt32Saturates", 2, TypeRational, {214748364, 1}, INT32_MAX},
-    {"InchDenominatorAboveInt32", 2, TypeRational, {214748364, 0xFFFFFFFFu}, 2},
-    {"CentimetreProductBeyond32Bits", 3, TypeRational, {0x20000000u, 0xFFFFFFFFu}, 12},
-    {"InchHalfRoundsDownToEven", 2, TypeRational, {635, 10000}, 2},   // 2.5
-    {"InchHalfRoundsUpToEven", 2, TypeRational, {1905, 10000}, 8},    // 7.5
-    {"InchJustAboveHalfRoundsUp", 2, TypeRational, {636, 10000}, 3},  // 2.503...
-    {"SingleLongStandsInTheEntry", 2, TypeLong, {300}, 11811},
-    {"LongPairIsAFraction", 2, TypeLong, {600, 2}, 11811},
+    {"TwentyEightPerCentimetre", ResolutionCentimetre, TypeRational, {28, 1}, 2800},
+    {"NoUnit", ResolutionNoUnit, TypeRational, {72, 1}, 0},
+    {"SeventyTwoPerInchAsLargeFraction", ResolutionInch, TypeRational, {1207959552, 16777216}, 2835},
+    {"LargestNumeratorPerInchSaturates", ResolutionInch, TypeRational, {0xFFFFFFFFu, 1}, INT32_MAX},
+    {"LargestNumeratorPerCentimetreSaturates", ResolutionCentimetre, TypeRational, {0xFFFFFFFFu, 1}, INT32_MAX},
+    {"LargestDenominatorPerInch", ResolutionInch, TypeRational, {1, 0xFFFFFFFFu}, 0},
+    {"InchJustBeyondInt32Saturates", ResolutionInch, TypeRational, {214748364, 1}, INT32_MAX},
+    {"InchDenominatorAboveInt32", ResolutionInch, TypeRational, {214748364, 0xFFFFFFFFu}, 2},
+    {"CentimetreProductBeyond32Bits", ResolutionCentimetre, TypeRational, {0x20000000u, 0xFFFFFFFFu}, 12},
+    {"InchHalfRoundsDownToEven", ResolutionInch, TypeRational, {635, 10000}, 2},   // 2.5
+    {"InchHalfRoundsUpToEven", ResolutionInch, TypeRational, {1905, 10000}, 8},    // 7.5
+    {"InchJustAboveHalfRoundsUp", ResolutionInch, TypeRational, {636, 10000}, 3},  // 2.503...
+    {"SingleLongStandsInTheEntry", ResolutionInch, TypeLong, {300}, 11811},
+    {"LongPairIsAFraction", ResolutionInch, TypeLong, {600, 2}, 11811},
 };
 
 std::string ResolutionFile(const ResolutionCase& c) {
@@ -152,7 +154,8 @@ TEST(Query, BandsKeepTheirResolutionWhenTheCallbackChangesRounding) {
         ~RestoreRounding() { std::fesetround(Saved); }
     } restore;
     std::string path = PaletteFile("res-bands.tif", 4, 4, ByteOrder::Little, [](TiffBuilder& b) {
-        b.Tag(TagXResolution, TypeRational, {300, 1}).Tag(TagYResolution, TypeRational, {300, 1}).Tag(TagResolutionUnit, TypeShort, {2});
+        b.Tag(TagXResolution, TypeRational, {300, 1}).Tag(TagYResolution, TypeRational, {300, 1});
+        b.Tag(TagResolutionUnit, TypeShort, {ResolutionInch});
     });
     ReadOutcome band = ReadTiff(path, ModeTopDown, 1, 4, RoundUpwards);  // one row a band
     for (int i = 0; i < 4; i++) {
@@ -196,16 +199,17 @@ TEST(Query, SizesBeyondInt32) {
         TiffBuilder b;
         b.Tag(TagImageWidth, TypeLong, {c.Width}).Tag(TagImageLength, TypeLong, {c.Length});
         if (c.Bits == 24) {
-            b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
+            b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
         } else {
-            b.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {3}).Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0));
+            b.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+            b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0));
         }
         b.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagStripByteCounts, TypeLong, {1});
         std::string path = b.Write(TempPath("huge.tif"));
         ReadOutcome q = QueryTiff(path, c.Reduction);
         EXPECT_EQ(c.Status, q.Status) << c.Width << " x " << c.Length;
         if (c.BufferSize == 0) {
-            EXPECT_EQ(0xEE, q.Header[0]) << "header written on refusal";
+            EXPECT_EQ(UnwrittenByte, q.Header[0]) << "header written on refusal";
         } else {
             uint32_t r = static_cast<uint32_t>(c.Reduction);
             EXPECT_EQ(c.BufferSize, q.BufferSize) << c.Width << " x " << c.Length;
@@ -235,7 +239,8 @@ TEST(Query, BigEndianTwinGivesTheSameAnswer) {
 TEST(Query, DirectoryOfMoreEntriesThanOneBatch) {
     // 320 entries fill the buffer; the 321st (ImageLength) comes in a second batch.
     TiffBuilder b(ByteOrder::Big);
-    b.Tag(TagImageWidth, TypeLong, {5}).Tag(TagBitsPerSample, TypeShort, {1}).Tag(TagPhotometric, TypeShort, {0}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    b.Tag(TagImageWidth, TypeLong, {5}).Tag(TagBitsPerSample, TypeShort, {1});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricWhiteIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
     b.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagStripByteCounts, TypeLong, {2});
     for (int i = 0; i < 314; i++) b.Tag(static_cast<uint16_t>(400 + i), TypeShort, {1});
     b.Tag(TagImageLength, TypeLong, {2});
@@ -246,8 +251,10 @@ TEST(Query, DirectoryOfMoreEntriesThanOneBatch) {
 
 TEST(Query, ExtraInfoCarriesDotRangeAndPredictor) {
     TiffBuilder b;
-    b.Tag(TagImageWidth, TypeLong, {2}).Tag(TagImageLength, TypeLong, {1}).Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {5});
-    b.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagSamplesPerPixel, TypeShort, {4}).Tag(TagPredictor, TypeShort, {2}).Tag(TagPredictor, TypeShort, {3});
+    b.Tag(TagImageWidth, TypeLong, {2}).Tag(TagImageLength, TypeLong, {1});
+    b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricSeparated});
+    b.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagSamplesPerPixel, TypeShort, {4});
+    b.Tag(TagPredictor, TypeShort, {PredictorHorizontal}).Tag(TagPredictor, TypeShort, {3});
     b.Tag(TagDotRange, TypeShort, {1, 2, 3, 4, 5, 6, 7, 8}).Tag(TagDotRange, TypeShort, {9, 250});
     ReadOutcome q = QueryTiff(b.Write(TempPath("cmyk-extra.tif")));
     ASSERT_EQ(StatusOk, q.Status);
@@ -264,7 +271,8 @@ TEST(Query, DotRangeWithMoreThanFourPairsStoresFour) {
     b.Tag(TagImageWidth, TypeLong, {2}).Tag(TagImageLength, TypeLong, {1}).Tag(TagSamplesPerPixel, TypeShort, {6});
     std::vector<uint32_t> pairs;
     for (uint32_t i = 0; i < 12; i++) pairs.push_back(i + 1);
-    b.Tag(TagDotRange, TypeShort, pairs).Tag(TagPhotometric, TypeShort, {5}).Tag(TagStripOffsets, TypeLong, {8});
+    b.Tag(TagDotRange, TypeShort, pairs).Tag(TagPhotometric, TypeShort, {PhotometricSeparated});
+    b.Tag(TagStripOffsets, TypeLong, {8});
     ReadOutcome q = QueryTiff(b.Write(TempPath("dot6.tif")));
     EXPECT_EQ(StatusUnsupported, q.Status);  // six samples are not four inks
     EXPECT_EQ(7, q.Extra.DotRange[3].Low);
@@ -288,13 +296,15 @@ TEST(Query, OneUncompressedStripWithoutByteCountsGetsDerivedCount) {
         for (auto& r : rows) data.insert(data.end(), r.begin(), r.end());
         ASSERT_EQ(c.Bytes, data.size());
         uint32_t at = nb.AddData(data);
-        nb.Tag(TagImageWidth, TypeLong, {c.Width}).Tag(TagImageLength, TypeLong, {c.Length}).Tag(TagStripOffsets, TypeLong, {at});
+        nb.Tag(TagImageWidth, TypeLong, {c.Width}).Tag(TagImageLength, TypeLong, {c.Length});
+        nb.Tag(TagStripOffsets, TypeLong, {at});
         if (c.Bits <= 8) {
-            nb.Tag(TagBitsPerSample, TypeShort, {c.Bits}).Tag(TagPhotometric, TypeShort, {3}).Tag(TagColorMap, TypeShort, std::vector<uint32_t>(3u << c.Bits, 0));
+            nb.Tag(TagBitsPerSample, TypeShort, {c.Bits}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+            nb.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(3u << c.Bits, 0));
         } else if (c.Bits == 24) {
-            nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
+            nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
         } else {
-            nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {5});
+            nb.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricSeparated});
         }
         std::string path = nb.Write(TempPath("derived.tif"));
         ReadOutcome r = ReadTiff(path);
@@ -313,7 +323,8 @@ TEST(Query, RowsPerStripBeyondInt32MeansOneStrip) {
         std::vector<uint8_t> data;
         for (auto& r : rows) data.insert(data.end(), r.begin(), r.end());
         nb.Strips({data});
-        nb.Tag(TagImageWidth, TypeLong, {5}).Tag(TagImageLength, TypeLong, {9}).Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {3});
+        nb.Tag(TagImageWidth, TypeLong, {5}).Tag(TagImageLength, TypeLong, {9}).Tag(TagBitsPerSample, TypeShort, {8});
+        nb.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
         nb.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(768, 0)).Tag(TagRowsPerStrip, TypeLong, {rps});
         std::string path = nb.Write(TempPath("rps.tif"));
         ReadOutcome whole = ReadTiff(path, ModeBottomUp, 1, 3 * 8);  // bands of 3 rows

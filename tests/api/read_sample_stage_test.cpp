@@ -47,10 +47,12 @@ class SampleStageRows : public ::testing::TestWithParam<WorkedCase> {};
 TEST_P(SampleStageRows, DeliverTheWorkedRow) {
     const WorkedCase& c = GetParam();
     TiffBuilder b(c.Order);
-    b.Tag(256, TypeShort, {c.Width}).Tag(257, TypeShort, {1}).Tag(259, TypeShort, {c.Compression});
-    b.Tag(258, TypeShort, std::vector<uint32_t>(c.Samples, c.Bits)).Tag(262, TypeShort, {c.Photometric});
-    b.Tag(277, TypeShort, {c.Samples});
-    if (c.Predictor != 1) b.Tag(317, TypeShort, {c.Predictor});
+    b.Tag(TagImageWidth, TypeShort, {c.Width}).Tag(TagImageLength, TypeShort, {1});
+    b.Tag(TagCompression, TypeShort, {c.Compression});
+    b.Tag(TagBitsPerSample, TypeShort, std::vector<uint32_t>(c.Samples, c.Bits));
+    b.Tag(TagPhotometric, TypeShort, {c.Photometric});
+    b.Tag(TagSamplesPerPixel, TypeShort, {c.Samples});
+    if (c.Predictor != PredictorNone) b.Tag(TagPredictor, TypeShort, {c.Predictor});
     const std::string path = b.Strips({c.Row}).Write(TempPath("worked-row.tif"));
     ReadOutcome r = ReadTiff(path);
     ASSERT_EQ(StatusOk, r.Status);

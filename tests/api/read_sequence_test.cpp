@@ -144,7 +144,7 @@ TEST(ReadSequence, CancelStopsAfterTheRowJustStored) {
         // Stored rows sit at the end of the buffer (the top of the image is last in memory).
         size_t stored = 4u * stopAt;
         EXPECT_TRUE(std::equal(whole.end() - stored, whole.end(), r.Bits.end() - stored));
-        EXPECT_EQ(0xEE, r.Bits[r.Bits.size() - stored - 1]);
+        EXPECT_EQ(UnwrittenByte, r.Bits[r.Bits.size() - stored - 1]);
     }
 }
 
@@ -247,8 +247,8 @@ TEST(ReadSequence, WindowOutsideTheImageWritesNothing) {
         Api().SetWindow(c.FirstColumn, c.FirstRow, c.LastColumn, c.LastRow);
         ReadOutcome w = ReadTiff(p.Path, ModeWindow, 1, 4096);
         EXPECT_EQ(StatusModeRefused, w.Status);
-        for (uint8_t b : w.Header) ASSERT_EQ(0xEE, b);
-        for (uint8_t b : w.Bits) ASSERT_EQ(0xEE, b);
+        for (uint8_t b : w.Header) ASSERT_EQ(UnwrittenByte, b);
+        for (uint8_t b : w.Bits) ASSERT_EQ(UnwrittenByte, b);
     }
 }
 

@@ -31,9 +31,11 @@
 #include <vector>
 
 #include "api_binding.h"
+#include "bitmap_stride.h"
 #include "read_call.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
+#include "tiff_vocabulary.h"
 
 namespace fs = std::filesystem;
 
@@ -254,7 +256,7 @@ struct StripAcross4GiB {
         for (size_t i = 0; i < Rows.size(); i++) Rows[i] = static_cast<uint8_t>((i / RowBytes) * 37 + i * 7 + 1);
         std::vector<uint8_t> strip;
         for (size_t i = 0; i < Rows.size(); i += 128) {
-            if (compression != 1) strip.push_back(127);  // a literal run of the next 128 bytes
+            if (compression != CompressionNone) strip.push_back(127);  // a literal run of the next 128 bytes
             strip.insert(strip.end(), Rows.begin() + static_cast<ptrdiff_t>(i),
                          Rows.begin() + static_cast<ptrdiff_t>(i + 128));
         }
@@ -282,12 +284,18 @@ struct StripAcross4GiB {
             put16(at + 2, v >> 16);
         };
         head[0] = head[1] = 'I';
-        put16(2, 42);
+        put16(2, VersionClassic);
         put32(4, 8);
         put16(8, 9);
-        const uint32_t entries[9][3] = {{256, 4, Width}, {257, 4, Height}, {258, 3, 1},      {259, 3, compression},
-                                        {262, 3, 1},     {273, 4, stripAt}, {277, 3, 1},     {278, 4, Height},
-                                        {279, 4, stripBytes}};
+        const uint32_t entries[9][3] = {{TagImageWidth, TypeLong, Width},
+                                        {TagImageLength, TypeLong, Height},
+                                        {TagBitsPerSample, TypeShort, 1},
+                                        {TagCompression, TypeShort, compression},
+                                        {TagPhotometric, TypeShort, PhotometricBlackIsZero},
+                                        {TagStripOffsets, TypeLong, stripAt},
+                                        {TagSamplesPerPixel, TypeShort, 1},
+                                        {TagRowsPerStrip, TypeLong, Height},
+                                        {TagStripByteCounts, TypeLong, stripBytes}};
         for (size_t i = 0; i < 9; i++) {
             size_t at = 10 + i * 12;
             put16(at, entries[i][0]);
@@ -314,7 +322,7 @@ TEST(StoreHostRules, AStripAcross4GiBReadsItsOwnBytes) {
                           {"reduced by 3", ModeTopDown, 3, QueriedSize},
                           {"bands of 7 rows", ModeTopDown, 1, 7 * static_cast<int32_t>(rowBytes)},
                           {"bottom-up bands of 7 rows", ModeBottomUp, 1, 7 * static_cast<int32_t>(rowBytes)}};
-    for (uint16_t compression : {uint16_t{1}, uint16_t{32773}}) {
+    for (uint16_t compression : {CompressionNone, CompressionPackBits}) {
         StripAcross4GiB file("across-4gib.tif", compression);
         if (!file.Made) GTEST_SKIP() << "no sparse file of 4 GiB here";
         for (const Case& c : cases) {
@@ -326,7 +334,7 @@ TEST(StoreHostRules, AStripAcross4GiBReadsItsOwnBytes) {
             for (;;) {
                 ASSERT_TRUE(band.Status == 0 || band.Status == 100) << band.Status;
                 uint32_t bandRows = static_cast<uint32_t>(band.Height());
-                size_t stride = ((static_cast<size_t>(band.Width()) + 31) / 32) * 4;
+                size_t stride = static_cast<size_t>(BitmapRowStride(1, static_cast<uint64_t>(band.Width())));
                 if (c.Mode == ModeBottomUp && c.Buffer != QueriedSize) next -= bandRows;
                 for (uint32_t r = 0; r < bandRows; r++) {
                     const uint8_t* row = band.Bits.data() + (bandRows - 1 - r) * stride;

@@ -10,6 +10,7 @@
 #include "api_binding.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
+#include "tiff_vocabulary.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST(StoreStatus, NegativeResolutionIsStoredAsUnknown) {
     SetField32(part, FieldYPelsPerMeter, 0);
     ASSERT_EQ(0u, Store(path, 0, part));
     std::vector<uint8_t> file = ReadWholeFile(path);
-    for (uint16_t tag : {282, 283}) {
+    for (uint16_t tag : {TagXResolution, TagYResolution}) {
         FileEntry e = FindEntry(file, tag);
         ASSERT_TRUE(e.Found) << tag;
         EXPECT_EQ(0u, FileLong(file, e.Value)) << "numerator of " << tag;

@@ -9,7 +9,7 @@
 
 #include "peer_cases.h"
 #include "peer_files.h"
-#include "raster_read.h"
+#include "read_call.h"
 
 namespace {
 
@@ -78,17 +78,18 @@ void ExpectBands(const PeerRecipe& recipe, const std::string& path, uint32_t mod
         uint32_t call = i == 0 ? mode : static_cast<uint32_t>(ModeNextBand);
         ReadOutcome band = BufferedRead(path, call, 1, buffer, entries);
         uint32_t expected = i + 1 < bands.size() ? static_cast<uint32_t>(StatusMoreToCome) : static_cast<uint32_t>(StatusOk);
-        if (band.Result != expected) CloseRead();
-        ASSERT_EQ(expected, band.Result);
-        ASSERT_EQ(bands[i].Rows, band.Header.biHeight);
-        EXPECT_EQ(whole.Width, band.Header.biWidth);
-        EXPECT_EQ(ColorTableOf(RasterOf(recipe)), band.ColorTable);
+        if (band.Status != expected) CloseReadSide();
+        ASSERT_EQ(expected, band.Status);
+        ASSERT_EQ(bands[i].Rows, band.Info().biHeight);
+        EXPECT_EQ(whole.Width, band.Info().biWidth);
+        EXPECT_EQ(ColorTableOf(RasterOf(recipe)), band.ColorTable());
         size_t used = static_cast<size_t>(bands[i].Rows) * static_cast<size_t>(stride);
-        std::vector<uint8_t> past(band.Image.Bytes.begin() + static_cast<std::ptrdiff_t>(used), band.Image.Bytes.end());
+        Bitmap image = band.Image();
+        std::vector<uint8_t> past(image.Bytes.begin() + static_cast<std::ptrdiff_t>(used), image.Bytes.end());
         EXPECT_EQ(std::vector<uint8_t>(past.size(), UnwrittenByte), past) << "written past the band";
-        band.Image.Bytes.resize(used);
+        image.Bytes.resize(used);
         Bitmap rows = Cropped(whole, 0, bands[i].FirstRow, whole.Width - 1, bands[i].FirstRow + bands[i].Rows - 1);
-        EXPECT_EQ("", BitmapDifference(rows, band.Image));
+        EXPECT_EQ("", BitmapDifference(rows, image));
     }
 }
 

@@ -11,7 +11,6 @@
 #include "peer_cases.h"
 #include "peer_files.h"
 #include "peer_tools.h"
-#include "raster_read.h"
 #include "read_call.h"
 #include "temp_dir.h"
 
@@ -32,30 +31,30 @@ struct Seen {
     }
 };
 
-Seen SeenOf(const peerread::ReadOutcome& r) {
-    const uint8_t* h = reinterpret_cast<const uint8_t*>(&r.Header);
-    return Seen{r.Result, std::vector<uint8_t>(h, h + sizeof r.Header), r.ColorTable, r.Image.Bytes, r.Extra.Predictor};
+Seen SeenOf(const ReadOutcome& r) {
+    const auto info = r.Header.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(r.Header.size()), 40);
+    return Seen{r.Status, std::vector<uint8_t>(r.Header.begin(), info), r.ColorTable(), r.Bits, r.Extra.Predictor};
 }
 
 // Every mode on one file: whole reads at reductions 1 and 3, bands of about
 // a third of the image from either end, and a window inside the image.
 std::vector<Seen> EveryMode(const std::string& path) {
     std::vector<Seen> seen;
-    peerread::ReadOutcome whole = WholeRead(path);
+    ReadOutcome whole = WholeRead(path);
     seen.push_back(SeenOf(whole));
     seen.push_back(SeenOf(WholeRead(path, 3)));
-    if (whole.Result != 0) return seen;
-    const int32_t w = whole.Header.biWidth, h = whole.Header.biHeight;
-    const uint16_t bits = whole.Header.biBitCount;
+    if (whole.Status != 0) return seen;
+    const int32_t w = whole.Info().biWidth, h = whole.Info().biHeight;
+    const uint16_t bits = whole.Info().biBitCount;
     const uint32_t entries = ColorTableEntries(bits);
     const int32_t band = RowStride(bits, w) * (h / 3 + 1);
     for (uint32_t mode : {static_cast<uint32_t>(ModeTopDown), static_cast<uint32_t>(ModeBottomUp)}) {
         for (uint32_t call = mode, n = 0; n < static_cast<uint32_t>(h) + 1; n++, call = ModeNextBand) {
-            peerread::ReadOutcome r = BufferedRead(path, call, 1, band, entries);
+            ReadOutcome r = BufferedRead(path, call, 1, band, entries);
             seen.push_back(SeenOf(r));
-            if (r.Result != StatusMoreToCome) break;
+            if (r.Status != StatusMoreToCome) break;
         }
-        CloseRead();
+        CloseReadSide();
     }
     const uint16_t window[4] = {static_cast<uint16_t>(w / 4), static_cast<uint16_t>(h / 3),
                                 static_cast<uint16_t>(w / 2), static_cast<uint16_t>(2 * h / 3)};
@@ -76,7 +75,7 @@ TEST_P(TiffcpBigTiff, EveryModeReadsAsTheClassicFile) {
     ASSERT_EQ(0u, expected[0].Result);
     ASSERT_EQ(expected.size(), actual.size());
     for (size_t i = 0; i < expected.size(); i++) EXPECT_TRUE(expected[i] == actual[i]) << "read " << i;
-    EXPECT_EQ("", BitmapDifference(BitmapOf(StoredRaster(GetParam())), WholeRead(big).Image));
+    EXPECT_EQ("", BitmapDifference(BitmapOf(StoredRaster(GetParam())), WholeRead(big).Image()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, TiffcpBigTiff, testing::ValuesIn(TwinPeerFiles()), PeerRecipeName());
@@ -120,7 +119,7 @@ TEST(TifffileBigTiff, StoredPixelsAndColourMap) {
                               "' '" + out + "'";
         SCOPED_TRACE(command);
         ASSERT_EQ(0, std::system(command.c_str()));
-        ::ReadOutcome r = ReadTiff(out);
+        ReadOutcome r = ReadTiff(out);
         ASSERT_EQ(StatusOk, r.Status);
         EXPECT_EQ(ExpectedBitmap(image, rows), r.Bits);
         if (c.PixelBits != 8) continue;

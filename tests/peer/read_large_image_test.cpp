@@ -133,7 +133,7 @@ TEST(LargeImagePeer, EveryBandEqualsLibtiffsStrips) {
     for (const Shape& s : kShapes) {
         LibtiffRows peer(PathOf(s));
         ASSERT_TRUE(peer.Open());
-        uint32_t mode = s.Image.Compression == 1 ? ModeBottomUp : ModeTopDown;
+        uint32_t mode = s.Image.Compression == COMPRESSION_NONE ? ModeBottomUp : ModeTopDown;
         std::vector<uint8_t> bits(64 << 20), header(40 + 1024);
         TIFFExtraInfo extra{};
         int64_t next = mode == ModeTopDown ? 0 : s.Image.Length;

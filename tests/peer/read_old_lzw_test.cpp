@@ -13,6 +13,7 @@
 #include "api_binding.h"
 #include "lzw_stream_builder.h"
 #include "old_lzw_encoder.h"
+#include "raster_bitmap.h"
 #include "read_call.h"
 #include "temp_dir.h"
 #include "tiff_builder.h"
@@ -54,31 +55,27 @@ std::string MakeFile(const OldLzwCase& c, std::vector<uint8_t>* samples) {
         samples->insert(samples->end(), raw.begin(), raw.end());
         strips.push_back(c.MixedStyles && k % 2 == 1 ? LzwEncode(raw) : OldLzwEncode(raw));
     }
-    b.Tag(256, TypeShort, {c.Width}).Tag(257, TypeShort, {c.Height}).Tag(259, TypeShort, {5});
+    b.Tag(TagImageWidth, TypeShort, {c.Width}).Tag(TagImageLength, TypeShort, {c.Height});
+    b.Tag(TagCompression, TypeShort, {CompressionLzw});
     if (c.Samples == 3) {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2}).Tag(277, TypeShort, {3});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
+        b.Tag(TagSamplesPerPixel, TypeShort, {3});
     } else {
-        b.Tag(258, TypeShort, {8}).Tag(262, TypeShort, {1});
+        b.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero});
     }
-    b.Tag(278, TypeShort, {c.RowsPerStrip}).Strips(strips);
+    b.Tag(TagRowsPerStrip, TypeShort, {c.RowsPerStrip}).Strips(strips);
     return b.Write(TempPath(std::string("old-lzw-") + c.Name + ".tif"));
 }
 
-// Rows of samples as a bottom-up bitmap of the delivered depth.
-std::vector<uint8_t> BitmapOf(const OldLzwCase& c, const std::vector<uint8_t>& samples) {
-    const size_t stride = (static_cast<size_t>(c.Width) * c.Samples + 3) / 4 * 4;
-    const size_t rowBytes = static_cast<size_t>(c.Width) * c.Samples;
-    std::vector<uint8_t> bitmap(stride * c.Height, 0);
-    for (uint32_t y = 0; y < c.Height; y++) {
-        const uint8_t* row = samples.data() + y * rowBytes;
-        uint8_t* out = bitmap.data() + (c.Height - 1 - y) * stride;
-        for (uint32_t x = 0; x < c.Width; x++) {
-            for (uint32_t s = 0; s < c.Samples; s++) {
-                out[x * c.Samples + (c.Samples == 3 ? 2 - s : s)] = row[x * c.Samples + s];
-            }
-        }
-    }
-    return bitmap;
+// Rows of samples as a bottom-up bitmap of the delivered depth: grey
+// samples are delivered as the indices of an 8-bit palette bitmap.
+peerread::Bitmap BitmapOf(const OldLzwCase& c, const std::vector<uint8_t>& samples) {
+    peerread::Raster raster;
+    raster.Kind = c.Samples == 3 ? peerread::RasterKind::Rgb : peerread::RasterKind::Palette8;
+    raster.Width = c.Width;
+    raster.Height = c.Height;
+    raster.Samples = samples;
+    return peerread::BitmapOf(raster);
 }
 
 // libtiff's decoding of the file; empty when it fails.
@@ -101,19 +98,6 @@ std::vector<uint8_t> LibtiffSamples(const std::string& path) {
     return samples;
 }
 
-std::vector<uint8_t> Crop(const std::vector<uint8_t>& bitmap, const OldLzwCase& c, uint32_t x0, uint32_t y0,
-                          uint32_t x1, uint32_t y1) {
-    const size_t stride = (static_cast<size_t>(c.Width) * c.Samples + 3) / 4 * 4;
-    const size_t outStride = (static_cast<size_t>(x1 - x0 + 1) * c.Samples + 3) / 4 * 4;
-    std::vector<uint8_t> out(outStride * (y1 - y0 + 1), 0);
-    for (uint32_t y = y0; y <= y1; y++) {
-        const uint8_t* from = bitmap.data() + (c.Height - 1 - y) * stride + x0 * c.Samples;
-        uint8_t* to = out.data() + (y1 - y) * outStride;
-        std::copy(from, from + static_cast<size_t>(x1 - x0 + 1) * c.Samples, to);
-    }
-    return out;
-}
-
 class OldLzwRead : public ::testing::TestWithParam<OldLzwCase> {};
 
 TEST_P(OldLzwRead, EveryModeGivesLibtiffsDecoding) {
@@ -125,7 +109,8 @@ TEST_P(OldLzwRead, EveryModeGivesLibtiffsDecoding) {
     if (!c.MixedStyles) {
         EXPECT_EQ(samples, LibtiffSamples(path));
     }
-    const std::vector<uint8_t> expected = BitmapOf(c, samples);
+    const peerread::Bitmap image = BitmapOf(c, samples);
+    const std::vector<uint8_t>& expected = image.Bytes;
     ReadOutcome whole = ReadTiff(path);
     ASSERT_EQ(0u, whole.Status);
     EXPECT_EQ(expected, whole.Bits);
@@ -146,7 +131,9 @@ TEST_P(OldLzwRead, EveryModeGivesLibtiffsDecoding) {
     }
     const uint32_t x0 = c.Width / 3, y0 = c.Height / 2, x1 = c.Width - 1, y1 = c.Height - 1;
     Api().SetWindow(x0, y0, x1, y1);
-    const std::vector<uint8_t> crop = Crop(expected, c, x0, y0, x1, y1);
+    const std::vector<uint8_t> crop = peerread::Cropped(image, static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                                                        static_cast<int32_t>(x1), static_cast<int32_t>(y1))
+                                          .Bytes;
     ReadOutcome window = ReadTiff(path, ModeWindow, 1, static_cast<int32_t>(crop.size()));
     ASSERT_EQ(0u, window.Status);
     EXPECT_EQ(crop, window.Bits);

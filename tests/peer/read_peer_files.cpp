@@ -55,7 +55,7 @@ void SetFields(TIFF* t, const PeerRecipe& s, const Raster& r) {
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, Photometric(r.Kind));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, s.Compression);
-    if (s.Predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, s.Predictor);
+    if (s.Predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, s.Predictor);
     if (IsPalette(r.Kind)) SetColorMap(t, r);
     if (r.Kind == RasterKind::Cmyk) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
     // DotRange is passed as two separate values.

@@ -7,7 +7,7 @@
 
 #include "peer_cases.h"
 #include "peer_files.h"
-#include "raster_read.h"
+#include "read_call.h"
 
 namespace {
 
@@ -58,16 +58,16 @@ TEST_P(PeerQuery, ReportsBufferSizeAndHeaderAsLibtiffSeesTheFile) {
     std::string path = PeerFileForTest(GetParam());
     ASSERT_FALSE(path.empty());
     LibtiffView libtiff = ViewOf(path);
-    ReadOutcome q = QueryRead(path);
-    ASSERT_EQ(0u, q.Result);
+    ReadOutcome q = QueryTiff(path);
+    ASSERT_EQ(0u, q.Status);
     EXPECT_EQ(RowStride(libtiff.PixelBits, libtiff.Width) * libtiff.Length, q.BufferSize);
-    EXPECT_EQ(40u, q.Header.biSize);
-    EXPECT_EQ(libtiff.Width, q.Header.biWidth);
-    EXPECT_EQ(libtiff.Length, q.Header.biHeight);
-    EXPECT_EQ(libtiff.PixelBits, q.Header.biBitCount);
-    EXPECT_EQ(1u, q.Header.biPlanes);
-    EXPECT_EQ(libtiff.XPelsPerMeter, q.Header.biXPelsPerMeter);
-    EXPECT_EQ(libtiff.YPelsPerMeter, q.Header.biYPelsPerMeter);
+    EXPECT_EQ(40u, q.Info().biSize);
+    EXPECT_EQ(libtiff.Width, q.Info().biWidth);
+    EXPECT_EQ(libtiff.Length, q.Info().biHeight);
+    EXPECT_EQ(libtiff.PixelBits, q.Info().biBitCount);
+    EXPECT_EQ(1u, q.Info().biPlanes);
+    EXPECT_EQ(libtiff.XPelsPerMeter, q.Info().biXPelsPerMeter);
+    EXPECT_EQ(libtiff.YPelsPerMeter, q.Info().biYPelsPerMeter);
     EXPECT_EQ(ReportedPredictor(GetParam()), q.Extra.Predictor);
 }
 

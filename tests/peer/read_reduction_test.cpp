@@ -6,7 +6,7 @@
 
 #include "peer_cases.h"
 #include "peer_files.h"
-#include "raster_read.h"
+#include "read_call.h"
 
 namespace {
 
@@ -22,20 +22,20 @@ TEST_P(PeerReducedRead, DeliversEveryRthRowAndColumn) {
     if (ReportedPredictor(recipe) == 2) {
         // Differences of pixels that are not neighbours cannot be undone by
         // the host (in tiles the reader undoes them).
-        EXPECT_EQ(StatusPredictorReduced, QueryRead(path, r).Result);
-        EXPECT_EQ(StatusPredictorReduced, WholeRead(path, r).Result);
+        EXPECT_EQ(StatusPredictorReduced, QueryTiff(path, r).Status);
+        EXPECT_EQ(StatusPredictorReduced, WholeRead(path, r).Status);
         return;
     }
     Bitmap expected = Subsampled(BitmapOf(StoredRaster(recipe)), r);
-    ReadOutcome query = QueryRead(path, r);
-    ASSERT_EQ(0u, query.Result);
+    ReadOutcome query = QueryTiff(path, r);
+    ASSERT_EQ(0u, query.Status);
     EXPECT_EQ(RowStride(expected.BitCount, expected.Width) * expected.Height, query.BufferSize);
-    EXPECT_EQ(expected.Width, query.Header.biWidth);
-    EXPECT_EQ(expected.Height, query.Header.biHeight);
+    EXPECT_EQ(expected.Width, query.Info().biWidth);
+    EXPECT_EQ(expected.Height, query.Info().biHeight);
     ReadOutcome read = BufferedRead(path, ModeTopDown, r, query.BufferSize, ColorTableEntries(expected.BitCount));
-    ASSERT_EQ(0u, read.Result);
-    EXPECT_EQ(ColorTableOf(RasterOf(recipe)), read.ColorTable);
-    EXPECT_EQ("", BitmapDifference(expected, read.Image));
+    ASSERT_EQ(0u, read.Status);
+    EXPECT_EQ(ColorTableOf(RasterOf(recipe)), read.ColorTable());
+    EXPECT_EQ("", BitmapDifference(expected, read.Image()));
 }
 
 std::string Name(const ::testing::TestParamInfo<PeerReducedRead::ParamType>& info) {

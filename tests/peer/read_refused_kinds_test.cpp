@@ -5,7 +5,7 @@
 
 #include "peer_files.h"
 #include "peer_tools.h"
-#include "raster_read.h"
+#include "read_call.h"
 #include "temp_dir.h"
 
 namespace {
@@ -68,9 +68,9 @@ TEST_P(PeerRefusedKind, QueryAndWholeReadEndWithTheKindsStatus) {
     if (GetParam().NeedsPillow && !PillowAvailable()) GTEST_SKIP() << "Pillow is not installed";
     std::string path = GetParam().Make();
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(GetParam().Status, QueryRead(path).Result);
+    EXPECT_EQ(GetParam().Status, QueryTiff(path).Status);
     // Room for the widest pixels, so that only the kind can be refused.
-    EXPECT_EQ(GetParam().Status, BufferedRead(path, ModeTopDown, 1, RowStride(32, Width) * Height, 256).Result);
+    EXPECT_EQ(GetParam().Status, BufferedRead(path, ModeTopDown, 1, RowStride(32, Width) * Height, 256).Status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerRefusedKind, ::testing::ValuesIn(Cases),

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "api_binding.h"
+#include "bitmap_stride.h"
 #include "peer_tools.h"
+#include "raster_bitmap.h"
 #include "read_call.h"
 #include "temp_dir.h"
 
@@ -122,7 +124,7 @@ std::string WriteLibtiff(const Kind& k, const Samples& s, const std::string& pat
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, k.Photometric);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, k.Planar);
     TIFFSetField(t, TIFFTAG_COMPRESSION, k.Compression);
-    if (k.Predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, k.Predictor);
+    if (k.Predictor != PREDICTOR_NONE) TIFFSetField(t, TIFFTAG_PREDICTOR, k.Predictor);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, k.RowsPerStrip);
     if (k.Extra != 0) {
         std::vector<uint16_t> extra(k.Samples - ColourSamples(k), k.Extra);
@@ -221,35 +223,35 @@ uint32_t Reduced(const Kind& k, uint32_t v) { return k.Bits == 16 ? (v + 128) / 
 // differencing, differenced again as the file stores them.
 uint32_t DeliveredSample(const Kind& k, const Samples& s, uint32_t y, uint32_t x, uint32_t c) {
     uint32_t v = s[y][static_cast<size_t>(x) * k.Samples + c];
-    if (k.Predictor == 2 && k.Bits == 8 && !k.Tiled && x > 0) v = (v - s[y][static_cast<size_t>(x - 1) * k.Samples + c]) & 0xFF;
+    if (k.Predictor == PREDICTOR_HORIZONTAL && k.Bits == 8 && !k.Tiled && x > 0)
+        v = (v - s[y][static_cast<size_t>(x - 1) * k.Samples + c]) & 0xFF;
     return Reduced(k, v);
+}
+
+// The delivered samples of the whole image as a raster of the delivered
+// depth: greys and palette indices as those of an 8- or 4-bit palette.
+peerread::Raster DeliveredRaster(const Kind& k, const Samples& s) {
+    const uint32_t bits = DeliveredBits(k);
+    peerread::Raster raster;
+    raster.Kind = bits == 24   ? peerread::RasterKind::Rgb
+                  : bits == 32 ? peerread::RasterKind::Cmyk
+                  : bits == 8  ? peerread::RasterKind::Palette8
+                               : peerread::RasterKind::Palette4;
+    raster.Width = k.Width;
+    raster.Height = k.Height;
+    const uint32_t colours = peerread::SamplesPerPixel(raster.Kind);
+    for (uint32_t y = 0; y < k.Height; y++)
+        for (uint32_t x = 0; x < k.Width; x++)
+            for (uint32_t c = 0; c < colours; c++) raster.Samples.push_back(static_cast<uint8_t>(DeliveredSample(k, s, y, x, c)));
+    return raster;
 }
 
 // The bottom-up bitmap of columns [x0, x1] and rows [y0, y1], every r-th.
 std::vector<uint8_t> Expected(const Kind& k, const Samples& s, uint32_t r, uint32_t x0, uint32_t y0, uint32_t x1,
                               uint32_t y1) {
-    const uint32_t bits = DeliveredBits(k);
-    const uint32_t width = (x1 - x0) / r + 1;
-    const uint32_t height = (y1 - y0) / r + 1;
-    const size_t stride = (static_cast<size_t>(bits) * width + 31) / 32 * 4;
-    std::vector<uint8_t> out(stride * height, 0);
-    for (uint32_t j = 0; j < height; j++) {
-        uint8_t* row = out.data() + (height - 1 - j) * stride;
-        for (uint32_t i = 0; i < width; i++) {
-            const uint32_t x = x0 + i * r;
-            const uint32_t y = y0 + j * r;
-            if (bits == 24) {
-                for (uint32_t c = 0; c < 3; c++) row[3 * i + 2 - c] = static_cast<uint8_t>(DeliveredSample(k, s, y, x, c));
-            } else if (bits == 32) {
-                for (uint32_t c = 0; c < 4; c++) row[4 * i + c] = static_cast<uint8_t>(DeliveredSample(k, s, y, x, c));
-            } else if (bits == 8) {
-                row[i] = static_cast<uint8_t>(DeliveredSample(k, s, y, x, 0));
-            } else {
-                row[i / 2] = static_cast<uint8_t>(row[i / 2] | (DeliveredSample(k, s, y, x, 0) << (i % 2 == 0 ? 4 : 0)));
-            }
-        }
-    }
-    return out;
+    return peerread::Part(peerread::BitmapOf(DeliveredRaster(k, s)), static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                          static_cast<int32_t>(x1), static_cast<int32_t>(y1), static_cast<int32_t>(r))
+        .Bytes;
 }
 
 // The colour table: the grey ramp, or the file's map (high bytes).
@@ -285,8 +287,8 @@ std::vector<uint8_t> ExpectedTable(const Kind& k, const std::string& path) {
 // (TIFFReadTile, and tiffcp to an uncompressed copy), which the read is
 // held against.
 std::string CheckAgainstRgba(const Kind& k, const std::string& path, const ReadOutcome& whole) {
-    if (k.Samples != ColourSamples(k) || (k.Predictor == 2 && k.Bits == 8) || k.Photometric == PHOTOMETRIC_SEPARATED ||
-        (k.Tiled && k.Predictor == 2)) {
+    if (k.Samples != ColourSamples(k) || (k.Predictor == PREDICTOR_HORIZONTAL && k.Bits == 8) ||
+        k.Photometric == PHOTOMETRIC_SEPARATED || (k.Tiled && k.Predictor == PREDICTOR_HORIZONTAL)) {
         return "";
     }
     TIFF* t = TIFFOpen(path.c_str(), "r");
@@ -296,7 +298,7 @@ std::string CheckAgainstRgba(const Kind& k, const std::string& path, const ReadO
     TIFFClose(t);
     if (!ok) return "libtiff's RGBA interface refuses " + path;
     const uint32_t bits = DeliveredBits(k);
-    const size_t stride = (static_cast<size_t>(bits) * k.Width + 31) / 32 * 4;
+    const size_t stride = static_cast<size_t>(BitmapRowStride(bits, k.Width));
     for (uint32_t y = 0; y < k.Height; y++) {
         const uint8_t* row = whole.Bits.data() + (k.Height - 1 - y) * stride;
         for (uint32_t x = 0; x < k.Width; x++) {
@@ -462,7 +464,7 @@ class SampleKindRead : public ::testing::TestWithParam<Kind> {};
 // Every read mode of the file against libtiff's decoding of it.
 void CheckEveryMode(const Kind& k, const Made& m) {
     const uint16_t bits = DeliveredBits(k);
-    const bool differenced = k.Predictor == 2 && k.Bits == 8 && !k.Tiled;
+    const bool differenced = k.Predictor == PREDICTOR_HORIZONTAL && k.Bits == 8 && !k.Tiled;
 
     ReadOutcome query = QueryTiff(m.Path);
     ASSERT_EQ(0u, query.Status);
@@ -477,7 +479,7 @@ void CheckEveryMode(const Kind& k, const Made& m) {
     EXPECT_EQ("", CheckAgainstRgba(k, m.Path, whole));
 
     // Bands of 3 rows from either end give the same rows.
-    const int32_t stride = static_cast<int32_t>((static_cast<uint64_t>(bits) * k.Width + 31) / 32 * 4);
+    const int32_t stride = static_cast<int32_t>(BitmapRowStride(bits, k.Width));
     for (uint32_t mode : {ModeTopDown, ModeBottomUp}) {
         ReadOutcome band = ReadTiff(m.Path, mode, 1, 3 * stride);
         std::vector<std::vector<uint8_t>> bands;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "raster_read.h"
+#include "read_call.h"
 #include "temp_dir.h"
 #include "tiff_builder.h"
 
@@ -30,20 +30,21 @@ bool Skipped(std::initializer_list<uint16_t> skipped, uint16_t tag) {
 
 // An 8-bit RGB image in one strip; skipped tags are left to the case.
 void Rgb(TiffBuilder& b, std::initializer_list<uint16_t> skipped = {}) {
-    if (!Skipped(skipped, 256)) b.Tag(256, TypeShort, {Width});
-    if (!Skipped(skipped, 257)) b.Tag(257, TypeShort, {Height});
-    if (!Skipped(skipped, 258)) b.Tag(258, TypeShort, {8, 8, 8});
-    if (!Skipped(skipped, 262)) b.Tag(262, TypeShort, {2});
-    if (!Skipped(skipped, 277)) b.Tag(277, TypeShort, {3});
-    if (!Skipped(skipped, 273)) b.Strips({Pattern(Width * Height * 3)});
+    if (!Skipped(skipped, TagImageWidth)) b.Tag(TagImageWidth, TypeShort, {Width});
+    if (!Skipped(skipped, TagImageLength)) b.Tag(TagImageLength, TypeShort, {Height});
+    if (!Skipped(skipped, TagBitsPerSample)) b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8});
+    if (!Skipped(skipped, TagPhotometric)) b.Tag(TagPhotometric, TypeShort, {PhotometricRgb});
+    if (!Skipped(skipped, TagSamplesPerPixel)) b.Tag(TagSamplesPerPixel, TypeShort, {3});
+    if (!Skipped(skipped, TagStripOffsets)) b.Strips({Pattern(Width * Height * 3)});
 }
 
 // An 8-bit palette image whose map has the given values.
 void Palette(TiffBuilder& b, uint32_t scale) {
-    b.Tag(256, TypeShort, {Width}).Tag(257, TypeShort, {Height}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
+    b.Tag(TagImageWidth, TypeShort, {Width}).Tag(TagImageLength, TypeShort, {Height});
+    b.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
     std::vector<uint32_t> map(768);
     for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>((i * 7) % 256) * scale;
-    b.Tag(320, TypeShort, map);
+    b.Tag(TagColorMap, TypeShort, map);
     b.Strips({Pattern(Width * Height)});
 }
 
@@ -59,47 +60,50 @@ struct ToleranceCase {
 };
 
 const ToleranceCase kCases[] = {
-    {"RgbWithOneBitsPerSampleValue", [](TiffBuilder& b) { Rgb(b, {258}); b.Tag(258, TypeShort, {8}); }, StatusOk, 0},
+    {"RgbWithOneBitsPerSampleValue", [](TiffBuilder& b) { Rgb(b, {TagBitsPerSample}); b.Tag(TagBitsPerSample, TypeShort, {8}); }, StatusOk, 0},
     {"RgbWithOneBitsPerSampleValueAndNoByteCount",
      [](TiffBuilder& b) {
-         Rgb(b, {258, 273});
-         b.Tag(258, TypeShort, {8}).Tag(273, TypeLong, {b.AddData(Pattern(Width * Height * 3))});
+         Rgb(b, {TagBitsPerSample, TagStripOffsets});
+         b.Tag(TagBitsPerSample, TypeShort, {8});
+         b.Tag(TagStripOffsets, TypeLong, {b.AddData(Pattern(Width * Height * 3))});
      },
      StatusOk, 0},
     // libtiff 4.5 makes the first sample grey and the others extra samples;
     // its RGBA interface, given no photometric, takes three samples as RGB.
-    {"RgbWithoutPhotometric", [](TiffBuilder& b) { Rgb(b, {262}); }, StatusOk, 0, false, true},
+    {"RgbWithoutPhotometric", [](TiffBuilder& b) { Rgb(b, {TagPhotometric}); }, StatusOk, 0, false, true},
     {"BilevelWithoutPhotometricIsBlackIsZero",
      [](TiffBuilder& b) {
-         b.Tag(256, TypeShort, {Width}).Tag(257, TypeShort, {Height}).Strips({{0xA8, 0x50, 0xF8}});
+         b.Tag(TagImageWidth, TypeShort, {Width}).Tag(TagImageLength, TypeShort, {Height}).Strips({{0xA8, 0x50, 0xF8}});
      },
      StatusOk, 0},
     {"ResolutionOfShortType",
-     [](TiffBuilder& b) { Rgb(b); b.Tag(282, TypeShort, {72}).Tag(283, TypeShort, {72}).Tag(296, TypeShort, {2}); },
+     [](TiffBuilder& b) { Rgb(b); b.Tag(TagXResolution, TypeShort, {72}).Tag(TagYResolution, TypeShort, {72}).Tag(TagResolutionUnit, TypeShort, {ResolutionInch}); },
      StatusOk, 2835},
     {"ResolutionOfLongType",
-     [](TiffBuilder& b) { Rgb(b); b.Tag(282, TypeLong, {300}).Tag(283, TypeLong, {300}).Tag(296, TypeShort, {2}); },
+     [](TiffBuilder& b) { Rgb(b); b.Tag(TagXResolution, TypeLong, {300}).Tag(TagYResolution, TypeLong, {300}).Tag(TagResolutionUnit, TypeShort, {ResolutionInch}); },
      StatusOk, 11811},
     {"ResolutionOfNoValues",
-     [](TiffBuilder& b) { Rgb(b); b.RawTag(282, TypeRational, 0, 0).RawTag(283, TypeRational, 0, 0); }, StatusOk, 0},
+     [](TiffBuilder& b) { Rgb(b); b.RawTag(TagXResolution, TypeRational, 0, 0).RawTag(TagYResolution, TypeRational, 0, 0); }, StatusOk, 0},
     {"ResolutionWithZeroDenominator",
-     [](TiffBuilder& b) { Rgb(b); b.Tag(282, TypeRational, {72, 0}).Tag(283, TypeRational, {72, 0}); }, StatusOk, 0},
-    {"OrientationOfNoValues", [](TiffBuilder& b) { Rgb(b); b.RawTag(274, TypeShort, 0, 0); }, StatusOk, 0},
+     [](TiffBuilder& b) { Rgb(b); b.Tag(TagXResolution, TypeRational, {72, 0}).Tag(TagYResolution, TypeRational, {72, 0}); }, StatusOk, 0},
+    {"OrientationOfNoValues", [](TiffBuilder& b) { Rgb(b); b.RawTag(TagOrientation, TypeShort, 0, 0); }, StatusOk, 0},
     {"SignedSizes",
      [](TiffBuilder& b) {
-         Rgb(b, {256, 257, 273});
-         b.Tag(256, TypeSignedShort, {Width}).Tag(257, TypeSignedLong, {Height}).Tag(278, TypeSignedShort, {2});
+         Rgb(b, {TagImageWidth, TagImageLength, TagStripOffsets});
+         b.Tag(TagImageWidth, TypeSignedShort, {Width}).Tag(TagImageLength, TypeSignedLong, {Height});
+         b.Tag(TagRowsPerStrip, TypeSignedShort, {2});
          std::vector<uint8_t> pixels = Pattern(Width * Height * 3);
          uint32_t first = b.AddData(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 2 * Width * 3));
          uint32_t second = b.AddData(std::vector<uint8_t>(pixels.begin() + 2 * Width * 3, pixels.end()));
-         b.Tag(273, TypeSignedLong, {first, second}).Tag(279, TypeSignedShort, {2 * Width * 3, Width * 3});
+         b.Tag(TagStripOffsets, TypeSignedLong, {first, second});
+         b.Tag(TagStripByteCounts, TypeSignedShort, {2 * Width * 3, Width * 3});
      },
      StatusOk, 0},
     {"ColorMapOfEightBitValues", [](TiffBuilder& b) { Palette(b, 1); }, StatusOk, 0},
     {"ColorMapOfSixteenBitValues", [](TiffBuilder& b) { Palette(b, 257); }, StatusOk, 0},
     // Refused: a negative size, and a signed type where no size stands.
-    {"NegativeWidth", [](TiffBuilder& b) { Rgb(b, {256}); b.Tag(256, TypeSignedShort, {0xFFFB}); }, StatusMalformed, 0, true},
-    {"SignedCompressionIsNotASize", [](TiffBuilder& b) { Rgb(b); b.Tag(259, TypeSignedShort, {1}); }, StatusMalformed, 0},
+    {"NegativeWidth", [](TiffBuilder& b) { Rgb(b, {TagImageWidth}); b.Tag(TagImageWidth, TypeSignedShort, {0xFFFB}); }, StatusMalformed, 0, true},
+    {"SignedCompressionIsNotASize", [](TiffBuilder& b) { Rgb(b); b.Tag(TagCompression, TypeSignedShort, {CompressionNone}); }, StatusMalformed, 0},
 };
 
 // libtiff's RGBA reading, top row first; empty when libtiff refuses the file.
@@ -116,13 +120,15 @@ std::vector<uint32_t> LibtiffRgba(const std::string& path) {
 
 // The colour of each pixel of a read bitmap, as libtiff packs it (red low).
 std::vector<uint32_t> ColoursOf(const ReadOutcome& read) {
+    const Bitmap image = read.Image();
+    const std::vector<uint8_t> table = read.ColorTable();
     std::vector<uint32_t> colours;
-    for (int32_t y = 0; y < read.Image.Height; y++) {
-        for (int32_t x = 0; x < read.Image.Width; x++) {
-            uint32_t p = PixelOf(read.Image, x, y);
+    for (int32_t y = 0; y < image.Height; y++) {
+        for (int32_t x = 0; x < image.Width; x++) {
+            uint32_t p = PixelOf(image, x, y);
             uint32_t bgr = p;
-            if (read.Image.BitCount <= 8) {
-                const uint8_t* q = read.ColorTable.data() + 4 * p;
+            if (image.BitCount <= 8) {
+                const uint8_t* q = table.data() + 4 * p;
                 bgr = q[0] | (q[1] << 8) | (q[2] << 16);
             }
             colours.push_back(((bgr >> 16) & 0xFF) | (bgr & 0xFF00) | ((bgr & 0xFF) << 16) | 0xFF000000u);
@@ -152,8 +158,8 @@ TEST_P(Tolerance, ReadAsLibtiffReadsIt) {
             std::string path = b.Write(TempPath(std::string("tolerance-") + GetParam().Name + ".tif"));
             ReadOutcome read = WholeRead(path);
             std::vector<uint32_t> libtiff = GetParam().StoredRgb ? StoredRgbColours() : LibtiffRgba(path);
-            ASSERT_EQ(GetParam().Status, read.Result);
-            if (read.Result != StatusOk) {
+            ASSERT_EQ(GetParam().Status, read.Status);
+            if (read.Status != StatusOk) {
                 if (GetParam().LibtiffRefuses) {
                     EXPECT_TRUE(libtiff.empty()) << "libtiff reads it";
                 }
@@ -161,7 +167,7 @@ TEST_P(Tolerance, ReadAsLibtiffReadsIt) {
             }
             ASSERT_FALSE(libtiff.empty()) << "libtiff refuses it";
             EXPECT_EQ(libtiff, ColoursOf(read));
-            EXPECT_EQ(GetParam().XPelsPerMeter, read.Header.biXPelsPerMeter);
+            EXPECT_EQ(GetParam().XPelsPerMeter, read.Info().biXPelsPerMeter);
         }
     }
 }

@@ -6,7 +6,7 @@
 
 #include "peer_cases.h"
 #include "peer_files.h"
-#include "raster_read.h"
+#include "read_call.h"
 
 namespace {
 
@@ -29,19 +29,19 @@ protected:
         path_ = PeerFileForTest(GetParam());
         ASSERT_FALSE(path_.empty());
         outcome_ = WholeRead(path_);
-        ASSERT_EQ(0u, outcome_.Result);
+        ASSERT_EQ(0u, outcome_.Status);
     }
     std::string path_;
     ReadOutcome outcome_;
 };
 
 TEST_P(PeerWholeRead, PixelsFollowTheBitmapRules) {
-    EXPECT_EQ("", BitmapDifference(BitmapOf(StoredRaster(GetParam())), outcome_.Image));
+    EXPECT_EQ("", BitmapDifference(BitmapOf(StoredRaster(GetParam())), outcome_.Image()));
 }
 
 TEST_P(PeerWholeRead, HeaderGivesSizeDepthAndResolution) {
     const PeerRecipe& recipe = GetParam();
-    const VortiffBitmapInfoHeader& h = outcome_.Header;
+    const VortiffBitmapInfoHeader h = outcome_.Info();
     EXPECT_EQ(40u, h.biSize);
     EXPECT_EQ(static_cast<int32_t>(recipe.Width), h.biWidth);
     EXPECT_EQ(static_cast<int32_t>(recipe.Height), h.biHeight);
@@ -56,7 +56,7 @@ TEST_P(PeerWholeRead, HeaderGivesSizeDepthAndResolution) {
 }
 
 TEST_P(PeerWholeRead, ColorTableTakesHighBytesInBlueGreenRedOrder) {
-    EXPECT_EQ(ColorTableOf(RasterOf(GetParam())), outcome_.ColorTable);
+    EXPECT_EQ(ColorTableOf(RasterOf(GetParam())), outcome_.ColorTable());
 }
 
 TEST_P(PeerWholeRead, ExtraInfoGivesInksDotRangeAndPredictor) {

@@ -8,7 +8,7 @@
 
 #include "peer_cases.h"
 #include "peer_files.h"
-#include "raster_read.h"
+#include "read_call.h"
 
 namespace {
 
@@ -57,14 +57,14 @@ TEST_P(PeerWindowRead, DeliversTheCropOfTheClippedWindow) {
     // Differences whose base column lies left of the window cannot be
     // undone: refused as a reduction of such a file is.
     if (ReportedPredictor(recipe) == 2 && clipped.FirstColumn > 0) {
-        EXPECT_EQ(static_cast<uint32_t>(StatusPredictorReduced), read.Result);
+        EXPECT_EQ(static_cast<uint32_t>(StatusPredictorReduced), read.Status);
         return;
     }
-    ASSERT_EQ(0u, read.Result);
-    EXPECT_EQ(expected.Width, read.Header.biWidth);
-    EXPECT_EQ(expected.Height, read.Header.biHeight);
-    EXPECT_EQ(ColorTableOf(RasterOf(recipe)), read.ColorTable);
-    EXPECT_EQ("", BitmapDifference(expected, read.Image));
+    ASSERT_EQ(0u, read.Status);
+    EXPECT_EQ(expected.Width, read.Info().biWidth);
+    EXPECT_EQ(expected.Height, read.Info().biHeight);
+    EXPECT_EQ(ColorTableOf(RasterOf(recipe)), read.ColorTable());
+    EXPECT_EQ("", BitmapDifference(expected, read.Image()));
 }
 
 std::string Name(const ::testing::TestParamInfo<PeerWindowRead::ParamType>& info) {

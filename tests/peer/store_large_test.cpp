@@ -35,7 +35,7 @@ void ExpectOwnWindowRows(const std::string& path, const PatternShape& s, uint32_
     const ApiBinding& api = Api();
     api.SetWindow(0, first, uint32_t(s.Width - 1), first + 1);
     const uint32_t rowBytes = uint32_t(PatternRowBytes(s));
-    const uint32_t stride = (rowBytes + 3) / 4 * 4;
+    const uint32_t stride = uint32_t(PatternStride(s));
     std::vector<uint8_t> header(40 + 4 * 256), bits(2 * stride);
     int32_t size = int32_t(bits.size());
     TIFFExtraInfo extra{};

@@ -3,7 +3,27 @@
 #include <algorithm>
 #include <random>
 
-#include "bitmap_stride.h"
+namespace {
+
+peerread::RasterKind KindOfBits(uint32_t pixelBits) {
+    switch (pixelBits) {
+        case 1: return peerread::RasterKind::Palette1;
+        case 4: return peerread::RasterKind::Palette4;
+        case 8: return peerread::RasterKind::Palette8;
+        case 24: return peerread::RasterKind::Rgb;
+        default: return peerread::RasterKind::Cmyk;
+    }
+}
+
+// The random colour map of a palette image, from its seed.
+std::vector<uint16_t> ColorMapOf(const TestImage& image) {
+    std::mt19937 rng(image.Seed + 1000);
+    std::vector<uint16_t> map(3u << image.PixelBits);
+    for (auto& v : map) v = static_cast<uint16_t>(rng() & 0xFFFF);
+    return map;
+}
+
+}  // namespace
 
 std::vector<std::vector<uint8_t>> RandomRows(const TestImage& image) {
     std::mt19937 rng(image.Seed);
@@ -11,6 +31,20 @@ std::vector<std::vector<uint8_t>> RandomRows(const TestImage& image) {
     for (auto& row : rows)
         for (auto& b : row) b = static_cast<uint8_t>(rng());
     return rows;
+}
+
+peerread::Raster RasterOfRows(const TestImage& image, const std::vector<std::vector<uint8_t>>& rows) {
+    peerread::Raster r;
+    r.Kind = KindOfBits(image.PixelBits);
+    r.Width = image.Width;
+    r.Height = image.Length;
+    const uint32_t samples = peerread::SamplesPerPixel(r.Kind), bits = peerread::BitsPerSample(r.Kind);
+    r.Samples.reserve(static_cast<size_t>(image.Width) * image.Length * samples);
+    for (uint32_t y = 0; y < image.Length; y++)
+        for (uint32_t i = 0; i < image.Width * samples; i++)
+            r.Samples.push_back(static_cast<uint8_t>(PixelAt(rows[y], bits, i)));
+    if (image.PixelBits <= 8) r.ColorMap = ColorMapOf(image);
+    return r;
 }
 
 TiffBuilder UncompressedTiff(const TestImage& image, const std::vector<std::vector<uint8_t>>& rows) {
@@ -24,15 +58,13 @@ TiffBuilder UncompressedTiff(const TestImage& image, const std::vector<std::vect
     }
     b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
     if (image.PixelBits <= 8) {
-        b.Tag(TagBitsPerSample, TypeShort, {image.PixelBits}).Tag(TagPhotometric, TypeShort, {3});
-        std::mt19937 rng(image.Seed + 1000);
-        std::vector<uint32_t> map(3u << image.PixelBits);
-        for (auto& v : map) v = rng() & 0xFFFF;
-        b.Tag(TagColorMap, TypeShort, map);
+        b.Tag(TagBitsPerSample, TypeShort, {image.PixelBits}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+        const std::vector<uint16_t> map = ColorMapOf(image);
+        b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(map.begin(), map.end()));
     } else if (image.PixelBits == 24) {
-        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
     } else {
-        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {5});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricSeparated});
     }
     b.Strips(strips);
     b.Tag(TagRowsPerStrip, TypeLong, {rps});
@@ -54,28 +86,10 @@ std::vector<uint8_t> ExpectedBitmap(const TestImage& image, const std::vector<st
                                     uint32_t lastColumn) {
     lastRow = std::min(lastRow, image.Length - 1);
     lastColumn = std::min(lastColumn, image.Width - 1);
-    std::vector<uint32_t> rowsOut, colsOut;
-    for (uint32_t r = firstRow; r <= lastRow; r += reduction) rowsOut.push_back(r);
-    for (uint32_t c = firstColumn; c <= lastColumn; c += reduction) colsOut.push_back(c);
-    uint32_t bits = image.PixelBits;
-    size_t stride = static_cast<size_t>(BitmapRowStride(bits, colsOut.size()));
-    std::vector<uint8_t> out(stride * rowsOut.size(), 0);
-    for (size_t i = 0; i < rowsOut.size(); i++) {
-        uint8_t* dst = out.data() + (rowsOut.size() - 1 - i) * stride;
-        const auto& row = rows[rowsOut[i]];
-        for (size_t j = 0; j < colsOut.size(); j++) {
-            uint32_t v = PixelAt(row, bits, colsOut[j]);
-            if (bits == 24) {
-                dst[3 * j] = static_cast<uint8_t>(v);
-                dst[3 * j + 1] = static_cast<uint8_t>(v >> 8);
-                dst[3 * j + 2] = static_cast<uint8_t>(v >> 16);
-            } else if (bits == 32) {
-                for (int k = 0; k < 4; k++) dst[4 * j + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
-            } else {
-                size_t bit = j * bits;
-                dst[bit / 8] = static_cast<uint8_t>(dst[bit / 8] | (v << (8 - bits - bit % 8)));
-            }
-        }
-    }
-    return out;
+    if (firstRow > lastRow || firstColumn > lastColumn) return {};
+    const peerread::Bitmap whole = peerread::BitmapOf(RasterOfRows(image, rows));
+    return peerread::Part(whole, static_cast<int32_t>(firstColumn), static_cast<int32_t>(firstRow),
+                          static_cast<int32_t>(lastColumn), static_cast<int32_t>(lastRow),
+                          static_cast<int32_t>(reduction))
+        .Bytes;
 }

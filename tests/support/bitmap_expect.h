@@ -1,10 +1,12 @@
 // Images for reader tests: random file rows of a given depth, the TIFF file
-// that holds them (uncompressed, in strips), and the bitmap a read must give.
+// that holds them (uncompressed, in strips), and the bitmap a read must give,
+// made from the rows as a raster, the tests' one model of an image.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "raster_bitmap.h"
 #include "tiff_builder.h"
 
 struct TestImage {
@@ -21,6 +23,9 @@ struct TestImage {
 
 // Random file rows, FileRowBytes() each, pad bits of each last byte random too.
 std::vector<std::vector<uint8_t>> RandomRows(const TestImage& image);
+// The rows as a raster: palette indices (1, 4, 8 bits) with a random colour
+// map, red-green-blue (24) or inks (32); the pad bits are not pixels.
+peerread::Raster RasterOfRows(const TestImage& image, const std::vector<std::vector<uint8_t>>& rows);
 // An uncompressed TIFF of those rows: palette (random map) for 1, 4, 8 bits,
 // RGB for 24, separated for 32.
 TiffBuilder UncompressedTiff(const TestImage& image, const std::vector<std::vector<uint8_t>>& rows);

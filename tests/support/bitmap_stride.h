@@ -5,3 +5,7 @@
 #include <cstdint>
 
 constexpr uint64_t BitmapRowStride(uint64_t bitCount, uint64_t width) { return (bitCount * width + 31) / 32 * 4; }
+// The same as the interface's 32-bit sizes count it, for images whose rows fit.
+constexpr int32_t RowStride(uint16_t bitCount, int32_t width) {
+    return static_cast<int32_t>(BitmapRowStride(bitCount, static_cast<uint64_t>(width)));
+}

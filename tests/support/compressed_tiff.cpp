@@ -13,11 +13,14 @@ TiffBuilder CompressedTiff(const TestImage& image, uint16_t compression,
     TiffBuilder b(image.Order);
     b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
     if (image.PixelBits <= 8) {
-        b.Tag(TagBitsPerSample, TypeShort, {image.PixelBits}).Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {3});
+        b.Tag(TagBitsPerSample, TypeShort, {image.PixelBits}).Tag(TagCompression, TypeShort, {compression});
+        b.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
     } else if (image.PixelBits == 24) {
-        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {2});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagCompression, TypeShort, {compression});
+        b.Tag(TagPhotometric, TypeShort, {PhotometricRgb});
     } else {
-        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {5});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagCompression, TypeShort, {compression});
+        b.Tag(TagPhotometric, TypeShort, {PhotometricSeparated});
     }
     b.Strips(strips);
     b.Tag(TagSamplesPerPixel, TypeShort, {image.PixelBits <= 8 ? 1u : image.PixelBits / 8});

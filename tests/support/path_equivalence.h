@@ -14,12 +14,12 @@
 // Palette (a zero colour map) for 1 to 8 bits, RGB for 24, separated for 32.
 inline void TagPixelLayout(TiffBuilder& b, uint32_t pixelBits) {
     if (pixelBits <= 8) {
-        b.Tag(TagBitsPerSample, TypeShort, {pixelBits}).Tag(TagPhotometric, TypeShort, {3});
+        b.Tag(TagBitsPerSample, TypeShort, {pixelBits}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
         b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(3u << pixelBits, 0));
     } else if (pixelBits == 24) {
-        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {2});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
     } else {
-        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {5});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricSeparated});
     }
 }
 

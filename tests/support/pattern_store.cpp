@@ -4,7 +4,8 @@
 
 #include "api_binding.h"
 #include "bitmap_stride.h"
-#include "read_call.h"
+#include "raster_bitmap.h"
+#include "store_bitmap.h"
 
 namespace {
 
@@ -14,15 +15,15 @@ void Put32(std::vector<uint8_t>& h, size_t at, uint32_t v) {
 
 // A 40-byte header for rows of the shape, and a grey colour table.
 std::vector<uint8_t> Header(const PatternShape& s, int32_t rows) {
-    std::vector<uint8_t> h(40 + 4 * PaletteEntries(s.BitCount), 0);
-    Put32(h, 0, 40);
-    Put32(h, 4, static_cast<uint32_t>(s.Width));
-    Put32(h, 8, static_cast<uint32_t>(rows));
-    h[12] = 1;
-    h[14] = static_cast<uint8_t>(s.BitCount);
-    Put32(h, 24, 2835);
-    Put32(h, 28, 2835);
-    for (uint32_t i = 0; i < PaletteEntries(s.BitCount); i++) {
+    std::vector<uint8_t> h(40 + 4 * peerread::ColorTableEntries(s.BitCount), 0);
+    Put32(h, FieldSize, 40);
+    Put32(h, FieldWidth, static_cast<uint32_t>(s.Width));
+    Put32(h, FieldHeight, static_cast<uint32_t>(rows));
+    h[FieldPlanes] = 1;
+    h[FieldBitCount] = static_cast<uint8_t>(s.BitCount);
+    Put32(h, FieldXPelsPerMeter, 2835);
+    Put32(h, FieldYPelsPerMeter, 2835);
+    for (uint32_t i = 0; i < peerread::ColorTableEntries(s.BitCount); i++) {
         for (int k = 0; k < 3; k++) h[40 + 4 * i + k] = static_cast<uint8_t>(i);
     }
     return h;

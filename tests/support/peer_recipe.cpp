@@ -1,5 +1,7 @@
 #include "peer_recipe.h"
 
+#include "tiff_vocabulary.h"
+
 namespace peerread {
 
 namespace {
@@ -60,7 +62,7 @@ Raster RasterOf(const PeerRecipe& recipe) {
 
 Raster StoredRaster(const PeerRecipe& recipe) {
     Raster r = RasterOf(recipe);
-    return recipe.Predictor == 2 && !recipe.Tiled() ? Differenced(r) : r;
+    return recipe.Predictor == PredictorHorizontal && !recipe.Tiled() ? Differenced(r) : r;
 }
 
 }  // namespace peerread

@@ -1,9 +1,6 @@
 #include "raster_bitmap.h"
 
-#include <functional>
 #include <sstream>
-
-#include "bitmap_stride.h"
 
 namespace peerread {
 
@@ -23,7 +20,9 @@ void PutPixel(Bitmap& b, int32_t x, int32_t y, uint32_t v) {
     row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | (v << (8 - b.BitCount - bit % 8)));
 }
 
-Bitmap Made(int32_t width, int32_t height, uint16_t bitCount, const std::function<uint32_t(int32_t, int32_t)>& pixel) {
+// A bitmap whose pixel (x, y) is pixel(x, y), rows counted from the top.
+template <typename Pixel>
+Bitmap Made(int32_t width, int32_t height, uint16_t bitCount, const Pixel& pixel) {
     Bitmap b;
     b.Width = width;
     b.Height = height;
@@ -48,10 +47,6 @@ uint32_t BitmapPixel(const Raster& r, int32_t x, int32_t y) {
 
 }  // namespace
 
-int32_t RowStride(uint16_t bitCount, int32_t width) {
-    return static_cast<int32_t>(BitmapRowStride(bitCount, static_cast<uint64_t>(width)));
-}
-
 uint32_t ColorTableEntries(uint16_t bitCount) { return bitCount <= 8 ? 1u << bitCount : 0; }
 
 uint32_t PixelOf(const Bitmap& b, int32_t x, int32_t y) {
@@ -70,14 +65,17 @@ Bitmap BitmapOf(const Raster& raster) {
                 [&](int32_t x, int32_t y) { return BitmapPixel(raster, x, y); });
 }
 
-Bitmap Subsampled(const Bitmap& b, int32_t r) {
-    return Made((b.Width - 1) / r + 1, (b.Height - 1) / r + 1, b.BitCount,
-                [&](int32_t x, int32_t y) { return PixelOf(b, x * r, y * r); });
+Bitmap Part(const Bitmap& b, int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow,
+            int32_t r) {
+    if (firstColumn > lastColumn || firstRow > lastRow) return Made(0, 0, b.BitCount, [](int32_t, int32_t) { return 0u; });
+    return Made((lastColumn - firstColumn) / r + 1, (lastRow - firstRow) / r + 1, b.BitCount,
+                [&](int32_t x, int32_t y) { return PixelOf(b, firstColumn + x * r, firstRow + y * r); });
 }
 
+Bitmap Subsampled(const Bitmap& b, int32_t r) { return Part(b, 0, 0, b.Width - 1, b.Height - 1, r); }
+
 Bitmap Cropped(const Bitmap& b, int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow) {
-    return Made(lastColumn - firstColumn + 1, lastRow - firstRow + 1, b.BitCount,
-                [&](int32_t x, int32_t y) { return PixelOf(b, firstColumn + x, firstRow + y); });
+    return Part(b, firstColumn, firstRow, lastColumn, lastRow, 1);
 }
 
 std::vector<uint8_t> ColorTableOf(const Raster& raster) {

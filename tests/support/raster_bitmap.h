@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_stride.h"
 #include "raster_image.h"
 
 namespace peerread {
@@ -18,7 +19,6 @@ struct Bitmap {
     std::vector<uint8_t> Bytes;  // Height rows of RowStride bytes, bottom row first
 };
 
-int32_t RowStride(uint16_t bitCount, int32_t width);
 // Colour-table entries that go with a bit count: 2, 16, 256, or 0 for 24 and 32 bits.
 uint32_t ColorTableEntries(uint16_t bitCount);
 
@@ -28,6 +28,12 @@ uint32_t PixelOf(const Bitmap& bitmap, int32_t x, int32_t y);
 
 // The whole raster by the bitmap rules.
 Bitmap BitmapOf(const Raster& raster);
+// Columns firstColumn, firstColumn + r ... up to lastColumn of rows
+// firstRow, firstRow + r ... up to lastRow (inclusive, from the top), as a
+// window read with a reduction would deliver them; an empty range gives an
+// empty bitmap.
+Bitmap Part(const Bitmap& bitmap, int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow,
+            int32_t r);
 // Rows and columns 0, r, 2r ... of a bitmap.
 Bitmap Subsampled(const Bitmap& bitmap, int32_t r);
 // Columns firstColumn..lastColumn of rows firstRow..lastRow (inclusive, from the top).

@@ -1,6 +1,8 @@
-// Test rasters: deterministic pseudo-random pixels of each kind of image the
-// reader accepts, held as the sample values a TIFF file stores, so that peer
-// writers can be fed from them and the expected bitmap derived from them.
+// Test rasters, the tests' one model of an image: its kind and the sample
+// values a TIFF file stores, so that peer writers can be fed from them and
+// the expected bitmap derived from them (raster_bitmap.h). Deterministic
+// pseudo-random rasters of each kind the reader accepts come from a seed;
+// other fixtures convert their pixels to a raster (bitmap_expect.h).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -44,7 +44,7 @@ std::string WriteSharedStripTiff(const SharedStripImage& image, const std::strin
     std::vector<uint32_t> blockAt, blockBytes;
     for (uint32_t k = 0; k < image.Blocks; k++) {
         std::vector<uint8_t> rows = BlockRows(image, k);
-        if (image.Compression == 5) rows = LzwEncode(rows);
+        if (image.Compression == CompressionLzw) rows = LzwEncode(rows);
         blockAt.push_back(b.AddData(rows));
         blockBytes.push_back(static_cast<uint32_t>(rows.size()));
     }

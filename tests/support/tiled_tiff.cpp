@@ -64,9 +64,9 @@ std::vector<std::vector<uint8_t>> EncodedTiles(const TestImage& image, const std
     std::vector<std::vector<uint8_t>> tiles = TilesOfRows(image, rows, shape);
     const size_t rowBytes = (static_cast<size_t>(image.PixelBits) * shape.Width + 7) / 8;
     for (auto& tile : tiles) {
-        if (shape.Predictor == 2) Difference(tile, rowBytes, image.PixelBits, shape.Width);
-        if (shape.Compression == 5) tile = LzwEncode(tile);
-        if (shape.Compression == 32773) tile = PackBitsEncode(tile);
+        if (shape.Predictor == PredictorHorizontal) Difference(tile, rowBytes, image.PixelBits, shape.Width);
+        if (shape.Compression == CompressionLzw) tile = LzwEncode(tile);
+        if (shape.Compression == CompressionPackBits) tile = PackBitsEncode(tile);
         if (shape.Encode != nullptr) tile = shape.Encode(tile);
     }
     return tiles;
@@ -77,19 +77,19 @@ TiffBuilder TiledTiffFields(const TestImage& image, const TileShape& shape) {
     TiffBuilder b(image.Order);
     const bool palette = image.PixelBits <= 8;
     const uint32_t samples = palette ? 1u : image.PixelBits / 8;
-    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length});
-    b.Tag(258, TypeShort, std::vector<uint32_t>(samples, palette ? image.PixelBits : 8));
-    b.Tag(259, TypeShort, {shape.Compression});
-    b.Tag(262, TypeShort, {palette ? 3u : image.PixelBits == 24 ? 2u : 5u});
-    b.Tag(277, TypeShort, {samples});
-    if (shape.Predictor != 1) b.Tag(317, TypeShort, {shape.Predictor});
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
+    b.Tag(TagBitsPerSample, TypeShort, std::vector<uint32_t>(samples, palette ? image.PixelBits : 8));
+    b.Tag(TagCompression, TypeShort, {shape.Compression});
+    b.Tag(TagPhotometric, TypeShort, {palette ? 3u : image.PixelBits == 24 ? 2u : 5u});
+    b.Tag(TagSamplesPerPixel, TypeShort, {samples});
+    if (shape.Predictor != PredictorNone) b.Tag(TagPredictor, TypeShort, {shape.Predictor});
     if (palette) {
         std::mt19937 rng(image.Seed + 1000);
         std::vector<uint32_t> map(3u << image.PixelBits);
         for (auto& v : map) v = rng() & 0xFFFF;
-        b.Tag(320, TypeShort, map);
+        b.Tag(TagColorMap, TypeShort, map);
     }
-    b.Tag(322, TypeLong, {shape.Width}).Tag(323, TypeLong, {shape.Length});
+    b.Tag(TagTileWidth, TypeLong, {shape.Width}).Tag(TagTileLength, TypeLong, {shape.Length});
     return b;
 }
 
@@ -100,6 +100,6 @@ TiffBuilder TiledTiff(const TestImage& image, const std::vector<std::vector<uint
         offsets.push_back(b.AddData(tile));
         counts.push_back(static_cast<uint32_t>(tile.size()));
     }
-    b.Tag(324, TypeLong, offsets).Tag(325, TypeLong, counts);
+    b.Tag(TagTileOffsets, TypeLong, offsets).Tag(TagTileByteCounts, TypeLong, counts);
     return b;
 }

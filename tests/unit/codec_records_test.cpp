@@ -11,12 +11,12 @@
 
 #include "core/module_state.h"
 #include "loaded_stream.h"
+#include "lzw_reference_decoder.h"
 #include "packbits_encoder.h"
 #include "raw_decode.h"
 #include "read/lzw_decoder.h"
 #include "read/packbits_decoder.h"
 #include "read/reader_state.h"
-#include "store_lzw_reference.h"
 #include "write/lzw_encoder.h"
 #include "write/writer_state.h"
 

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr uint16_t Deflate = 8;
-constexpr uint16_t OldDeflate = 32946;
+constexpr uint16_t OldDeflate = CompressionAdobeDeflate;
 
 struct Outcome {
     uint32_t Status = 0xFFFFFFFF;

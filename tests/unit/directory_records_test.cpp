@@ -36,7 +36,7 @@ void ReleaseTables() {
 }
 
 void Bilevel(TiffBuilder& b) {
-    b.Tag(256, TypeShort, {16}).Tag(257, TypeShort, {2}).Tag(262, TypeShort, {1}).Strips({{1, 2, 3, 4}});
+    b.Tag(TagImageWidth, TypeShort, {16}).Tag(TagImageLength, TypeShort, {2}).Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Strips({{1, 2, 3, 4}});
 }
 
 TEST(DirectoryRecords, TileAndSampleTagsAreRecordedInEitherLayout) {
@@ -44,11 +44,11 @@ TEST(DirectoryRecords, TileAndSampleTagsAreRecordedInEitherLayout) {
         for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
             TiffBuilder b(order, layout);
             Bilevel(b);
-            b.Tag(322, TypeShort, {32}).Tag(323, TypeLong, {48});
-            b.Tag64(324, layout == TiffLayout::Big ? TypeLong8 : TypeLong, {100, 200, 300});
-            b.Tag(325, TypeShort, {7, 8, 9});
-            b.Tag(338, TypeShort, {2, 0, 1, 1, 1}).Tag(339, TypeShort, {1, 2, 3});
-            b.Tag(284, TypeShort, {1}).Tag(274, TypeShort, {1});
+            b.Tag(TagTileWidth, TypeShort, {32}).Tag(TagTileLength, TypeLong, {48});
+            b.Tag64(TagTileOffsets, layout == TiffLayout::Big ? TypeLong8 : TypeLong, {100, 200, 300});
+            b.Tag(TagTileByteCounts, TypeShort, {7, 8, 9});
+            b.Tag(TagExtraSamples, TypeShort, {2, 0, 1, 1, 1}).Tag(TagSampleFormat, TypeShort, {1, 2, 3});
+            b.Tag(TagPlanarConfiguration, TypeShort, {1}).Tag(TagOrientation, TypeShort, {1});
             ASSERT_EQ(StatusOk, ReadDirectory(b));
             const ImageDescription& d = Reader.Description;
             EXPECT_EQ(32u, d.TileWidth);
@@ -70,7 +70,7 @@ TEST(DirectoryRecords, TileAndSampleTagsAreRecordedInEitherLayout) {
 
 TEST(DirectoryRecords, OneBitsPerSampleValueStandsForEverySample) {
     TiffBuilder b;
-    b.Tag(258, TypeShort, {8}).Tag(277, TypeShort, {3});
+    b.Tag(TagBitsPerSample, TypeShort, {8}).Tag(TagSamplesPerPixel, TypeShort, {3});
     Bilevel(b);
     ASSERT_EQ(StatusOk, ReadDirectory(b));
     const ImageDescription& d = Reader.Description;
@@ -86,17 +86,17 @@ TEST(DirectoryRecords, RecordedEntriesThatCannotBeHadSetNoStatus) {
         const char* Name;
         std::function<void(TiffBuilder&)> Add;
     } cases[] = {
-        {"tile width of ASCII type", [](TiffBuilder& b) { b.Tag(322, TypeAscii, {'3', '2', 0}); }},
-        {"negative tile length", [](TiffBuilder& b) { b.Tag(323, TypeSignedShort, {0xFFF0}); }},
-        {"tile width twice, differing", [](TiffBuilder& b) { b.Tag(322, TypeShort, {16}).Tag(322, TypeShort, {32}); }},
-        {"tile offsets past the end", [](TiffBuilder& b) { b.RawTag(324, TypeLong, 4, 1u << 30); }},
-        {"tile table count huge", [](TiffBuilder& b) { b.RawTag(324, TypeLong, 0xFFFFFFFFu, 16); }},
-        {"tile tables of other counts", [](TiffBuilder& b) { b.Tag(324, TypeLong, {1, 2}).Tag(325, TypeLong, {1, 2, 3}); }},
-        {"tile offsets twice", [](TiffBuilder& b) { b.Tag(324, TypeLong, {1, 2}).Tag(324, TypeLong, {1, 2}); }},
-        {"negative tile offset", [](TiffBuilder& b) { b.Tag(324, TypeSignedLong, {16, 0x80000000u}); }},
-        {"extra samples of rational type", [](TiffBuilder& b) { b.Tag(338, TypeRational, {1, 1}); }},
-        {"extra samples past the end", [](TiffBuilder& b) { b.RawTag(338, TypeShort, 9, 1u << 30); }},
-        {"sample format of no values", [](TiffBuilder& b) { b.RawTag(339, TypeShort, 0, 0); }},
+        {"tile width of ASCII type", [](TiffBuilder& b) { b.Tag(TagTileWidth, TypeAscii, {'3', '2', 0}); }},
+        {"negative tile length", [](TiffBuilder& b) { b.Tag(TagTileLength, TypeSignedShort, {0xFFF0}); }},
+        {"tile width twice, differing", [](TiffBuilder& b) { b.Tag(TagTileWidth, TypeShort, {16}).Tag(TagTileWidth, TypeShort, {32}); }},
+        {"tile offsets past the end", [](TiffBuilder& b) { b.RawTag(TagTileOffsets, TypeLong, 4, 1u << 30); }},
+        {"tile table count huge", [](TiffBuilder& b) { b.RawTag(TagTileOffsets, TypeLong, 0xFFFFFFFFu, 16); }},
+        {"tile tables of other counts", [](TiffBuilder& b) { b.Tag(TagTileOffsets, TypeLong, {1, 2}).Tag(TagTileByteCounts, TypeLong, {1, 2, 3}); }},
+        {"tile offsets twice", [](TiffBuilder& b) { b.Tag(TagTileOffsets, TypeLong, {1, 2}).Tag(TagTileOffsets, TypeLong, {1, 2}); }},
+        {"negative tile offset", [](TiffBuilder& b) { b.Tag(TagTileOffsets, TypeSignedLong, {16, 0x80000000u}); }},
+        {"extra samples of rational type", [](TiffBuilder& b) { b.Tag(TagExtraSamples, TypeRational, {1, 1}); }},
+        {"extra samples past the end", [](TiffBuilder& b) { b.RawTag(TagExtraSamples, TypeShort, 9, 1u << 30); }},
+        {"sample format of no values", [](TiffBuilder& b) { b.RawTag(TagSampleFormat, TypeShort, 0, 0); }},
     };
     for (const auto& c : cases) {
         TiffBuilder b;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "platform/faults.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
@@ -29,8 +30,9 @@ std::vector<uint8_t> BilevelPackBits() {
         for (uint32_t i = 0; i < 3; i++) strip.push_back(static_cast<uint8_t>(y * 37 + i * 101));
     }
     TiffBuilder b(ByteOrder::Big);
-    b.Tag(256, TypeShort, {width}).Tag(257, TypeShort, {length}).Tag(259, TypeShort, {32773}).Tag(262, TypeShort, {0});
-    b.Tag(277, TypeShort, {1}).Strips({strip});
+    b.Tag(TagImageWidth, TypeShort, {width}).Tag(TagImageLength, TypeShort, {length});
+    b.Tag(TagCompression, TypeShort, {CompressionPackBits}).Tag(TagPhotometric, TypeShort, {PhotometricWhiteIsZero});
+    b.Tag(TagSamplesPerPixel, TypeShort, {1}).Strips({strip});
     return b.Build();
 }
 
@@ -44,8 +46,9 @@ std::vector<uint8_t> PaletteWithoutByteCounts() {
     uint32_t at = b.AddData(pixels);
     std::vector<uint32_t> map(48);
     for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 1337 % 65536);
-    b.Tag(256, TypeLong, {6}).Tag(257, TypeLong, {5}).Tag(258, TypeShort, {4}).Tag(262, TypeShort, {3});
-    b.Tag(320, TypeShort, map).Tag(273, TypeLong, {at});
+    b.Tag(TagImageWidth, TypeLong, {6}).Tag(TagImageLength, TypeLong, {5}).Tag(TagBitsPerSample, TypeShort, {4});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+    b.Tag(TagColorMap, TypeShort, map).Tag(TagStripOffsets, TypeLong, {at});
     return b.Build();
 }
 
@@ -162,7 +165,7 @@ Shape QueryShape(const std::string& path) {
     Shape s;
     s.Width = h.biWidth;
     s.Height = h.biHeight;
-    s.Stride = (h.biBitCount * h.biWidth + 31) / 32 * 4;
+    s.Stride = static_cast<int32_t>(BitmapRowStride(h.biBitCount, static_cast<uint64_t>(h.biWidth)));
     s.Entries = h.biBitCount <= 8 ? 1 << h.biBitCount : 0;
     return s;
 }

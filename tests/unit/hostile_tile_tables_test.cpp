@@ -54,8 +54,8 @@ std::string MakeFile(const HostileCase& c) {
         t.Counts.push_back(static_cast<uint32_t>(tile.size()));
     }
     c.Lie(b, t);
-    if (!t.Offsets.empty()) b.Tag(324, TypeLong, t.Offsets);
-    if (!t.Counts.empty()) b.Tag(325, TypeLong, t.Counts);
+    if (!t.Offsets.empty()) b.Tag(TagTileOffsets, TypeLong, t.Offsets);
+    if (!t.Counts.empty()) b.Tag(TagTileByteCounts, TypeLong, t.Counts);
     return b.Write(TempPath(std::string("hostile-tiles-") + c.Name + ".tif"));
 }
 
@@ -63,7 +63,7 @@ void NoTables(TiffBuilder&, Tables&) {}
 
 const TileShape kPlain{16, 16, 1, 1};
 const TileShape kLzw{16, 16, 5, 1};
-const TileShape kPackBits{16, 16, 32773, 1};
+const TileShape kPackBits{16, 16, CompressionPackBits, 1};
 
 const HostileCase kCases[] = {
     {"Honest", kPlain, NoTables, 0, 0},
@@ -74,7 +74,7 @@ const HostileCase kCases[] = {
     {"CountsDisagree", kPlain, [](TiffBuilder&, Tables& t) { t.Counts.pop_back(); }, 5, 5},
     {"TableGivenTwiceKeepsTheFirst", kPlain,
      [](TiffBuilder& b, Tables& t) {
-         b.Tag(324, TypeLong, t.Offsets);
+         b.Tag(TagTileOffsets, TypeLong, t.Offsets);
          for (uint32_t& o : t.Offsets) o = 0x7FFFFFF0;  // the repeat, written after
      },
      0, 0},
@@ -143,15 +143,16 @@ TEST(HostileTileTables, EachEndsInItsStatus) {
             // The fields without TileLength: written by hand.
             auto rows = RandomRows(kImage);
             TiffBuilder b(kImage.Order);
-            b.Tag(256, TypeLong, {kImage.Width}).Tag(257, TypeLong, {kImage.Length});
-            b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2}).Tag(277, TypeShort, {3});
-            b.Tag(322, TypeLong, {16});
+            b.Tag(TagImageWidth, TypeLong, {kImage.Width}).Tag(TagImageLength, TypeLong, {kImage.Length});
+            b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
+            b.Tag(TagSamplesPerPixel, TypeShort, {3});
+            b.Tag(TagTileWidth, TypeLong, {16});
             std::vector<uint32_t> offsets, counts;
             for (const auto& tile : EncodedTiles(kImage, rows, c.Shape)) {
                 offsets.push_back(b.AddData(tile));
                 counts.push_back(static_cast<uint32_t>(tile.size()));
             }
-            b.Tag(324, TypeLong, offsets).Tag(325, TypeLong, counts);
+            b.Tag(TagTileOffsets, TypeLong, offsets).Tag(TagTileByteCounts, TypeLong, counts);
             path = b.Write(TempPath("hostile-tiles-no-length.tif"));
         } else {
             path = MakeFile(c);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "compressed_tiff.h"
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
@@ -158,7 +159,8 @@ private:
 
 InputFile Prepare(const std::string& name, const std::vector<uint8_t>& bytes, int32_t width, int32_t height,
                   int32_t bits) {
-    InputFile f{TempPath(name), width, height, (bits * width + 31) / 32 * 4, bits <= 8 ? 1 << bits : 0};
+    InputFile f{TempPath(name), width, height, static_cast<int32_t>(BitmapRowStride(static_cast<uint64_t>(bits), static_cast<uint64_t>(width))),
+                bits <= 8 ? 1 << bits : 0};
     WriteWholeFile(f.Path, bytes);
     return f;
 }

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "compressed_tiff.h"
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
+#include "raster_bitmap.h"
 #include "read/strip_workers.h"
 #include "read_case.h"
 #include "seed_files.h"
@@ -35,7 +37,7 @@ struct Bitmap {
     uint32_t Bits = 0;
     std::vector<uint8_t> Rows;  // bottom-up, as delivered
 
-    size_t Stride() const { return (static_cast<size_t>(Bits) * Width + 31) / 32 * 4; }
+    size_t Stride() const { return static_cast<size_t>(BitmapRowStride(Bits, Width)); }
 };
 
 // What every call gave, in order: its status, header and whole buffer.
@@ -60,39 +62,12 @@ Bitmap Call(const std::string& path, uint32_t mode, int32_t reduction, int32_t b
     return b;
 }
 
-// Pixel c of a bitmap row, and the row with pixel j set to v (rows start zeroed).
-uint32_t Pixel(const uint8_t* row, uint32_t bits, uint32_t c) {
-    if (bits >= 8) {
-        uint32_t v = 0;
-        for (uint32_t i = 0; i < bits / 8; i++) v = v << 8 | row[c * (bits / 8) + i];
-        return v;
-    }
-    uint32_t bit = c * bits;
-    return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-}
-
-void SetPixel(uint8_t* row, uint32_t bits, uint32_t j, uint32_t v) {
-    if (bits >= 8) {
-        for (uint32_t i = 0; i < bits / 8; i++) row[j * (bits / 8) + i] = static_cast<uint8_t>(v >> (bits - 8 - 8 * i));
-        return;
-    }
-    uint32_t bit = j * bits;
-    row[bit / 8] = static_cast<uint8_t>(row[bit / 8] | v << (8 - bits - bit % 8));
-}
-
 // Rows [first, last] and columns [left, right] of the whole image, every r-th, bottom-up.
 std::vector<uint8_t> Part(const Bitmap& whole, uint32_t first, uint32_t last, uint32_t left, uint32_t right, uint32_t r) {
-    uint32_t width = (right - left) / r + 1;
-    size_t stride = (static_cast<size_t>(whole.Bits) * width + 31) / 32 * 4;
-    uint32_t rows = (last - first) / r + 1;
-    std::vector<uint8_t> out(stride * rows, 0);
-    for (uint32_t k = 0; k < rows; k++) {
-        uint32_t y = first + k * r;
-        const uint8_t* src = whole.Rows.data() + (static_cast<size_t>(whole.Height) - 1 - y) * whole.Stride();
-        uint8_t* dst = out.data() + (rows - 1 - k) * stride;
-        for (uint32_t j = 0; j < width; j++) SetPixel(dst, whole.Bits, j, Pixel(src, whole.Bits, left + j * r));
-    }
-    return out;
+    const peerread::Bitmap image{whole.Width, whole.Height, static_cast<uint16_t>(whole.Bits), whole.Rows};
+    return peerread::Part(image, static_cast<int32_t>(left), static_cast<int32_t>(first), static_cast<int32_t>(right),
+                          static_cast<int32_t>(last), static_cast<int32_t>(r))
+        .Bytes;
 }
 
 // Band reads of two rows a call; the bands in image order must make the whole image.
@@ -175,7 +150,7 @@ std::vector<NamedBytes> SmallFiles() {
         image.RowsPerStrip = 3;
         image.Order = k.Bits == 8 ? ByteOrder::Big : ByteOrder::Little;
         std::vector<std::vector<uint8_t>> strips = StripsOfRows(image, RandomRows(image));
-        for (auto& s : strips) s = k.Compression == CompressionLzw ? LzwEncode(s) : k.Compression == 1 ? s : PackBitsEncode(s);
+        for (auto& s : strips) s = k.Compression == CompressionLzw ? LzwEncode(s) : k.Compression == CompressionNone ? s : PackBitsEncode(s);
         files.push_back({std::to_string(k.Bits) + "-bit compression " + std::to_string(k.Compression),
                          CompressedTiff(image, k.Compression, strips).Build()});
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "packbits_encoder.h"
 #include "read/row_fast_paths.h"
 #include "path_equivalence.h"
@@ -77,10 +78,11 @@ std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
         for (auto& s : strips) std::transform(s.begin(), s.end(), s.begin(), Reversed);
     }
     TiffBuilder b;
-    b.Tag(256, TypeLong, {k.Width}).Tag(257, TypeLong, {k.Length}).Tag(259, TypeShort, {32773});
-    b.Tag(266, TypeShort, {fillOrder});
+    b.Tag(TagImageWidth, TypeLong, {k.Width}).Tag(TagImageLength, TypeLong, {k.Length});
+    b.Tag(TagCompression, TypeShort, {CompressionPackBits});
+    b.Tag(TagFillOrder, TypeShort, {fillOrder});
     TagPixelLayout(b, k.Bits);
-    b.Tag(278, TypeLong, {k.RowsPerStrip});
+    b.Tag(TagRowsPerStrip, TypeLong, {k.RowsPerStrip});
     if (layout == LastStripPastTheEnd) {
         StripsPastTheEnd(b, strips);
     } else {
@@ -91,7 +93,7 @@ std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
 
 TEST(PackBitsBlockEdges, RunsTakenInPlaceEqualPixelByPixel) {
     for (const Kind& k : kKinds) {
-        const int32_t stride = static_cast<int32_t>((k.Bits * k.Width + 31) / 32 * 4);
+        const int32_t stride = static_cast<int32_t>(BitmapRowStride(k.Bits, k.Width));
         const int32_t whole = stride * static_cast<int32_t>(k.Length);
         struct Call {
             uint32_t Mode;

@@ -11,6 +11,7 @@
 #include "compressed_tiff.h"
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
+#include "raster_bitmap.h"
 #include "temp_dir.h"
 #include "vortiff.h"
 
@@ -173,39 +174,27 @@ std::vector<uint8_t> WideFile(const Layout& k, const TestImage& image, const std
         offsets[i] = b.AddData(strips[i]);
         counts[i] = static_cast<uint32_t>(strips[i].size());
     }
-    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {k.Compression});
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
+    b.Tag(TagCompression, TypeShort, {k.Compression});
     if (image.PixelBits <= 8) {
-        b.Tag(258, TypeShort, {image.PixelBits}).Tag(262, TypeShort, {3}).Tag(277, TypeShort, {1});
-        b.Tag(320, TypeShort, std::vector<uint32_t>(3u << image.PixelBits, 0x8000));
+        b.Tag(TagBitsPerSample, TypeShort, {image.PixelBits}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+        b.Tag(TagSamplesPerPixel, TypeShort, {1});
+        b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(3u << image.PixelBits, 0x8000));
     } else {
-        b.Tag(258, TypeShort, {8, 8, 8}).Tag(262, TypeShort, {2}).Tag(277, TypeShort, {3});
+        b.Tag(TagBitsPerSample, TypeShort, {8, 8, 8}).Tag(TagPhotometric, TypeShort, {PhotometricRgb});
+        b.Tag(TagSamplesPerPixel, TypeShort, {3});
     }
-    b.Tag(273, TypeLong, offsets).Tag(278, TypeLong, {image.RowsPerStrip}).Tag(279, TypeLong, counts);
+    b.Tag(TagStripOffsets, TypeLong, offsets).Tag(TagRowsPerStrip, TypeLong, {image.RowsPerStrip});
+    b.Tag(TagStripByteCounts, TypeLong, counts);
     return b.Build();
 }
 
 // Every r-th row and column of a whole bottom-up bitmap, as a reduced read
 // lays it out.
 std::vector<uint8_t> SubSampled(const TestImage& image, const std::vector<uint8_t>& whole, uint32_t r) {
-    const uint32_t bits = image.PixelBits;
-    const uint32_t width = (image.Width - 1) / r + 1, length = (image.Length - 1) / r + 1;
-    const size_t wholeStride = BitmapStride(image);
-    const size_t stride = (static_cast<size_t>(bits) * width + 31) / 32 * 4;
-    std::vector<uint8_t> out(stride * length, 0);
-    for (uint32_t i = 0; i < length; i++) {
-        const uint8_t* from = whole.data() + (image.Length - 1 - i * r) * wholeStride;
-        uint8_t* to = out.data() + (length - 1 - i) * stride;
-        for (uint32_t j = 0; j < width; j++) {
-            const size_t c = static_cast<size_t>(j) * r;
-            if (bits >= 8) {
-                for (uint32_t b = 0; b < bits / 8; b++) to[j * (bits / 8) + b] = from[c * (bits / 8) + b];
-                continue;
-            }
-            const uint32_t v = (from[c * bits / 8] >> (8 - bits - c * bits % 8)) & ((1u << bits) - 1);
-            to[j * bits / 8] = static_cast<uint8_t>(to[j * bits / 8] | (v << (8 - bits - j * bits % 8)));
-        }
-    }
-    return out;
+    const peerread::Bitmap bitmap{static_cast<int32_t>(image.Width), static_cast<int32_t>(image.Length),
+                                  static_cast<uint16_t>(image.PixelBits), whole};
+    return peerread::Subsampled(bitmap, static_cast<int32_t>(r)).Bytes;
 }
 
 TEST(ReducedRead, WideRowsGiveTheWholeReadSubSampled) {
@@ -243,7 +232,7 @@ TEST(ReducedRead, WideRowsGiveTheWholeReadSubSampled) {
 // its last stored row, it fails only the whole read.
 TEST(ReducedRead, AStripCutInsideAStoredRowFailsAsTheWholeRead) {
     for (const Layout& k : WideKinds) {
-        if (k.Compression != 1) continue;  // cut compressed strips are covered above
+        if (k.Compression != CompressionNone) continue;  // cut compressed strips are covered above
         TestImage image;
         image.Width = k.Width;
         image.Length = 37;

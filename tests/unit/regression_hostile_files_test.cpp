@@ -158,7 +158,8 @@ TEST(HostileFiles, EverySingleByteChangeEndsInAStatusOrPixels) {
 // A one-strip 1-bit image of the given size whose strip holds `bytes` bytes.
 TiffBuilder Bilevel(uint32_t width, uint32_t length, uint32_t bytes) {
     TiffBuilder b;
-    b.Tag(256, TypeLong, {width}).Tag(257, TypeLong, {length}).Tag(262, TypeShort, {1}).Tag(277, TypeShort, {1});
+    b.Tag(TagImageWidth, TypeLong, {width}).Tag(TagImageLength, TypeLong, {length});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
     return b.Strips({std::vector<uint8_t>(bytes, 0x5A)});
 }
 
@@ -199,10 +200,10 @@ TEST(HostileFiles, DirectoryOffsetsCountsAndOverflowingSizes) {
         {"IFD offset 2^32 - 1", WithIfdOffset(0xFFFFFFFF), {StatusShortTransfer}},
         {"entry count 0", WithEntryCount(0), {StatusMalformed}},
         {"entry count 65,535", WithEntryCount(65535), {StatusShortTransfer}},
-        {"StripOffsets count x 4 wraps 32 bits", WithRawTag(273, TypeLong, 0x40000001, 8), {StatusMalformed, StatusFieldConflict}},
-        {"BitsPerSample count x 2 wraps 32 bits", WithRawTag(258, TypeShort, 0x80000001, 8), {StatusFieldConflict}},
-        {"ColorMap count x 2 wraps 32 bits", WithRawTag(320, TypeShort, 0xAAAAAAAB, 8), {StatusUnsupported}},
-        {"BitsPerSample count 2^32 - 1 of LONG", WithRawTag(258, TypeLong, 0xFFFFFFFF, 8), {StatusFieldConflict}},
+        {"StripOffsets count x 4 wraps 32 bits", WithRawTag(TagStripOffsets, TypeLong, 0x40000001, 8), {StatusMalformed, StatusFieldConflict}},
+        {"BitsPerSample count x 2 wraps 32 bits", WithRawTag(TagBitsPerSample, TypeShort, 0x80000001, 8), {StatusFieldConflict}},
+        {"ColorMap count x 2 wraps 32 bits", WithRawTag(TagColorMap, TypeShort, 0xAAAAAAAB, 8), {StatusUnsupported}},
+        {"BitsPerSample count 2^32 - 1 of LONG", WithRawTag(TagBitsPerSample, TypeLong, 0xFFFFFFFF, 8), {StatusFieldConflict}},
     });
 }
 
@@ -231,9 +232,10 @@ std::vector<uint8_t> ManyStrips(uint32_t n, std::vector<uint8_t>* rows) {
         offsets.push_back(at + i);
         counts.push_back(1);
     }
-    b.Tag(256, TypeShort, {8}).Tag(257, TypeLong, {n}).Tag(262, TypeShort, {1}).Tag(277, TypeShort, {1});
-    b.Tag(278, TypeShort, {1});
-    return b.Tag(273, TypeLong, offsets).Tag(279, TypeLong, counts).Build();
+    b.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeLong, {n});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    b.Tag(TagRowsPerStrip, TypeShort, {1});
+    return b.Tag(TagStripOffsets, TypeLong, offsets).Tag(TagStripByteCounts, TypeLong, counts).Build();
 }
 
 TEST(HostileFiles, StripCountsOffsetsAndByteCountsAtTheirEdges) {
@@ -249,15 +251,18 @@ TEST(HostileFiles, StripCountsOffsetsAndByteCountsAtTheirEdges) {
     }
 
     TiffBuilder pastEnd;
-    pastEnd.Tag(256, TypeShort, {8}).Tag(257, TypeShort, {2}).Tag(262, TypeShort, {1}).Tag(277, TypeShort, {1});
-    pastEnd.Tag(273, TypeLong, {1u << 20}).Tag(279, TypeLong, {2});
+    pastEnd.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {2});
+    pastEnd.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    pastEnd.Tag(TagStripOffsets, TypeLong, {1u << 20}).Tag(TagStripByteCounts, TypeLong, {2});
     TiffBuilder zero;
-    zero.Tag(256, TypeShort, {8}).Tag(257, TypeShort, {2}).Tag(262, TypeShort, {1}).Tag(277, TypeShort, {1});
-    zero.Tag(273, TypeLong, {8}).Tag(279, TypeLong, {0});
+    zero.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {2});
+    zero.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    zero.Tag(TagStripOffsets, TypeLong, {8}).Tag(TagStripByteCounts, TypeLong, {0});
     TiffBuilder huge;
     uint32_t at = huge.AddData({0x12, 0x34});
-    huge.Tag(256, TypeShort, {8}).Tag(257, TypeShort, {2}).Tag(262, TypeShort, {1}).Tag(277, TypeShort, {1});
-    huge.Tag(273, TypeLong, {at}).Tag(279, TypeLong, {0xFFFFFFFF});
+    huge.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {2});
+    huge.Tag(TagPhotometric, TypeShort, {PhotometricBlackIsZero}).Tag(TagSamplesPerPixel, TypeShort, {1});
+    huge.Tag(TagStripOffsets, TypeLong, {at}).Tag(TagStripByteCounts, TypeLong, {0xFFFFFFFF});
     RunFileCases({
         {"strip offset past the end", pastEnd.Build(), {StatusShortTransfer}},
         {"strip byte count 0", zero.Build(), {StatusDataExhausted}},
@@ -268,11 +273,12 @@ TEST(HostileFiles, StripCountsOffsetsAndByteCountsAtTheirEdges) {
 
 std::vector<uint8_t> PaletteWithMap(uint32_t bits, uint32_t mapValues) {
     TiffBuilder b;
-    b.Tag(256, TypeShort, {8}).Tag(257, TypeShort, {1}).Tag(258, TypeShort, {bits}).Tag(262, TypeShort, {3});
+    b.Tag(TagImageWidth, TypeShort, {8}).Tag(TagImageLength, TypeShort, {1}).Tag(TagBitsPerSample, TypeShort, {bits});
+    b.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
     b.Strips({std::vector<uint8_t>(8, 0x31)});
     std::vector<uint32_t> map(mapValues);
     for (uint32_t i = 0; i < mapValues; i++) map[i] = i * 85;
-    return mapValues == 0 ? b.RawTag(320, TypeShort, 0, 0).Build() : b.Tag(320, TypeShort, map).Build();
+    return mapValues == 0 ? b.RawTag(TagColorMap, TypeShort, 0, 0).Build() : b.Tag(TagColorMap, TypeShort, map).Build();
 }
 
 TEST(HostileFiles, ColourMapsOfEveryEdgeSize) {
@@ -300,11 +306,13 @@ TEST(HostileFiles, RepeatedColourMapsCostNoMoreThanTheirDirectory) {
         }
         uint32_t sharedAt = b.AddData(shared);
         uint32_t lastAt = b.AddData(last);
-        b.Tag(256, TypeShort, {4}).Tag(257, TypeShort, {1}).Tag(258, TypeShort, {8}).Tag(262, TypeShort, {3});
-        b.Tag(277, TypeShort, {1}).Tag(273, TypeLong, {b.AddData({0, 1, 2, 255})}).Tag(279, TypeShort, {4});
+        b.Tag(TagImageWidth, TypeShort, {4}).Tag(TagImageLength, TypeShort, {1}).Tag(TagBitsPerSample, TypeShort, {8});
+        b.Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+        b.Tag(TagSamplesPerPixel, TypeShort, {1}).Tag(TagStripOffsets, TypeLong, {b.AddData({0, 1, 2, 255})});
+        b.Tag(TagStripByteCounts, TypeShort, {4});
         const uint32_t maps = 65535 - 7;
-        for (uint32_t i = 0; i + 1 < maps; i++) b.RawTag(320, TypeShort, 768, sharedAt);
-        b.RawTag(320, TypeShort, 768, lastAt);
+        for (uint32_t i = 0; i + 1 < maps; i++) b.RawTag(TagColorMap, TypeShort, 768, sharedAt);
+        b.RawTag(TagColorMap, TypeShort, 768, lastAt);
         std::string path = TempPath("repeated-maps.tif");
         WriteWholeFile(path, b.Build());
         ClearFaults();

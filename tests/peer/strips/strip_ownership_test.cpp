@@ -120,7 +120,7 @@ std::vector<uint8_t> File(const TestImage& image, uint16_t compression,
         for (auto& s : strips) s = BitReversed(s);
     }
     TiffBuilder b = CompressedTiff(image, compression, strips);
-    if (fillOrder2) b.Tag(TagFillOrder, TypeShort, {2});
+    if (fillOrder2) b.Tag(TagFillOrder, TypeShort, {FillOrderLowFirst});
     return b.Build();
 }
 
@@ -128,7 +128,7 @@ using RawStrips = std::vector<std::vector<uint8_t>>;
 
 // Uncompressed strips change the last strip: libtiff replaces the byte
 // counts of uncompressed strips when the first two differ.
-size_t Changed(const RawStrips& raw, uint16_t compression, size_t k) { return compression == 1 ? raw.size() - 1 : k; }
+size_t Changed(const RawStrips& raw, uint16_t compression, size_t k) { return compression == CompressionNone ? raw.size() - 1 : k; }
 
 void OverLong(RawStrips& raw, uint16_t compression) {
     std::vector<uint8_t>& s = raw[Changed(raw, compression, 0)];
@@ -261,11 +261,14 @@ std::vector<uint8_t> CountPastTheEnd(ByteOrder order, uint16_t compression, uint
         counts.push_back(static_cast<uint32_t>(strip.size()));
     }
     if (!truthful) counts.back() += 4096;
-    b.Tag(TagImageWidth, TypeShort, {image.Width}).Tag(TagImageLength, TypeShort, {image.Length}).Tag(TagBitsPerSample, TypeShort, {8});
-    b.Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {3}).Tag(TagRowsPerStrip, TypeShort, {image.RowsPerStrip});
+    b.Tag(TagImageWidth, TypeShort, {image.Width}).Tag(TagImageLength, TypeShort, {image.Length});
+    b.Tag(TagBitsPerSample, TypeShort, {8});
+    b.Tag(TagCompression, TypeShort, {compression}).Tag(TagPhotometric, TypeShort, {PhotometricPalette});
+    b.Tag(TagRowsPerStrip, TypeShort, {image.RowsPerStrip});
     std::vector<uint32_t> map(768);
     for (size_t i = 0; i < map.size(); i++) map[i] = static_cast<uint32_t>(i * 331 % 65536);
-    b.Tag(TagColorMap, TypeShort, map).Tag(TagStripOffsets, TypeLong, offsets).Tag(TagStripByteCounts, TypeLong, counts);
+    b.Tag(TagColorMap, TypeShort, map).Tag(TagStripOffsets, TypeLong, offsets);
+    b.Tag(TagStripByteCounts, TypeLong, counts);
     return b.Build();
 }
 

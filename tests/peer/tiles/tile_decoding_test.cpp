@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "path_equivalence.h"
 #include "peer_bitmap.h"
 #include "read/tile_row_cache.h"
@@ -43,13 +44,13 @@ struct TileCase {
 const TileCase kCases[] = {
     {"Rgb16x16None", 24, 50, 40, {16, 16, 1, 1}, ByteOrder::Little},
     {"Rgb7x5LzwPredictor", 24, 33, 21, {7, 5, 5, 2}, ByteOrder::Big},
-    {"Rgb1x1PackBits", 24, 5, 4, {1, 1, 32773, 1}, ByteOrder::Little},
+    {"Rgb1x1PackBits", 24, 5, 4, {1, 1, CompressionPackBits, 1}, ByteOrder::Little},
     {"Rgb64x48LzwOneTileLargerThanTheImage", 24, 20, 9, {64, 48, 5, 1}, ByteOrder::Little},
-    {"Cmyk13x3PackBitsPredictor", 32, 30, 10, {13, 3, 32773, 2}, ByteOrder::Big},
+    {"Cmyk13x3PackBitsPredictor", 32, 30, 10, {13, 3, CompressionPackBits, 2}, ByteOrder::Big},
     {"Palette8x17x1Lzw", 8, 40, 7, {17, 1, 5, 1}, ByteOrder::Little},
     {"Palette8x3x30NonePredictor", 8, 10, 31, {3, 30, 1, 2}, ByteOrder::Little},
     {"Palette4x5x7None", 4, 23, 15, {5, 7, 1, 1}, ByteOrder::Big},
-    {"Palette4x16x16PackBits", 4, 37, 20, {16, 16, 32773, 1}, ByteOrder::Little},
+    {"Palette4x16x16PackBits", 4, 37, 20, {16, 16, CompressionPackBits, 1}, ByteOrder::Little},
     {"Palette1x9x4Lzw", 1, 45, 13, {9, 4, 5, 1}, ByteOrder::Little},
     {"Palette1x32x16None", 1, 70, 33, {32, 16, 1, 1}, ByteOrder::Big},
     // Differencing of packed samples, which libtiff does not write: held
@@ -60,14 +61,14 @@ const TileCase kCases[] = {
     // bitmap where the pixels allow.
     {"Rgb352x8LzwPredictorLongRows", 24, 700, 20, {352, 8, 5, 2}, ByteOrder::Little},
     {"Cmyk256x16NoneLongRows", 32, 300, 40, {256, 16, 1, 1}, ByteOrder::Big},
-    {"Rgb400x6PackBitsLongRows", 24, 410, 13, {400, 6, 32773, 1}, ByteOrder::Little},
+    {"Rgb400x6PackBitsLongRows", 24, 410, 13, {400, 6, CompressionPackBits, 1}, ByteOrder::Little},
     {"Palette1x8192x4LzwLongRows", 1, 9000, 9, {8192, 4, 5, 1}, ByteOrder::Little},
     // Deflate, under both its numbers: a stream per tile.
     {"Rgb16x16Deflate", 24, 50, 40, {16, 16, 8, 1, 0x5A, ZlibTile}, ByteOrder::Little},
     {"Rgb7x5DeflatePredictor", 24, 33, 21, {7, 5, 8, 2, 0x5A, ZlibTile}, ByteOrder::Big},
-    {"Cmyk13x3AdobeDeflatePredictor", 32, 30, 10, {13, 3, 32946, 2, 0x5A, ZlibTile}, ByteOrder::Little},
+    {"Cmyk13x3AdobeDeflatePredictor", 32, 30, 10, {13, 3, CompressionAdobeDeflate, 2, 0x5A, ZlibTile}, ByteOrder::Little},
     {"Palette8x17x1Deflate", 8, 40, 7, {17, 1, 8, 1, 0x5A, ZlibTile}, ByteOrder::Big},
-    {"Palette4x16x16AdobeDeflate", 4, 37, 20, {16, 16, 32946, 1, 0x5A, ZlibTile}, ByteOrder::Little},
+    {"Palette4x16x16AdobeDeflate", 4, 37, 20, {16, 16, CompressionAdobeDeflate, 1, 0x5A, ZlibTile}, ByteOrder::Little},
     {"Palette1x9x4Deflate", 1, 45, 13, {9, 4, 8, 1, 0x5A, ZlibTile}, ByteOrder::Little},
     {"Rgb64x48DeflateOneTileLargerThanTheImage", 24, 20, 9, {64, 48, 8, 1, 0x5A, ZlibTile}, ByteOrder::Big},
     {"Rgb352x8DeflatePredictorLongRows", 24, 700, 20, {352, 8, 8, 2, 0x5A, ZlibTile}, ByteOrder::Little},
@@ -89,7 +90,7 @@ Made MakeTiled(const TileCase& c) {
 }
 
 int32_t StrideOf(const TestImage& image, uint32_t width) {
-    return static_cast<int32_t>((static_cast<uint64_t>(image.PixelBits) * width + 31) / 32 * 4);
+    return static_cast<int32_t>(BitmapRowStride(image.PixelBits, width));
 }
 
 // The call's bitmap into a buffer of exactly its size.
@@ -123,8 +124,8 @@ TEST_P(TileDecoding, WholeReadGivesLibtiffsTilesAndTheRows) {
     PeerBitmap peer;
     std::vector<uint8_t> file = ReadWholeFile(m.Path);
     const uint16_t compression = GetParam().Shape.Compression;
-    const bool carries = compression == 5 || compression == 8 || compression == 32946;
-    const bool peerUndoes = GetParam().Shape.Predictor == 1 || (carries && GetParam().Bits >= 8);
+    const bool carries = compression == CompressionLzw || compression == CompressionDeflate || compression == CompressionAdobeDeflate;
+    const bool peerUndoes = GetParam().Shape.Predictor == PredictorNone || (carries && GetParam().Bits >= 8);
     ASSERT_EQ(peerUndoes ? PeerVerdict::Read : PeerVerdict::Skipped, ReadWithLibtiff(m.Path, file, 64u << 20, &peer));
     if (peerUndoes) {
         EXPECT_EQ(peer.Bits, own.Bits);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/module_state.h"
+#include "lzw_reference_decoder.h"
 #include "platform/file.h"
-#include "store_lzw_reference.h"
 #include "temp_dir.h"
 #include "write/lzw_encoder.h"
 #include "write/output_file.h"

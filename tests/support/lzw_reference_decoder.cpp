@@ -1,4 +1,4 @@
-#include "store_lzw_reference.h"
+#include "lzw_reference_decoder.h"
 
 namespace {
 
