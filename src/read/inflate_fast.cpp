@@ -9,17 +9,28 @@
 // again at the next refill changes nothing. On leaving, the whole bytes
 // held beyond the count are given back to the input.
 //
-// After a refill a 64-bit buffer holds at least 56 bits: two literals of
-// the root level (10 bits each) and then any literal/length code with its
-// extra bits (20), then after another refill a distance code with its extra
-// bits (28). A 32-bit buffer (24 bits) takes up to two such literals, then
-// refills before any other code, before a distance code and before its
-// extra bits.
+// The entry of the next literal/length code is looked up as soon as the
+// bits before it are dropped, before the symbol in hand is written or its
+// match copied, so that the look-up does not wait for them; a look-up needs
+// only the root's bits at hand, since the refill that follows leaves the
+// low bits as they are. A length or distance entry's bits include its extra
+// bits, so one shift takes both and the extra value is the dropped bits
+// above the code's own.
 //
-// A match within this call's output is copied in 8-byte words, which may
-// write up to 7 bytes past its end (inside the room checked); a distance
-// below 8 first writes bytes one at a time until the copy can read from a
-// multiple of the distance of at least 8, which repeats the same bytes.
+// After a refill a 64-bit buffer holds at least 56 bits: three literals of
+// the root level (10 bits each) with the next look-up, or two and then any
+// literal/length code with its extra bits (20); then after another refill
+// a distance code with its extra bits (28) and the next look-up. A 32-bit
+// buffer (24 bits) takes up to two such literals with a refill between the
+// second and the next look-up, a length code with its extra bits, and
+// refills before a distance code, within a distance code that needs a
+// sub-table, and before the next look-up.
+//
+// A match within this call's output is copied in 16-byte pieces where its
+// distance allows, otherwise 8-byte words, which may write up to 15 bytes
+// past its end (inside the room checked); a distance below 8 first writes
+// bytes one at a time until the copy can read from a multiple of the
+// distance of at least 8, which repeats the same bytes.
 #include <cstring>
 
 #include "read/inflate_steps.h"
@@ -32,13 +43,13 @@ constexpr uint32_t WordBits = sizeof(BitWord) * 8;
 constexpr bool WideWord = WordBits >= 64;
 constexpr uint32_t RefillTo = WordBits - 8;
 
-// The refills of one turn of the loop (two, or three in a 32-bit build):
+// The refills of one turn of the loop (two, or four in a 32-bit build):
 // each reads a word from where the last one left the input, at most a word
 // less one byte on.
 constexpr size_t RefillsPerTurn = WideWord ? 2 : 4;
 constexpr size_t FastInput = RefillsPerTurn * (sizeof(BitWord) - 1);
-// Two literals and the longest match, with the words' overrun.
-constexpr size_t FastOutput = 2 + 258 + 8 + 8;
+// Two literals and the longest match, with the copy's overrun.
+constexpr size_t FastOutput = 2 + 258 + 16;
 
 inline BitWord LoadWord(const uint8_t* p) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -71,14 +82,13 @@ inline void Drop(FastBits& b, uint32_t n) {
 
 inline uint32_t Low(const FastBits& b, uint32_t n) { return static_cast<uint32_t>(b.Bits) & ((1u << n) - 1); }
 
-// The entry of the next code, sub-table resolved; the code's bits dropped.
-inline uint32_t DecodeEntry(FastBits& b, const uint32_t* table, uint32_t rootBits, uint32_t e) {
-    if (e & EntryLink) {
-        Drop(b, rootBits);
-        e = table[EntryValue(e) + Low(b, EntryExtra(e))];
-    }
-    Drop(b, EntryBits(e));
-    return e;
+// Takes the bits of an entry's code and its extra bits; returns the value
+// with the extra bits added.
+inline uint32_t TakeEntry(FastBits& b, uint32_t e) {
+    const uint32_t saved = static_cast<uint32_t>(b.Bits);
+    const uint32_t n = EntryBits(e);
+    Drop(b, n);
+    return EntryValue(e) + ((saved & ((1u << n) - 1)) >> EntryCodeBits(e));
 }
 
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
@@ -87,10 +97,24 @@ inline void Copy8(uint8_t* dst, const uint8_t* src) {
     std::memcpy(dst, &v, 8);
 }
 
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+    uint8_t v[16];
+    std::memcpy(v, src, 16);
+    std::memcpy(dst, v, 16);
+}
+
 // A match of len bytes at distance dist, all of it in this call's output.
 inline uint8_t* CopyNear(uint8_t* out, uint32_t dist, uint32_t len) {
     uint8_t* const end = out + len;
     const uint8_t* src = out - dist;
+    if (dist >= 16) {
+        do {
+            Copy16(out, src);
+            out += 16;
+            src += 16;
+        } while (out < end);
+        return end;
+    }
     if (dist >= 8) {
         do {
             Copy8(out, src);
@@ -127,6 +151,7 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
     uint8_t* out = c.Out;
     const uint8_t* const inLimit = InputLeft(c) >= FastInput ? c.InEnd - FastInput : c.In;
     uint8_t* const outLimit = OutputLeft(c) >= FastOutput ? c.OutEnd - FastOutput : c.Out;
+    if (b.In >= inLimit || out >= outLimit) return;
     const uint32_t* const lit = LitLenTableOf(r);
     const uint32_t* const dists = DistTableOf(r);
     // Kept in locals: every byte stored through out might alias the record.
@@ -134,9 +159,10 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
     const size_t windowHave = r.WindowHave;
     constexpr uint32_t litMask = (1u << LitLenRootBits) - 1;
     constexpr uint32_t distMask = (1u << DistRootBits) - 1;
+    Refill(b);
+    uint32_t e = lit[b.Bits & litMask];
     while (b.In < inLimit && out < outLimit) {
         Refill(b);
-        uint32_t e = lit[b.Bits & litMask];
         if (e & EntryLiteral) {
             Drop(b, EntryBits(e));
             *out++ = static_cast<uint8_t>(EntryValue(e));
@@ -144,18 +170,32 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
             if (e & EntryLiteral) {
                 Drop(b, EntryBits(e));
                 *out++ = static_cast<uint8_t>(EntryValue(e));
-                if (!WideWord) continue;
+                if (!WideWord) Refill(b);
                 e = lit[b.Bits & litMask];
+                if (WideWord && (e & EntryLiteral)) {
+                    Drop(b, EntryBits(e));
+                    *out++ = static_cast<uint8_t>(EntryValue(e));
+                    e = lit[b.Bits & litMask];
+                    continue;
+                }
+                if (!WideWord) continue;
             }
-            // The low bits the entry was found by stay as they are.
-            if (!WideWord) Refill(b);
+            // A 32-bit buffer has too few bits left for a length code.
+            if (!WideWord) continue;
         }
-        e = DecodeEntry(b, lit, LitLenRootBits, e);
-        if (e & EntryLiteral) {
-            *out++ = static_cast<uint8_t>(EntryValue(e));
-            continue;
+        if (e & EntryLink) {
+            Drop(b, LitLenRootBits);
+            e = lit[EntryValue(e) + Low(b, EntrySubBits(e))];
+            if (e & EntryLiteral) {
+                Drop(b, EntryBits(e));
+                *out++ = static_cast<uint8_t>(EntryValue(e));
+                if (!WideWord) Refill(b);
+                e = lit[b.Bits & litMask];
+                continue;
+            }
         }
         if (e & EntrySpecial) {
+            Drop(b, EntryBits(e));
             if (EntryValue(e) == 0) {
                 r.Mode = ModeAfterBlock(r);
             } else {
@@ -164,21 +204,26 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
             }
             break;
         }
-        const uint32_t length = EntryValue(e) + Low(b, EntryExtra(e));
-        Drop(b, EntryExtra(e));
+        const uint32_t length = TakeEntry(b, e);
         Refill(b);
-        e = DecodeEntry(b, dists, DistRootBits, dists[b.Bits & distMask]);
+        uint32_t d = dists[b.Bits & distMask];
+        if (d & EntryLink) {
+            Drop(b, DistRootBits);
+            if (!WideWord) Refill(b);
+            d = dists[EntryValue(d) + Low(b, EntrySubBits(d))];
+        }
+        const bool badCode = (d & EntrySpecial) != 0;
+        const uint32_t dist = TakeEntry(b, d);
         if (!WideWord) Refill(b);
-        const uint32_t dist = EntryValue(e) + Low(b, EntryExtra(e));
-        Drop(b, EntryExtra(e));
+        e = lit[b.Bits & litMask];
         // An invalid distance code must stop the block before its match
         // writes anything, as in the careful path.
         const size_t near = static_cast<size_t>(out - unfolded);
-        if (dist <= near && !(e & EntrySpecial)) {
+        if (dist <= near && !badCode) {
             out = CopyNear(out, dist, length);
             continue;
         }
-        if ((e & EntrySpecial) || dist > near + windowHave) {
+        if (badCode || dist > near + windowHave) {
             r.Mode = ModeFailed;
             r.Status = StatusBadCodeStream;
             break;
