@@ -205,8 +205,11 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
             break;
         }
         const uint32_t length = TakeEntry(b, e);
-        Refill(b);
+        // A 64-bit buffer still holds the distance code's root bits, so the
+        // look-up need not wait for the refill.
+        if (!WideWord) Refill(b);
         uint32_t d = dists[b.Bits & distMask];
+        if (WideWord) Refill(b);
         if (d & EntryLink) {
             Drop(b, DistRootBits);
             if (!WideWord) Refill(b);
