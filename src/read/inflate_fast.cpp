@@ -157,6 +157,8 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
     // Kept in locals: every byte stored through out might alias the record.
     const uint8_t* const unfolded = c.Unfolded;
     const size_t windowHave = r.WindowHave;
+    const size_t windowNext = r.WindowNext;
+    const uint8_t* const window = r.Window;
     constexpr uint32_t litMask = (1u << LitLenRootBits) - 1;
     constexpr uint32_t distMask = (1u << DistRootBits) - 1;
     Refill(b);
@@ -230,6 +232,21 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
             r.Mode = ModeFailed;
             r.Status = StatusBadCodeStream;
             break;
+        }
+        // A match wholly inside the window, away from the ring's end, is
+        // copied here in 16-byte pieces, which stay inside the window.
+        const size_t back = dist - near;
+        const size_t from = (windowNext - back) & (InflateWindowSize - 1);
+        if (length <= back && from + length + 15 < InflateWindowSize) {
+            const uint8_t* src = window + from;
+            uint8_t* const end = out + length;
+            do {
+                Copy16(out, src);
+                out += 16;
+                src += 16;
+            } while (out < end);
+            out = end;
+            continue;
         }
         c.Out = out;
         CopyMatchFromHistory(r, c, dist, length);
