@@ -185,26 +185,29 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
             // A 32-bit buffer has too few bits left for a length code.
             if (!WideWord) continue;
         }
-        if (e & EntryLink) {
-            Drop(b, LitLenRootBits);
-            e = lit[EntryValue(e) + Low(b, EntrySubBits(e))];
-            if (e & EntryLiteral) {
+        // One test keeps the common length code off both rare paths.
+        if (e & (EntryLink | EntrySpecial)) {
+            if (e & EntryLink) {
+                Drop(b, LitLenRootBits);
+                e = lit[EntryValue(e) + Low(b, EntrySubBits(e))];
+                if (e & EntryLiteral) {
+                    Drop(b, EntryBits(e));
+                    *out++ = static_cast<uint8_t>(EntryValue(e));
+                    if (!WideWord) Refill(b);
+                    e = lit[b.Bits & litMask];
+                    continue;
+                }
+            }
+            if (e & EntrySpecial) {
                 Drop(b, EntryBits(e));
-                *out++ = static_cast<uint8_t>(EntryValue(e));
-                if (!WideWord) Refill(b);
-                e = lit[b.Bits & litMask];
-                continue;
+                if (EntryValue(e) == 0) {
+                    r.Mode = ModeAfterBlock(r);
+                } else {
+                    r.Mode = ModeFailed;
+                    r.Status = StatusBadCodeStream;
+                }
+                break;
             }
-        }
-        if (e & EntrySpecial) {
-            Drop(b, EntryBits(e));
-            if (EntryValue(e) == 0) {
-                r.Mode = ModeAfterBlock(r);
-            } else {
-                r.Mode = ModeFailed;
-                r.Status = StatusBadCodeStream;
-            }
-            break;
         }
         const uint32_t length = TakeEntry(b, e);
         // A 64-bit buffer still holds the distance code's root bits, so the
