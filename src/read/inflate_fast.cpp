@@ -165,6 +165,10 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
     uint32_t e = lit[b.Bits & litMask];
     while (b.In < inLimit && out < outLimit) {
         Refill(b);
+        // A 32-bit buffer looks up at each turn's start instead: a refill
+        // between a symbol and the next look-up would lengthen the chain
+        // from one look-up to the next.
+        if (!WideWord) e = lit[b.Bits & litMask];
         if (e & EntryLiteral) {
             Drop(b, EntryBits(e));
             *out++ = static_cast<uint8_t>(EntryValue(e));
@@ -172,18 +176,17 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
             if (e & EntryLiteral) {
                 Drop(b, EntryBits(e));
                 *out++ = static_cast<uint8_t>(EntryValue(e));
-                if (!WideWord) Refill(b);
+                if (!WideWord) continue;
                 e = lit[b.Bits & litMask];
-                if (WideWord && (e & EntryLiteral)) {
+                if (e & EntryLiteral) {
                     Drop(b, EntryBits(e));
                     *out++ = static_cast<uint8_t>(EntryValue(e));
                     e = lit[b.Bits & litMask];
                     continue;
                 }
-                if (!WideWord) continue;
             }
-            // A 32-bit buffer has too few bits left for a length code.
-            if (!WideWord) continue;
+            // The entry in hand stays valid: a refill keeps the low bits.
+            if (!WideWord) Refill(b);
         }
         // One test keeps the common length code off both rare paths.
         if (e & (EntryLink | EntrySpecial)) {
@@ -193,8 +196,7 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
                 if (e & EntryLiteral) {
                     Drop(b, EntryBits(e));
                     *out++ = static_cast<uint8_t>(EntryValue(e));
-                    if (!WideWord) Refill(b);
-                    e = lit[b.Bits & litMask];
+                    if (WideWord) e = lit[b.Bits & litMask];
                     continue;
                 }
             }
@@ -222,8 +224,7 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
         }
         const bool badCode = (d & EntrySpecial) != 0;
         const uint32_t dist = TakeEntry(b, d);
-        if (!WideWord) Refill(b);
-        e = lit[b.Bits & litMask];
+        if (WideWord) e = lit[b.Bits & litMask];
         // An invalid distance code must stop the block before its match
         // writes anything, as in the careful path.
         const size_t near = static_cast<size_t>(out - unfolded);
