@@ -27,8 +27,9 @@
 // sub-table, and before the next look-up.
 //
 // A match within this call's output is copied in 16-byte pieces where its
-// distance allows, otherwise 8-byte words, which may write up to 15 bytes
-// past its end (inside the room checked); a distance below 8 first writes
+// distance allows (in a 64-bit build), otherwise 8-byte words, which may
+// write up to 15 bytes past its end (inside the room checked); a distance
+// below 8 first writes
 // bytes one at a time until the copy can read from a multiple of the
 // distance of at least 8, which repeats the same bytes.
 #include <cstring>
@@ -103,18 +104,30 @@ inline void Copy16(uint8_t* dst, const uint8_t* src) {
     std::memcpy(dst, v, 16);
 }
 
+// len bytes from src, which lies at least a piece before out or apart from
+// it: 16-byte pieces in a 64-bit build, 8-byte words in a 32-bit one, whose
+// baseline has no 16-byte register (its 16-byte copies measured slower).
+inline uint8_t* CopyPieces(uint8_t* out, const uint8_t* src, uint32_t len) {
+    uint8_t* const end = out + len;
+    do {
+        if (WideWord) {
+            Copy16(out, src);
+            out += 16;
+            src += 16;
+        } else {
+            Copy8(out, src);
+            out += 8;
+            src += 8;
+        }
+    } while (out < end);
+    return end;
+}
+
 // A match of len bytes at distance dist, all of it in this call's output.
 inline uint8_t* CopyNear(uint8_t* out, uint32_t dist, uint32_t len) {
     uint8_t* const end = out + len;
     const uint8_t* src = out - dist;
-    if (dist >= 16) {
-        do {
-            Copy16(out, src);
-            out += 16;
-            src += 16;
-        } while (out < end);
-        return end;
-    }
+    if (WideWord && dist >= 16) return CopyPieces(out, src, len);
     if (dist >= 8) {
         do {
             Copy8(out, src);
@@ -238,18 +251,11 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
             break;
         }
         // A match wholly inside the window, away from the ring's end, is
-        // copied here in 16-byte pieces, which stay inside the window.
+        // copied here in pieces, which stay inside the window.
         const size_t back = dist - near;
         const size_t from = (windowNext - back) & (InflateWindowSize - 1);
         if (length <= back && from + length + 15 < InflateWindowSize) {
-            const uint8_t* src = window + from;
-            uint8_t* const end = out + length;
-            do {
-                Copy16(out, src);
-                out += 16;
-                src += 16;
-            } while (out < end);
-            out = end;
+            out = CopyPieces(out, window + from, length);
             continue;
         }
         c.Out = out;
