@@ -9,29 +9,28 @@
 // again at the next refill changes nothing. On leaving, the whole bytes
 // held beyond the count are given back to the input.
 //
-// The entry of the next literal/length code is looked up as soon as the
-// bits before it are dropped, before the symbol in hand is written or its
-// match copied, so that the look-up does not wait for them; a look-up needs
-// only the root's bits at hand, since the refill that follows leaves the
-// low bits as they are. A length or distance entry's bits include its extra
-// bits, so one shift takes both and the extra value is the dropped bits
-// above the code's own.
+// In a 64-bit build the entry of the next literal/length code is looked up
+// as soon as the bits before it are dropped, before the symbol in hand is
+// written or its match copied, so that the look-up does not wait for them;
+// a look-up needs only the root's bits at hand, since the refill that
+// follows leaves the low bits as they are. A 32-bit build looks up at each
+// turn's start, after its refill. A length or distance entry's bits include
+// its extra bits, so one shift takes both and the extra value is the
+// dropped bits above the code's own.
 //
 // After a refill a 64-bit buffer holds at least 56 bits: three literals of
 // the root level (10 bits each) with the next look-up, or two and then any
 // literal/length code with its extra bits (20); then after another refill
 // a distance code with its extra bits (28) and the next look-up. A 32-bit
-// buffer (24 bits) takes up to two such literals with a refill between the
-// second and the next look-up, a length code with its extra bits, and
-// refills before a distance code, within a distance code that needs a
-// sub-table, and before the next look-up.
+// buffer (24 bits) takes up to two such literals, or one and, after a
+// refill, a length code with its extra bits; it refills before a distance
+// code and within one that needs a sub-table.
 //
 // A match within this call's output is copied in 16-byte pieces where its
 // distance allows (in a 64-bit build), otherwise 8-byte words, which may
 // write up to 15 bytes past its end (inside the room checked); a distance
-// below 8 first writes
-// bytes one at a time until the copy can read from a multiple of the
-// distance of at least 8, which repeats the same bytes.
+// below 8 first writes bytes one at a time until the copy can read from a
+// multiple of the distance of at least 8, which repeats the same bytes.
 #include <cstring>
 
 #include "read/inflate_steps.h"
