@@ -36,7 +36,8 @@ CaseTiming TimeAlternating(const CaseJobs& jobs, int reps) {
     JobTimes all[] = {{jobs.Vortiff, {}, !jobs.Vortiff},
                       {jobs.Peer, {}, !jobs.Peer},
                       {jobs.Floor, {}, !jobs.Floor},
-                      {jobs.SyncFloor, {}, !jobs.SyncFloor}};
+                      {jobs.SyncFloor, {}, !jobs.SyncFloor},
+                      {jobs.PeerLibdeflate, {}, !jobs.PeerLibdeflate}};
     for (int i = 0; i < reps; i++) {
         for (JobTimes& j : all) {
             if (j.Failed) continue;
@@ -46,7 +47,7 @@ CaseTiming TimeAlternating(const CaseJobs& jobs, int reps) {
         }
     }
     auto median = [](const JobTimes& j) { return j.Failed ? -1 : Median(j.Seconds); };
-    return CaseTiming{median(all[0]), median(all[1]), median(all[2]), median(all[3])};
+    return CaseTiming{median(all[0]), median(all[1]), median(all[2]), median(all[3]), median(all[4])};
 }
 
 double TimeMemcpy(size_t bytes, int reps) {

@@ -14,6 +14,7 @@ struct CaseJobs {
     std::function<bool()> Floor;   // plain system calls on the same file bytes
     std::function<void()> Before;  // before each timed run, not timed (removes a store's file)
     std::function<bool()> SyncFloor;  // a store's floor that also syncs and renames, as a safe save must
+    std::function<bool()> PeerLibdeflate;  // a Deflate read's peer with its other inflater
 };
 
 struct CaseTiming {
@@ -21,6 +22,7 @@ struct CaseTiming {
     double PeerSeconds;
     double FloorSeconds;
     double SyncFloorSeconds;
+    double PeerLibdeflateSeconds;
 };
 
 CaseTiming TimeAlternating(const CaseJobs& jobs, int reps);

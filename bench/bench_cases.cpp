@@ -19,7 +19,7 @@ size_t AddFile(CasePlan* plan, const InputFile& file) {
         const InputFile& f = plan->Files[i];
         if (f.Image.PixelDepth == file.Image.PixelDepth && f.Image.Kind == file.Image.Kind &&
             f.Image.Width == file.Image.Width && f.Image.Height == file.Image.Height &&
-            f.Compression == file.Compression && f.Layout == file.Layout)
+            f.Compression == file.Compression && f.Layout == file.Layout && f.Predictor == file.Predictor)
             return i;
     }
     plan->Files.push_back(file);
@@ -44,8 +44,8 @@ struct Planner {
         return Options.Only.empty() || name.find(Options.Only) != std::string::npos;
     }
 
-    void Read(const TestImage& image, uint16_t compression, StripLayout layout, ReadKind kind) {
-        InputFile file{image, compression, layout, std::string()};
+    void Read(const TestImage& image, uint16_t compression, StripLayout layout, ReadKind kind, uint16_t predictor = 1) {
+        InputFile file{image, compression, layout, std::string(), predictor};
         std::string name = KindPrefix(kind) + FileLabel(file);
         if (!Wanted(name)) return;
         file.Path = Folder + "/in-" + std::to_string(Plan.Files.size()) + ".tif";
@@ -73,11 +73,22 @@ void PlanConverted(Planner& p, int scale) {
         p.Read(Sized(d, Content::Natural, 4096, 4096, scale), COMPRESSION_LZW, StripLayout::About8K, ReadKind::Reduced);
 }
 
+// Deflate beyond the loops over every compression: 8-bit greyscale, and
+// every depth whose samples libtiff differences (not 1-bit) with Predictor 2.
+void PlanDeflate(Planner& p, int scale) {
+    for (StripLayout l : {StripLayout::About8K, StripLayout::OneStrip}) {
+        p.Read(Sized(Depth::Grey8, Content::Natural, 4096, 4096, scale), COMPRESSION_ADOBE_DEFLATE, l, ReadKind::Whole);
+        for (Depth d : {Depth::Palette8, Depth::Grey8, Depth::Rgb24, Depth::Cmyk32})
+            p.Read(Sized(d, Content::Natural, 4096, 4096, scale), COMPRESSION_ADOBE_DEFLATE, l, ReadKind::Whole, 2);
+    }
+}
+
 void PlanFull(Planner& p, int scale) {
     for (Depth d : AllDepths)
         for (uint16_t c : AllCompressions)
             for (StripLayout l : {StripLayout::About8K, StripLayout::OneStrip})
                 p.Read(Sized(d, Content::Natural, 4096, 4096, scale), c, l, ReadKind::Whole);
+    PlanDeflate(p, scale);
     for (Depth d : AllDepths)
         for (uint16_t c : AllCompressions) p.Read(Sized(d, Content::Natural, 16384, 2048, scale), c, StripLayout::About8K, ReadKind::Whole);
     for (uint16_t c : AllCompressions) p.Read(Sized(Depth::Palette8, Content::Random, 4096, 4096, scale), c, StripLayout::About8K, ReadKind::Whole);
@@ -115,8 +126,8 @@ void PlanQuick(Planner& p, int scale) {
 }  // namespace
 
 std::string FileLabel(const InputFile& file) {
-    return ImageLabel(file.Image) + " " + CompressionName(file.Compression) + " " + LayoutName(file.Layout) + " " +
-           SizeLabel(file.Image);
+    return ImageLabel(file.Image) + " " + CompressionName(file.Compression) + (file.Predictor == 2 ? " Predictor 2 " : " ") +
+           LayoutName(file.Layout) + " " + SizeLabel(file.Image);
 }
 
 CasePlan PlanCases(const BenchOptions& options, const std::string& folder) {

@@ -48,6 +48,7 @@ void RunCases(const CasePlan& plan, const std::string& folder, const BenchOption
     }
     if (options.Run != Sides::Both) return;
     PrintGroupMedians(rows);
+    PrintDeflatePeers(rows);
     PrintTargets(rows);
 }
 

@@ -141,6 +141,7 @@ bool WriteFromPixels(const InputFile& file, const std::vector<uint8_t>& pixels) 
     SetPixelFields(tif, file.Image);
     if (file.Image.PixelDepth == Depth::Palette8) SetGrayRampColorMap(tif);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, file.Compression);
+    if (file.Predictor != 1) TIFFSetField(tif, TIFFTAG_PREDICTOR, file.Predictor);
     bool ok = false;
     if (file.Layout == StripLayout::Tiles256 || file.Layout == StripLayout::Tiles1024) {
         const uint32_t side = file.Layout == StripLayout::Tiles256 ? 256 : 1024;

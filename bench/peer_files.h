@@ -14,6 +14,7 @@ struct InputFile {
     uint16_t Compression;  // 1, 5 (LZW), 8 (Deflate) or 32773 (PackBits)
     StripLayout Layout;
     std::string Path;
+    uint16_t Predictor = 1;  // 2: horizontal differencing (8-bit samples)
 };
 
 const char* CompressionName(uint16_t compression);

@@ -73,9 +73,22 @@ bool ReadTileRow(OpenImage* im, int32_t strip) {
     return true;
 }
 
+PeerInflater ChosenInflater = PeerInflater::Zlib;
+
+// The pseudo-tag takes effect for reading too: each strip is then inflated
+// by the chosen library.
+void ChooseInflater(TIFF* tif) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_DEFLATE) return;
+    TIFFSetField(tif, TIFFTAG_DEFLATE_SUBCODEC,
+                 ChosenInflater == PeerInflater::Zlib ? DEFLATE_SUBCODEC_ZLIB : DEFLATE_SUBCODEC_LIBDEFLATE);
+}
+
 bool Open(const std::string& path, OpenImage* im) {
     im->Tif = TIFFOpen(path.c_str(), "r");
     if (im->Tif == nullptr) return false;
+    ChooseInflater(im->Tif);
     uint32_t w = 0, h = 0, rps = 0;
     uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG;
     TIFFGetField(im->Tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -200,6 +213,8 @@ bool DeliverBand(OpenImage* im, const BitmapShape& shape, int32_t top, int32_t r
 }
 
 }  // namespace
+
+void UsePeerInflater(PeerInflater inflater) { ChosenInflater = inflater; }
 
 bool PeerReadBitmap(const std::string& path, const ReadArea& area, uint8_t* bits, size_t capacity,
                     BitmapShape* shape) {

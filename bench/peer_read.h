@@ -16,6 +16,13 @@ struct ReadArea {
 
 ReadArea WholeImage(int32_t reduction);
 
+// The inflater libtiff decodes Deflate strips and tiles with from now on.
+// Debian's libtiff is built with libdeflate and takes it by default for
+// whole strips; zlib is the yardstick the Deflate reads are judged by, so
+// it is the bench's default, and libdeflate is measured beside it.
+enum class PeerInflater { Zlib, Libdeflate };
+void UsePeerInflater(PeerInflater inflater);
+
 // Fills bits (of capacity bytes) and shape; false on any failure.
 bool PeerReadBitmap(const std::string& path, const ReadArea& area, uint8_t* bits, size_t capacity,
                     BitmapShape* shape);

@@ -3,6 +3,8 @@
 #include <functional>
 #include <vector>
 
+#include <tiffio.h>
+
 #include "ab_timer.h"
 #include "io_floor.h"
 #include "peer_read.h"
@@ -33,6 +35,7 @@ void TimeSides(ResultRow& row, const BenchOptions& o, double firstRound, size_t 
     row.PeerSeconds = t.PeerSeconds;
     row.FloorSeconds = t.FloorSeconds;
     row.SyncFloorSeconds = t.SyncFloorSeconds;
+    row.PeerLibdeflateSeconds = t.PeerLibdeflateSeconds;
     row.MemcpySeconds = o.Run == Sides::Both ? TimeMemcpy(bytes, reps) : -1;
 }
 
@@ -74,6 +77,29 @@ std::string Mismatch(const uint8_t* mine, const uint8_t* theirs, size_t bytes) {
     return std::string();
 }
 
+// Predictor 2 in 8-bit samples: the reader delivers the differences (and
+// says so), libtiff the undone samples; differencing libtiff's rows again
+// makes them comparable. Bitmap rows are bottom-up, but each row stands alone.
+void DifferenceRows(uint8_t* bits, const BitmapShape& s) {
+    const size_t samples = static_cast<size_t>(s.PixelBits / 8);
+    const size_t rowBytes = static_cast<size_t>(s.Width) * samples;
+    for (int32_t y = 0; y < s.Height; y++) {
+        uint8_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(s.Stride);
+        for (size_t i = rowBytes; i-- > samples;) row[i] = static_cast<uint8_t>(row[i] - row[i - samples]);
+    }
+}
+
+// libtiff with libdeflate must give what it gives with zlib.
+std::string CheckLibdeflate(const InputFile& f, const ReadArea& a, const BitmapShape& s, const std::vector<uint8_t>& zlib) {
+    std::vector<uint8_t> other(zlib.size());
+    BitmapShape got{};
+    UsePeerInflater(PeerInflater::Libdeflate);
+    const bool ok = PeerReadBitmap(f.Path, a, other.data(), other.size(), &got);
+    UsePeerInflater(PeerInflater::Zlib);
+    if (!ok || got.Bytes != s.Bytes) return "libtiff+libdeflate side failed";
+    return std::memcmp(other.data(), zlib.data(), s.Bytes) == 0 ? std::string() : "LIBTIFF'S INFLATERS DIFFER";
+}
+
 std::string StatusNote(uint32_t status) { return "Vortiff status " + std::to_string(status); }
 
 // Both sides once, outputs compared; an empty note means the bytes agree.
@@ -82,6 +108,11 @@ std::string CheckArea(const InputFile& f, const ReadArea& a, const BitmapShape& 
     BitmapShape got{};
     if (!PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got) || got.Bytes != s.Bytes)
         return "libtiff side failed";
+    if (f.Compression == COMPRESSION_ADOBE_DEFLATE) {
+        const std::string note = CheckLibdeflate(f, a, s, theirs);
+        if (!note.empty()) return note;
+    }
+    if (f.Predictor == 2) DifferenceRows(theirs.data(), s);
     uint8_t header[HeaderBytes];
     std::memset(mine.data(), 0xCD, mine.size());
     uint32_t status = VortiffRead(f.Path, a, header, mine.data(), mine.size());
@@ -127,7 +158,7 @@ ResultRow RunBands(const InputFile& f, const BenchOptions& o, ResultRow row) {
     TimeSides(row, o, firstRound, s.Bytes,
               CaseJobs{[&] { return VortiffReadBands(f.Path, s.Height, band.data(), band.size(), nullptr) == 0; },
                        [&] { return PeerReadBands(f.Path, band.data(), band.size(), nullptr); },
-                       [&] { return ReadFloorOnce(f.Path, floor.data(), floor.size()); }, nullptr, nullptr});
+                       [&] { return ReadFloorOnce(f.Path, floor.data(), floor.size()); }, nullptr, nullptr, nullptr});
     return row;
 }
 
@@ -152,7 +183,15 @@ ResultRow RunReadCase(const ReadCase& c, const InputFile& f, const BenchOptions&
                       BitmapShape got{};
                       return PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got);
                   },
-                  [&] { return ReadFloorOnce(f.Path, floor.data(), floor.size()); }, nullptr, nullptr};
+                  [&] { return ReadFloorOnce(f.Path, floor.data(), floor.size()); }, nullptr, nullptr, nullptr};
+    if (f.Compression == COMPRESSION_ADOBE_DEFLATE && o.Run == Sides::Both)
+        jobs.PeerLibdeflate = [&] {
+            BitmapShape got{};
+            UsePeerInflater(PeerInflater::Libdeflate);
+            const bool ok = PeerReadBitmap(f.Path, a, theirs.data(), theirs.size(), &got);
+            UsePeerInflater(PeerInflater::Zlib);
+            return ok;
+        };
     TimeSides(row, o, firstRound, s.Bytes, jobs);
     return row;
 }

@@ -57,6 +57,7 @@ double RatioToPeer(const ResultRow& r) { return TimeRatio(r.PeerSeconds, r.Vorti
 double RatioToMemcpy(const ResultRow& r) { return TimeRatio(r.MemcpySeconds, r.VortiffSeconds); }
 double RatioToFloor(const ResultRow& r) { return TimeRatio(r.FloorSeconds, r.VortiffSeconds); }
 double RatioToSyncFloor(const ResultRow& r) { return TimeRatio(r.SyncFloorSeconds, r.VortiffSeconds); }
+double RatioToLibdeflatePeer(const ResultRow& r) { return TimeRatio(r.PeerLibdeflateSeconds, r.VortiffSeconds); }
 
 std::string Figure2(double value) { return Figure(value, "%.2f"); }
 
@@ -89,4 +90,31 @@ void PrintGroupMedians(const std::vector<ResultRow>& rows) {
                     Figure2(GroupMedian(rows, g.Group, RatioToMemcpy)).c_str(), g.Floor,
                     Figure2(GroupMedian(rows, g.Group, RatioToFloor)).c_str(), syncedText.c_str());
     }
+}
+
+void PrintDeflatePeers(const std::vector<ResultRow>& rows) {
+    std::vector<const ResultRow*> deflate;
+    for (const ResultRow& r : rows)
+        if (r.Group == SummaryGroup::ReadDeflate) deflate.push_back(&r);
+    if (deflate.empty()) return;
+    std::printf("\nDeflate reads against libtiff inflating with zlib (the yardstick, and the peer of the table\n"
+                "above) and with libdeflate (Debian's libtiff default for whole strips), MB/s of bitmap bytes.\n"
+                "Predictor 2 rows: libtiff undoes the differencing, Vortiff delivers it with Predictor 2.\n\n");
+    std::printf("| case | Vortiff MB/s | libtiff+zlib MB/s | ratio | libtiff+libdeflate MB/s | ratio |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    std::vector<double> zlib, libdeflate;
+    for (const ResultRow* r : deflate) {
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", r->Name.c_str(),
+                    Figure(MBps(r->BitmapBytes, r->VortiffSeconds), "%.0f").c_str(),
+                    Figure(MBps(r->BitmapBytes, r->PeerSeconds), "%.0f").c_str(), Figure2(RatioToPeer(*r)).c_str(),
+                    Figure(MBps(r->BitmapBytes, r->PeerLibdeflateSeconds), "%.0f").c_str(),
+                    Figure2(RatioToLibdeflatePeer(*r)).c_str());
+        if (RatioToPeer(*r) > 0) zlib.push_back(RatioToPeer(*r));
+        if (RatioToLibdeflatePeer(*r) > 0) libdeflate.push_back(RatioToLibdeflatePeer(*r));
+    }
+    auto lowest = [](const std::vector<double>& v) { return v.empty() ? -1 : *std::min_element(v.begin(), v.end()); };
+    std::printf("\n  against libtiff+zlib:       median %s, lowest %s (%zu cases)\n", Figure2(Median(zlib)).c_str(),
+                Figure2(lowest(zlib)).c_str(), zlib.size());
+    std::printf("  against libtiff+libdeflate: median %s, lowest %s (%zu cases)\n", Figure2(Median(libdeflate)).c_str(),
+                Figure2(lowest(libdeflate)).c_str(), libdeflate.size());
 }

@@ -19,6 +19,9 @@ struct ResultRow {
     // A store's bytes by the same writes, then fsync and a rename: the floor
     // of a safe save. Negative for reads.
     double SyncFloorSeconds = -1;
+    // A Deflate read's libtiff with libdeflate in place of zlib (PeerSeconds
+    // is libtiff with zlib). Negative for the other cases.
+    double PeerLibdeflateSeconds = -1;
 };
 
 // Vortiff's pace over libtiff's, memcpy's or the floor's (higher is faster);
@@ -27,6 +30,7 @@ double RatioToPeer(const ResultRow& row);
 double RatioToMemcpy(const ResultRow& row);
 double RatioToFloor(const ResultRow& row);
 double RatioToSyncFloor(const ResultRow& row);
+double RatioToLibdeflatePeer(const ResultRow& row);
 
 // "%.2f" of a value, or "-" when it is negative.
 std::string Figure2(double value);
@@ -34,3 +38,5 @@ std::string Figure2(double value);
 void PrintTableHeader();
 void PrintRow(const ResultRow& row);
 void PrintGroupMedians(const std::vector<ResultRow>& rows);
+// The Deflate reads against libtiff with each of its inflaters.
+void PrintDeflatePeers(const std::vector<ResultRow>& rows);

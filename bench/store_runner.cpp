@@ -105,7 +105,8 @@ ResultRow RunStoreCase(const StoreCase& c, const std::string& folder, const Benc
                   removeFiles,
                   fileBytes.empty() ? nullptr : std::function<bool()>([&] {
                       return SyncedWriteFloorOnce(syncedTemporary, synced, fileBytes);
-                  })};
+                  }),
+                  nullptr};
     TimeSides(row, o, firstRound, s.Bytes, jobs);
     removeFiles();
     return row;

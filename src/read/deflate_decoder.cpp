@@ -48,16 +48,16 @@ bool PeekCode(InflateRecord& r, InflateCursor& c, const uint32_t* table, uint32_
               uint32_t& codeBits) {
     for (;;) {
         uint32_t e = table[r.Bits & ((1u << rootBits) - 1)];
-        uint32_t bits = EntryBits(e);
+        uint32_t before = 0;  // the root bits of a code in a sub-table
         if (e & EntryLink) {
-            const uint32_t sub = static_cast<uint32_t>(r.Bits >> rootBits) & ((1u << EntryExtra(e)) - 1);
+            const uint32_t sub = static_cast<uint32_t>(r.Bits >> rootBits) & ((1u << EntrySubBits(e)) - 1);
             e = table[EntryValue(e) + sub];
-            bits = rootBits + EntryBits(e);
+            before = rootBits;
         }
-        const uint32_t extra = (e & (EntryLiteral | EntrySpecial)) ? 0 : EntryExtra(e);
-        if (r.BitCount >= bits + extra) {
+        // The entry's bits hold its extra bits too.
+        if (r.BitCount >= before + EntryBits(e)) {
             entry = e;
-            codeBits = bits;
+            codeBits = before + EntryCodeBits(e);
             return true;
         }
         if (!PullByte(r, c)) return false;

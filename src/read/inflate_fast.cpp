@@ -9,15 +9,26 @@
 // again at the next refill changes nothing. On leaving, the whole bytes
 // held beyond the count are given back to the input.
 //
-// After a refill a 64-bit buffer holds at least 56 bits: two literals of
-// the root level (10 bits each) and then any literal/length code with its
-// extra bits (20), then after another refill a distance code with its extra
-// bits (28). A 32-bit buffer (24 bits) takes up to two such literals, then
-// refills before any other code, before a distance code and before its
-// extra bits.
+// In a 64-bit build the entry of the next literal/length code is looked up
+// as soon as the bits before it are dropped, before the symbol in hand is
+// written or its match copied, so that the look-up does not wait for them;
+// a look-up needs only the root's bits at hand, since the refill that
+// follows leaves the low bits as they are. A 32-bit build looks up at each
+// turn's start, after its refill. A length or distance entry's bits include
+// its extra bits, so one shift takes both and the extra value is the
+// dropped bits above the code's own.
 //
-// A match within this call's output is copied in 8-byte words, which may
-// write up to 7 bytes past its end (inside the room checked); a distance
+// After a refill a 64-bit buffer holds at least 56 bits: three literals of
+// the root level (10 bits each) with the next look-up, or two and then any
+// literal/length code with its extra bits (20); then after another refill
+// a distance code with its extra bits (28) and the next look-up. A 32-bit
+// buffer (24 bits) takes up to two such literals, or one and, after a
+// refill, a length code with its extra bits; it refills before a distance
+// code and within one that needs a sub-table.
+//
+// A match within this call's output is copied in 16-byte pieces where its
+// distance allows (in a 64-bit build), otherwise 8-byte words, which may
+// write up to 15 bytes past its end (inside the room checked); a distance
 // below 8 first writes bytes one at a time until the copy can read from a
 // multiple of the distance of at least 8, which repeats the same bytes.
 #include <cstring>
@@ -32,13 +43,13 @@ constexpr uint32_t WordBits = sizeof(BitWord) * 8;
 constexpr bool WideWord = WordBits >= 64;
 constexpr uint32_t RefillTo = WordBits - 8;
 
-// The refills of one turn of the loop (two, or three in a 32-bit build):
+// The refills of one turn of the loop (two, or four in a 32-bit build):
 // each reads a word from where the last one left the input, at most a word
 // less one byte on.
 constexpr size_t RefillsPerTurn = WideWord ? 2 : 4;
 constexpr size_t FastInput = RefillsPerTurn * (sizeof(BitWord) - 1);
-// Two literals and the longest match, with the words' overrun.
-constexpr size_t FastOutput = 2 + 258 + 8 + 8;
+// Two literals and the longest match, with the copy's overrun.
+constexpr size_t FastOutput = 2 + 258 + 16;
 
 inline BitWord LoadWord(const uint8_t* p) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -71,14 +82,13 @@ inline void Drop(FastBits& b, uint32_t n) {
 
 inline uint32_t Low(const FastBits& b, uint32_t n) { return static_cast<uint32_t>(b.Bits) & ((1u << n) - 1); }
 
-// The entry of the next code, sub-table resolved; the code's bits dropped.
-inline uint32_t DecodeEntry(FastBits& b, const uint32_t* table, uint32_t rootBits, uint32_t e) {
-    if (e & EntryLink) {
-        Drop(b, rootBits);
-        e = table[EntryValue(e) + Low(b, EntryExtra(e))];
-    }
-    Drop(b, EntryBits(e));
-    return e;
+// Takes the bits of an entry's code and its extra bits; returns the value
+// with the extra bits added.
+inline uint32_t TakeEntry(FastBits& b, uint32_t e) {
+    const uint32_t saved = static_cast<uint32_t>(b.Bits);
+    const uint32_t n = EntryBits(e);
+    Drop(b, n);
+    return EntryValue(e) + ((saved & ((1u << n) - 1)) >> EntryCodeBits(e));
 }
 
 inline void Copy8(uint8_t* dst, const uint8_t* src) {
@@ -87,10 +97,36 @@ inline void Copy8(uint8_t* dst, const uint8_t* src) {
     std::memcpy(dst, &v, 8);
 }
 
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+    uint8_t v[16];
+    std::memcpy(v, src, 16);
+    std::memcpy(dst, v, 16);
+}
+
+// len bytes from src, which lies at least a piece before out or apart from
+// it: 16-byte pieces in a 64-bit build, 8-byte words in a 32-bit one, whose
+// baseline has no 16-byte register (its 16-byte copies measured slower).
+inline uint8_t* CopyPieces(uint8_t* out, const uint8_t* src, uint32_t len) {
+    uint8_t* const end = out + len;
+    do {
+        if (WideWord) {
+            Copy16(out, src);
+            out += 16;
+            src += 16;
+        } else {
+            Copy8(out, src);
+            out += 8;
+            src += 8;
+        }
+    } while (out < end);
+    return end;
+}
+
 // A match of len bytes at distance dist, all of it in this call's output.
 inline uint8_t* CopyNear(uint8_t* out, uint32_t dist, uint32_t len) {
     uint8_t* const end = out + len;
     const uint8_t* src = out - dist;
+    if (WideWord && dist >= 16) return CopyPieces(out, src, len);
     if (dist >= 8) {
         do {
             Copy8(out, src);
@@ -127,16 +163,24 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
     uint8_t* out = c.Out;
     const uint8_t* const inLimit = InputLeft(c) >= FastInput ? c.InEnd - FastInput : c.In;
     uint8_t* const outLimit = OutputLeft(c) >= FastOutput ? c.OutEnd - FastOutput : c.Out;
+    if (b.In >= inLimit || out >= outLimit) return;
     const uint32_t* const lit = LitLenTableOf(r);
     const uint32_t* const dists = DistTableOf(r);
     // Kept in locals: every byte stored through out might alias the record.
     const uint8_t* const unfolded = c.Unfolded;
     const size_t windowHave = r.WindowHave;
+    const size_t windowNext = r.WindowNext;
+    const uint8_t* const window = r.Window;
     constexpr uint32_t litMask = (1u << LitLenRootBits) - 1;
     constexpr uint32_t distMask = (1u << DistRootBits) - 1;
+    Refill(b);
+    uint32_t e = lit[b.Bits & litMask];
     while (b.In < inLimit && out < outLimit) {
         Refill(b);
-        uint32_t e = lit[b.Bits & litMask];
+        // A 32-bit buffer looks up at each turn's start instead: a refill
+        // between a symbol and the next look-up would lengthen the chain
+        // from one look-up to the next.
+        if (!WideWord) e = lit[b.Bits & litMask];
         if (e & EntryLiteral) {
             Drop(b, EntryBits(e));
             *out++ = static_cast<uint8_t>(EntryValue(e));
@@ -146,42 +190,72 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
                 *out++ = static_cast<uint8_t>(EntryValue(e));
                 if (!WideWord) continue;
                 e = lit[b.Bits & litMask];
+                if (e & EntryLiteral) {
+                    Drop(b, EntryBits(e));
+                    *out++ = static_cast<uint8_t>(EntryValue(e));
+                    e = lit[b.Bits & litMask];
+                    continue;
+                }
             }
-            // The low bits the entry was found by stay as they are.
+            // The entry in hand stays valid: a refill keeps the low bits.
             if (!WideWord) Refill(b);
         }
-        e = DecodeEntry(b, lit, LitLenRootBits, e);
-        if (e & EntryLiteral) {
-            *out++ = static_cast<uint8_t>(EntryValue(e));
-            continue;
-        }
-        if (e & EntrySpecial) {
-            if (EntryValue(e) == 0) {
-                r.Mode = ModeAfterBlock(r);
-            } else {
-                r.Mode = ModeFailed;
-                r.Status = StatusBadCodeStream;
+        // One test keeps the common length code off both rare paths.
+        if (e & (EntryLink | EntrySpecial)) {
+            if (e & EntryLink) {
+                Drop(b, LitLenRootBits);
+                e = lit[EntryValue(e) + Low(b, EntrySubBits(e))];
+                if (e & EntryLiteral) {
+                    Drop(b, EntryBits(e));
+                    *out++ = static_cast<uint8_t>(EntryValue(e));
+                    if (WideWord) e = lit[b.Bits & litMask];
+                    continue;
+                }
             }
-            break;
+            if (e & EntrySpecial) {
+                Drop(b, EntryBits(e));
+                if (EntryValue(e) == 0) {
+                    r.Mode = ModeAfterBlock(r);
+                } else {
+                    r.Mode = ModeFailed;
+                    r.Status = StatusBadCodeStream;
+                }
+                break;
+            }
         }
-        const uint32_t length = EntryValue(e) + Low(b, EntryExtra(e));
-        Drop(b, EntryExtra(e));
-        Refill(b);
-        e = DecodeEntry(b, dists, DistRootBits, dists[b.Bits & distMask]);
+        const uint32_t length = TakeEntry(b, e);
+        // A 64-bit buffer still holds the distance code's root bits, so the
+        // look-up need not wait for the refill.
         if (!WideWord) Refill(b);
-        const uint32_t dist = EntryValue(e) + Low(b, EntryExtra(e));
-        Drop(b, EntryExtra(e));
+        uint32_t d = dists[b.Bits & distMask];
+        if (WideWord) Refill(b);
+        if (d & EntryLink) {
+            Drop(b, DistRootBits);
+            if (!WideWord) Refill(b);
+            d = dists[EntryValue(d) + Low(b, EntrySubBits(d))];
+        }
+        const bool badCode = (d & EntrySpecial) != 0;
+        const uint32_t dist = TakeEntry(b, d);
+        if (WideWord) e = lit[b.Bits & litMask];
         // An invalid distance code must stop the block before its match
         // writes anything, as in the careful path.
         const size_t near = static_cast<size_t>(out - unfolded);
-        if (dist <= near && !(e & EntrySpecial)) {
+        if (dist <= near && !badCode) {
             out = CopyNear(out, dist, length);
             continue;
         }
-        if ((e & EntrySpecial) || dist > near + windowHave) {
+        if (badCode || dist > near + windowHave) {
             r.Mode = ModeFailed;
             r.Status = StatusBadCodeStream;
             break;
+        }
+        // A match wholly inside the window, away from the ring's end, is
+        // copied here in pieces, which stay inside the window.
+        const size_t back = dist - near;
+        const size_t from = (windowNext - back) & (InflateWindowSize - 1);
+        if (length <= back && from + length + 15 < InflateWindowSize) {
+            out = CopyPieces(out, window + from, length);
+            continue;
         }
         c.Out = out;
         CopyMatchFromHistory(r, c, dist, length);

@@ -18,7 +18,12 @@ void CopyMatchFromHistory(InflateRecord& r, InflateCursor& c, uint32_t dist, uin
         const uint32_t back = dist - static_cast<uint32_t>(unfolded);
         const uint32_t from = (r.WindowNext - back) & WindowMask;
         const uint32_t n = len < back ? len : back;
-        for (uint32_t i = 0; i < n; i++) *c.Out++ = r.Window[(from + i) & WindowMask];
+        // The window is apart from the output, so whole pieces copy at once:
+        // up to the ring's end, then from its start.
+        const uint32_t first = n < InflateWindowSize - from ? n : InflateWindowSize - from;
+        std::memcpy(c.Out, r.Window + from, first);
+        std::memcpy(c.Out + first, r.Window, n - first);
+        c.Out += n;
         len -= n;
     }
     // What is left starts within this call's output, and may overlap itself:

@@ -28,13 +28,24 @@ constexpr uint32_t SymbolEntry(CodeKind kind, uint32_t symbol) {
     if (kind == CodeKind::Precode) return EntryLiteral | (symbol << 16);
     if (kind == CodeKind::Dist) {
         if (symbol >= 30) return EntryInvalid;
-        return (static_cast<uint32_t>(DistBase[symbol]) << 16) | (static_cast<uint32_t>(DistExtra[symbol]) << 8);
+        return static_cast<uint32_t>(DistBase[symbol]) << 16;
     }
     if (symbol < 256) return EntryLiteral | (symbol << 16);
     if (symbol == 256) return EntryEndOfBlock;
     if (symbol >= 286) return EntryInvalid;
-    const uint32_t i = symbol - 257;
-    return (static_cast<uint32_t>(LengthBase[i]) << 16) | (static_cast<uint32_t>(LengthExtra[i]) << 8);
+    return static_cast<uint32_t>(LengthBase[symbol - 257]) << 16;
+}
+
+// The extra bits after a symbol's code.
+constexpr uint32_t SymbolExtra(CodeKind kind, uint32_t symbol) {
+    if (kind == CodeKind::Dist) return symbol < 30 ? DistExtra[symbol] : 0;
+    if (kind == CodeKind::LitLen && symbol > 256 && symbol < 286) return LengthExtra[symbol - 257];
+    return 0;
+}
+
+// The entry of a symbol whose code takes codeBits at its level.
+constexpr uint32_t CodeEntry(CodeKind kind, uint32_t symbol, uint32_t codeBits) {
+    return SymbolEntry(kind, symbol) | (codeBits << 8) | (codeBits + SymbolExtra(kind, symbol));
 }
 
 uint32_t RootBitsOf(CodeKind kind) {
@@ -142,7 +153,7 @@ bool PlaceLongerCodes(uint32_t* table, uint32_t capacity, const uint8_t* lengths
             }
             remaining[len]--;
             Replicate(table + subStart, reversed >> rootBits, 1u << (len - rootBits), 1u << subBits,
-                      SymbolEntry(kind, symbol) | (len - rootBits));
+                      CodeEntry(kind, symbol, len - rootBits));
         }
     }
     return true;
@@ -157,16 +168,16 @@ struct FixedTables {
         // Canonical order: 7-bit codes (256 to 279), then 8-bit (0 to 143 and
         // 280 to 287), then 9-bit (144 to 255).
         uint32_t code = 0;
-        for (uint32_t s = 256; s < 280; s++) Place(LitLen, LitLenRootBits, code++, 7, SymbolEntry(CodeKind::LitLen, s));
+        for (uint32_t s = 256; s < 280; s++) Place(LitLen, LitLenRootBits, code++, 7, CodeEntry(CodeKind::LitLen, s, 7));
         code <<= 1;
-        for (uint32_t s = 0; s < 144; s++) Place(LitLen, LitLenRootBits, code++, 8, SymbolEntry(CodeKind::LitLen, s));
-        for (uint32_t s = 280; s < 288; s++) Place(LitLen, LitLenRootBits, code++, 8, SymbolEntry(CodeKind::LitLen, s));
+        for (uint32_t s = 0; s < 144; s++) Place(LitLen, LitLenRootBits, code++, 8, CodeEntry(CodeKind::LitLen, s, 8));
+        for (uint32_t s = 280; s < 288; s++) Place(LitLen, LitLenRootBits, code++, 8, CodeEntry(CodeKind::LitLen, s, 8));
         code <<= 1;
-        for (uint32_t s = 144; s < 256; s++) Place(LitLen, LitLenRootBits, code++, 9, SymbolEntry(CodeKind::LitLen, s));
-        for (uint32_t s = 0; s < DistSymbols; s++) Place(Dist, DistRootBits, s, 5, SymbolEntry(CodeKind::Dist, s));
+        for (uint32_t s = 144; s < 256; s++) Place(LitLen, LitLenRootBits, code++, 9, CodeEntry(CodeKind::LitLen, s, 9));
+        for (uint32_t s = 0; s < DistSymbols; s++) Place(Dist, DistRootBits, s, 5, CodeEntry(CodeKind::Dist, s, 5));
     }
     static constexpr void Place(uint32_t* table, uint32_t rootBits, uint32_t code, uint32_t len, uint32_t entry) {
-        for (uint32_t i = Reverse(code, len); i < (1u << rootBits); i += 1u << len) table[i] = entry | len;
+        for (uint32_t i = Reverse(code, len); i < (1u << rootBits); i += 1u << len) table[i] = entry;
     }
 };
 constexpr FixedTables Fixed;
@@ -188,7 +199,7 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
     // The incomplete codes taken (one code of one bit, or none) leave the
     // half of the code space after a first bit of 1, or all of it, so one
     // bit decides on such an entry, as soon as it is at hand.
-    if (!complete) Replicate(table, 0, 1, rootSize, EntryInvalid | 1);
+    if (!complete) Replicate(table, 0, 1, rootSize, EntryInvalid | (1u << 8) | 1);
 
     uint32_t nextCode[MaxCodeBits + 1];  // the first code of each length
     uint32_t code = 0;
@@ -208,7 +219,7 @@ bool BuildInflateTable(uint32_t* table, uint32_t capacity, const uint8_t* length
             longer[longerCount++] = static_cast<uint16_t>(s);
             continue;
         }
-        Replicate(table, Reverse(nextCode[len]++, len), 1u << len, rootSize, SymbolEntry(kind, s) | len);
+        Replicate(table, Reverse(nextCode[len]++, len), 1u << len, rootSize, CodeEntry(kind, s, len));
     }
     return longerCount == 0 || PlaceLongerCodes(table, capacity, lengths, {longer, longerCount}, countOf, nextCode, kind);
 }

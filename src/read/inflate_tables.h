@@ -5,17 +5,21 @@
 // indexed by the bits after the first RootBits.
 //
 // One entry, 32 bits:
-//   bits 0 to 5    the bits this entry's code takes at its level (a link:
-//                  RootBits; a sub-table entry: the code's length less RootBits);
-//                  the low six bits alone, so that a shift may take the entry
+//   bits 0 to 5    the bits this entry takes at its level: its code's bits
+//                  there and, for a length or distance, the extra bits after
+//                  the code (a link: RootBits), so that one shift by the
+//                  entry's low six bits takes a code with its extra bits
 //   bit 6          EntryLink: value is the sub-table's first index, bits 8 to
 //                  11 its index bits
 //   bit 7          EntryLiteral: value is the byte (or, in the code-length
 //                  code's table, the code length symbol)
-//   bits 8 to 11   extra bits after the code (lengths and distances)
+//   bits 8 to 11   the code's own bits at its level (the root's, or, in a
+//                  sub-table, the code's length less RootBits); the extra
+//                  bits are the ones above them
 //   bit 12         EntrySpecial: end of block (value 0) or a symbol that no
 //                  stream may use (value 1)
 //   bits 16 to 31  value: a literal, a length or distance base, or a link
+// At most 21 bits in all (a distance code of 8 root bits and 13 extra).
 #pragma once
 #include <cstdint>
 
@@ -26,7 +30,9 @@ constexpr uint32_t EntryEndOfBlock = EntrySpecial;
 constexpr uint32_t EntryInvalid = EntrySpecial | (1u << 16);
 
 inline uint32_t EntryBits(uint32_t e) { return e & 63; }
-inline uint32_t EntryExtra(uint32_t e) { return (e >> 8) & 15; }
+inline uint32_t EntryCodeBits(uint32_t e) { return (e >> 8) & 15; }
+inline uint32_t EntryExtra(uint32_t e) { return EntryBits(e) - EntryCodeBits(e); }
+inline uint32_t EntrySubBits(uint32_t e) { return (e >> 8) & 15; }
 inline uint32_t EntryValue(uint32_t e) { return e >> 16; }
 
 constexpr uint32_t LitLenRootBits = 10;
