@@ -1,0 +1,101 @@
+// The calling thread's side of the tile workers (read/tile_session.h): each
+// tile that delivery asks for is matched with its job, in delivery order;
+// jobs of tiles before it are passed over, and a tile no job lists, or one
+// asked for beyond its job's bytes, comes serially.
+#include "platform/worker_threads.h"
+#include "read/tile_jobs.h"
+#include "read/tile_session.h"
+#include "read/tile_workers.h"
+
+namespace {
+
+constexpr uint32_t SpinsBeforeSleep = 2000;
+
+// Waits for job j's slot to be done (a job a worker has taken), decoding
+// later jobs meanwhile while their slots are free. Workers held back by
+// releases not yet woken for are woken before it sleeps: the job may wait
+// for one of theirs.
+void AwaitTileJob(TileSession& s, uint32_t j) {
+    TileSlot& slot = s.Slots[j % s.SlotCount];
+    uint32_t job = 0;
+    while (slot.DoneJob.load() != j) {
+        if (TakeTileJobNow(s, &job)) {
+            DecodeTileJob(s.Helper, job);
+            continue;
+        }
+        // A tile is decoded in some microseconds: a short spin comes first.
+        for (uint32_t spin = 0; spin < SpinsBeforeSleep && slot.DoneJob.load() != j; spin++) OsSpinPause();
+        if (slot.DoneJob.load() == j) break;
+        OsGateLock(&s.Gate);
+        s.CallerWaits.store(1);
+        if (slot.DoneJob.load() != j) {
+            if (s.WorkersWaiting.load() != 0) OsGateWake(&s.Gate, TileWakeSlotFree);
+            OsGateWait(&s.Gate, TileWakeSlotDone);
+        }
+        s.CallerWaits.store(0);
+        OsGateUnlock(&s.Gate);
+    }
+}
+
+// Passes the jobs the caller is done with that no worker still writes, in
+// order; waiting workers are woken as the count passes each ReleaseBatch.
+void AdvanceTileReleased(TileSession& s) {
+    uint32_t r = s.ReleasedHere;
+    while (r < s.ConsumedEnd) {
+        uint8_t& stolen = s.Stolen[r % s.SlotCount];
+        if (stolen == 0 && s.Slots[r % s.SlotCount].DoneJob.load() != r) break;
+        stolen = 0;
+        r++;
+    }
+    if (r == s.ReleasedHere) return;
+    const bool batch = r / s.ReleaseBatch != s.ReleasedHere / s.ReleaseBatch;
+    s.ReleasedHere = r;
+    s.Released.store(r);
+    if (!batch || s.WorkersWaiting.load() == 0) return;
+    OsGateLock(&s.Gate);
+    OsGateWake(&s.Gate, TileWakeSlotFree);
+    OsGateUnlock(&s.Gate);
+}
+
+// Job j's flags may be used once the job SlotCount before it is released.
+void AwaitTileRoomFor(TileSession& s, uint32_t j) {
+    while (j >= s.ReleasedHere + s.SlotCount) {
+        AwaitTileJob(s, s.ReleasedHere);
+        AdvanceTileReleased(s);
+    }
+}
+
+}  // namespace
+
+const uint8_t* TileBytesFromWorkers(uint32_t chunk, uint64_t end) {
+    TileSession& s = TileWork;
+    if (s.Active == 0 || WorkerProcess() != s.Process) return nullptr;
+    s.ConsumedEnd = s.CallerJob;
+    AdvanceTileReleased(s);
+    const uint64_t key = TileKey(s, chunk);
+    while (s.CallerJob < s.JobCount) {
+        const uint32_t j = s.CallerJob;
+        const TileJob& job = s.Jobs[j];
+        if (job.Key > key) return nullptr;
+        AwaitTileRoomFor(s, j);
+        s.CallerJob++;
+        TileSlot& slot = s.Slots[j % s.SlotCount];
+        bool done = slot.DoneJob.load() == j;
+        uint32_t untaken = j;
+        // No worker has it: it is the caller's, decoded serially.
+        const bool stolen = !done && s.NextJob.compare_exchange_strong(untaken, j + 1);
+        if (stolen) s.Stolen[j % s.SlotCount] = 1;
+        if (job.Key < key) {
+            s.ConsumedEnd = s.CallerJob;
+            AdvanceTileReleased(s);
+            continue;
+        }
+        if (!done && !stolen) {
+            AwaitTileJob(s, j);
+            done = true;
+        }
+        if (!done || slot.Clean == 0 || job.Need < end) return nullptr;
+        return slot.Bytes;
+    }
+    return nullptr;
+}

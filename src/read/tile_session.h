@@ -1,0 +1,95 @@
+// The record one call's tile workers share with the calling thread
+// (read/tile_workers.h says what they do). Jobs are the tiles the call
+// decodes, in delivery order: job j is decoded into slot j % SlotCount, from
+// the tile's first byte up to Need bytes. A worker takes job NextJob and may
+// fill its slot once the caller has released the job SlotCount before it
+// (j < Released + SlotCount); it then publishes the job in the slot's
+// DoneJob, with whether all Need bytes came cleanly. The caller takes the
+// jobs in order as tiles are asked for: from the slot when done, else
+// decoding later jobs while it waits, and a job no worker has taken it takes
+// back and leaves to the serial read. It releases each job once it is done
+// with it and no worker still writes its slot. Counters are atomic; the gate
+// is taken only to sleep and to wake a sleeper.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "platform/file.h"
+#include "platform/os_thread.h"
+#include "read/strip_codecs.h"
+
+constexpr uint32_t MaxTileWorkers = 16;
+constexpr uint32_t TileSlotsPerWorker = 4;
+
+struct TileJob {
+    uint32_t Chunk;
+    uint32_t Key;   // its place in delivery order: (row of tiles counted in the bands' direction) x across + column
+    uint32_t Need;  // decoded bytes from the tile's start that the call takes
+};
+
+struct TileSlot {
+    uint8_t* Bytes;  // SlotBytes of room
+    uint8_t Clean;   // all the job's Need bytes came, with no failure
+    std::atomic<uint32_t> DoneJob;  // the job whose bytes it holds; UINT32_MAX: none yet
+};
+
+struct TileWorker {
+    OsThread Thread;
+    void* Record;    // the worker's own decoder record
+    uint8_t* Input;  // InputBytes of the tile's compressed bytes at a time
+    struct TileSession* Session;
+};
+
+struct TileSession {
+    // Set before the workers start, read-only while they run.
+    const StripCodec* Codec;
+    FileHandle File;
+    uint64_t FileLength;
+    const uint64_t* Offsets;
+    const uint64_t* ByteCounts;
+    const TileJob* Jobs;
+    uint32_t JobCount;
+    uint32_t SlotCount;
+    uint32_t SlotBytes;
+    uint32_t InputBytes;
+    TileSlot Slots[MaxTileWorkers * TileSlotsPerWorker];
+    TileWorker Workers[MaxTileWorkers];
+    TileWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait
+    uint32_t WorkerCount;
+    uint32_t Process;  // that started the workers: a child forked in the callback has none
+    void* Block;       // the one allocation that holds the jobs, slots, records and inputs
+
+    // Shared.
+    OsGate Gate;
+    std::atomic<uint32_t> NextJob;
+    std::atomic<uint32_t> Released;
+    std::atomic<uint32_t> WorkersWaiting;  // changed with the gate held
+    std::atomic<uint8_t> CallerWaits;      // changed with the gate held
+    std::atomic<uint8_t> Stop;
+    uint32_t ReleaseBatch;
+
+    // The calling thread's own.
+    uint8_t Active;
+    uint32_t CallerJob;     // the next job the caller looks at
+    uint32_t ConsumedEnd;   // the jobs before it the caller is done with
+    uint32_t ReleasedHere;  // Released, which only the caller changes
+    uint8_t Stolen[MaxTileWorkers * TileSlotsPerWorker];  // by slot: the job the caller took back from the workers
+    // Where delivery order starts and which way the rows of tiles go.
+    uint32_t FirstTileRow;
+    uint8_t Upward;
+    uint32_t Across;
+};
+
+// Conditions of the gate.
+constexpr uint32_t TileWakeSlotFree = 0;  // workers wait for a slot
+constexpr uint32_t TileWakeSlotDone = 1;  // the caller waits for a tile
+
+extern TileSession TileWork;
+
+// The worker thread's body (arg: its TileWorker).
+void RunTileWorker(void* arg);
+// Decodes job j into its slot and publishes it (a worker's step; the caller
+// takes it too while it would otherwise wait).
+void DecodeTileJob(TileWorker& w, uint32_t job);
+// Takes the next job if its slot is free now; false (nothing taken) else.
+bool TakeTileJobNow(TileSession& s, uint32_t* job);
