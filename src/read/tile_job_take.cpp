@@ -57,6 +57,12 @@ void AdvanceTileReleased(TileSession& s) {
     OsGateUnlock(&s.Gate);
 }
 
+bool SameRequest(const TileRequest& a, const TileRequest& b) {
+    return a.Chunk == b.Chunk && a.FirstRow == b.FirstRow && a.Rows == b.Rows && a.RowStep == b.RowStep &&
+           a.FirstColumn == b.FirstColumn && a.Columns == b.Columns && a.ColumnStep == b.ColumnStep && a.Out == b.Out &&
+           a.OutStep == b.OutStep && a.OutAt == b.OutAt;
+}
+
 // Job j's flags may be used once the job SlotCount before it is released.
 void AwaitTileRoomFor(TileSession& s, uint32_t j) {
     while (j >= s.ReleasedHere + s.SlotCount) {
@@ -67,35 +73,42 @@ void AwaitTileRoomFor(TileSession& s, uint32_t j) {
 
 }  // namespace
 
-const uint8_t* TileBytesFromWorkers(uint32_t chunk, uint64_t end) {
+TileFromWorkers TakeTileFromWorkers(const TileRequest& q, uint64_t end) {
     TileSession& s = TileWork;
-    if (s.Active == 0 || WorkerProcess() != s.Process) return nullptr;
+    const TileFromWorkers serial{nullptr, false};
+    if (s.Active == 0) return serial;
+    if (WorkerProcess() != s.Process) {
+        RestoreUnreachedTiles(s);
+        return serial;
+    }
     s.ConsumedEnd = s.CallerJob;
     AdvanceTileReleased(s);
-    const uint64_t key = TileKey(s, chunk);
+    const uint64_t key = TileKey(s, q.Chunk);
     while (s.CallerJob < s.JobCount) {
         const uint32_t j = s.CallerJob;
         const TileJob& job = s.Jobs[j];
-        if (job.Key > key) return nullptr;
+        if (job.Key > key) return serial;
         AwaitTileRoomFor(s, j);
         s.CallerJob++;
         TileSlot& slot = s.Slots[j % s.SlotCount];
-        bool done = slot.DoneJob.load() == j;
         uint32_t untaken = j;
         // No worker has it: it is the caller's, decoded serially.
-        const bool stolen = !done && s.NextJob.compare_exchange_strong(untaken, j + 1);
+        const bool stolen = slot.DoneJob.load() != j && s.NextJob.compare_exchange_strong(untaken, j + 1);
         if (stolen) s.Stolen[j % s.SlotCount] = 1;
+        if (!stolen) AwaitTileJob(s, j);
+        const bool placed = slot.PlacedJob == j;
+        const bool asForecast = job.Key == key && (!placed || SameRequest(q, ForecastRequest(s.Place, q.Chunk)));
+        // A tile that delivery passes over, or asks for otherwise, is as the host left it.
+        if (placed && !asForecast) RestoreTileRows(s, j);
         if (job.Key < key) {
             s.ConsumedEnd = s.CallerJob;
             AdvanceTileReleased(s);
             continue;
         }
-        if (!done && !stolen) {
-            AwaitTileJob(s, j);
-            done = true;
-        }
-        if (!done || slot.Clean == 0 || job.Need < end) return nullptr;
-        return slot.Bytes;
+        if (stolen || !asForecast) return serial;
+        if (placed) return TileFromWorkers{nullptr, true};
+        if (slot.Clean == 0 || job.Need < end) return serial;
+        return TileFromWorkers{slot.Bytes, false};
     }
-    return nullptr;
+    return serial;
 }

@@ -25,21 +25,16 @@ ItemSpan ItemsIn(uint64_t start, uint64_t size, uint64_t first, uint64_t count, 
     return ItemSpan{first + from * step, first + to * step, true};
 }
 
-// The call's rows and columns, as tile delivery picks them.
-struct CallPick {
-    uint64_t FirstRow, Rows, FirstColumn, Columns, Step;
-};
-
 // A band that ends inside a row of compressed tiles fills the tile-row cache
 // with the row's rows (all of them where they fit), unless the cache holds
 // the band's rows already.
 enum class RowUse { Direct, Cache, Held };
 
-RowUse UseOfTileRow(const CallPick& p, const TileLayout& t, uint32_t tr, ItemSpan rows) {
+RowUse UseOfTileRow(const TilePlacement& p, uint32_t tr, ItemSpan rows) {
     const ReaderState& r = Reader;
     if (!r.ReadInProgress || p.Step != 1 || r.Description.Compression == CompressionNone) return RowUse::Direct;
-    const uint64_t top = static_cast<uint64_t>(tr) * t.Length;
-    const uint64_t end = top + t.Length < r.Description.ImageLength ? top + t.Length : r.Description.ImageLength;
+    const uint64_t top = static_cast<uint64_t>(tr) * p.Length;
+    const uint64_t end = top + p.Length < r.Description.ImageLength ? top + p.Length : r.Description.ImageLength;
     if (p.FirstRow <= top && p.FirstRow + p.Rows >= end) return RowUse::Direct;
     const TileRowCache& c = r.TileCache;
     if (c.Held && c.TileRow == tr && c.FirstRow <= rows.First && rows.Last < static_cast<uint64_t>(c.FirstRow) + c.RowCount) {
@@ -50,37 +45,59 @@ RowUse UseOfTileRow(const CallPick& p, const TileLayout& t, uint32_t tr, ItemSpa
 
 }  // namespace
 
-TileJobList ListTileJobs(const RowPlan& plan, const TileLayout& t, TileJob* jobs, uint32_t room) {
+TilePlacement PlacementOf(const RowPlan& plan, const TileLayout& t) {
     const ReaderState& r = Reader;
-    const CallPick p{static_cast<uint64_t>(r.DecodeRow), static_cast<uint64_t>(plan.OutRows), plan.SkipLeft,
-                     plan.OutWidth, static_cast<uint64_t>(plan.Reduction)};
-    const uint32_t firstTr = static_cast<uint32_t>(p.FirstRow / t.Length);
-    const uint32_t lastTr = static_cast<uint32_t>((p.FirstRow + (p.Rows - 1) * p.Step) / t.Length);
+    TilePlacement p{};
+    p.FirstRow = static_cast<uint64_t>(r.DecodeRow);
+    p.Rows = static_cast<uint64_t>(plan.OutRows);
+    p.FirstColumn = plan.SkipLeft;
+    p.Columns = plan.OutWidth;
+    p.Step = static_cast<uint64_t>(plan.Reduction);
+    p.Out = plan.Bits + (plan.RequiredSize - plan.RowStride);
+    p.OutStep = -static_cast<intptr_t>(plan.RowStride);
+    p.Width = t.Width;
+    p.Length = t.Length;
+    p.Across = t.Across;
+    p.RowBytes = t.RowBytes;
+    p.PixelBits = t.PixelBits;
+    p.Samples = t.Samples;
+    p.SampleBits = t.SampleBits;
+    p.Undo = r.UndoDifferencing;
+    // Tiles of whole-byte pixels share no byte of the host's rows.
+    p.Enabled = plan.PixelBits % 8 == 0 && plan.PixelBits == t.PixelBits;
+    return p;
+}
+
+TileJobList ListTileJobs(const TilePlacement& p, TileJob* jobs, uint32_t room) {
+    const ReaderState& r = Reader;
+    const uint32_t firstTr = static_cast<uint32_t>(p.FirstRow / p.Length);
+    const uint32_t lastTr = static_cast<uint32_t>((p.FirstRow + (p.Rows - 1) * p.Step) / p.Length);
     TileJobList list{0, 0, 0, r.BottomUpBands != 0 ? lastTr : firstTr, r.BottomUpBands};
     const uint64_t imageEnd = r.Description.ImageLength;
     const uint32_t chunks = ChunkCount();
     for (uint32_t i = 0; i <= lastTr - firstTr; i++) {
         const uint32_t tr = list.Upward ? lastTr - i : firstTr + i;
-        const uint64_t top = static_cast<uint64_t>(tr) * t.Length;
-        const ItemSpan rows = ItemsIn(top, t.Length, p.FirstRow, p.Rows, p.Step);
+        const uint64_t top = static_cast<uint64_t>(tr) * p.Length;
+        const ItemSpan rows = ItemsIn(top, p.Length, p.FirstRow, p.Rows, p.Step);
         if (!rows.Any) continue;
-        const RowUse use = UseOfTileRow(p, t, tr, rows);
+        const RowUse use = UseOfTileRow(p, tr, rows);
         if (use == RowUse::Held) continue;
-        const uint64_t lastRow = use == RowUse::Cache ? (top + t.Length < imageEnd ? top + t.Length : imageEnd) - 1 - top
+        const uint64_t lastRow = use == RowUse::Cache ? (top + p.Length < imageEnd ? top + p.Length : imageEnd) - 1 - top
                                                       : rows.Last - top;
-        for (uint32_t tc = static_cast<uint32_t>(p.FirstColumn / t.Width); tc < t.Across; tc++) {
-            const uint64_t left = static_cast<uint64_t>(tc) * t.Width;
+        for (uint32_t tc = static_cast<uint32_t>(p.FirstColumn / p.Width); tc < p.Across; tc++) {
+            const uint64_t left = static_cast<uint64_t>(tc) * p.Width;
             if (left > p.FirstColumn + (p.Columns - 1) * p.Step) break;
-            const ItemSpan cols = ItemsIn(left, t.Width, p.FirstColumn, p.Columns, p.Step);
+            const ItemSpan cols = ItemsIn(left, p.Width, p.FirstColumn, p.Columns, p.Step);
             if (!cols.Any) continue;
-            const uint64_t chunk = static_cast<uint64_t>(tr) * t.Across + tc;
+            const uint64_t chunk = static_cast<uint64_t>(tr) * p.Across + tc;
             // Delivery fails at a tile the tables do not have: nothing after it is decoded.
             if (chunk >= chunks) return list;
-            const uint64_t need = lastRow * t.RowBytes + FileRowBytes(t.PixelBits, cols.Last - left + 1);
+            const uint64_t need = lastRow * p.RowBytes + FileRowBytes(p.PixelBits, cols.Last - left + 1);
             if (list.Count < room && jobs != nullptr) {
-                const uint64_t key = static_cast<uint64_t>(i) * t.Across + tc;
+                const uint64_t key = static_cast<uint64_t>(i) * p.Across + tc;
                 jobs[list.Count] = TileJob{static_cast<uint32_t>(chunk), static_cast<uint32_t>(key),
-                                           need < UINT32_MAX ? static_cast<uint32_t>(need) : UINT32_MAX};
+                                           need < UINT32_MAX ? static_cast<uint32_t>(need) : UINT32_MAX,
+                                           use == RowUse::Direct ? uint8_t{1} : uint8_t{0}};
             }
             list.Count++;
             list.Bytes += need;
@@ -90,10 +107,31 @@ TileJobList ListTileJobs(const RowPlan& plan, const TileLayout& t, TileJob* jobs
     return list;
 }
 
+TileRequest ForecastRequest(const TilePlacement& p, uint32_t chunk) {
+    const uint32_t tr = chunk / p.Across;
+    const uint32_t tc = chunk % p.Across;
+    const uint64_t top = static_cast<uint64_t>(tr) * p.Length;
+    const uint64_t left = static_cast<uint64_t>(tc) * p.Width;
+    const ItemSpan rows = ItemsIn(top, p.Length, p.FirstRow, p.Rows, p.Step);
+    const ItemSpan cols = ItemsIn(left, p.Width, p.FirstColumn, p.Columns, p.Step);
+    TileRequest q{};
+    q.Chunk = chunk;
+    q.FirstRow = static_cast<uint32_t>(rows.First - top);
+    q.Rows = static_cast<uint32_t>((rows.Last - rows.First) / p.Step + 1);
+    q.RowStep = static_cast<uint32_t>(p.Step);
+    q.FirstColumn = static_cast<uint32_t>(cols.First - left);
+    q.Columns = static_cast<uint32_t>((cols.Last - cols.First) / p.Step + 1);
+    q.ColumnStep = static_cast<uint32_t>(p.Step);
+    q.Out = p.Out + static_cast<intptr_t>((rows.First - p.FirstRow) / p.Step) * p.OutStep;
+    q.OutStep = p.OutStep;
+    q.OutAt = static_cast<uint32_t>((cols.First - p.FirstColumn) / p.Step);
+    return q;
+}
+
 uint64_t TileKey(const TileSession& s, uint32_t chunk) {
-    const uint32_t tr = chunk / s.Across;
-    const uint32_t tc = chunk % s.Across;
+    const uint32_t tr = chunk / s.Place.Across;
+    const uint32_t tc = chunk % s.Place.Across;
     if (s.Upward ? tr > s.FirstTileRow : tr < s.FirstTileRow) return UINT64_MAX;
     const uint64_t i = s.Upward ? s.FirstTileRow - tr : tr - s.FirstTileRow;
-    return i * s.Across + tc;
+    return i * s.Place.Across + tc;
 }

@@ -22,9 +22,11 @@ struct TileJobList {
     uint8_t Upward;
 };
 
+// The call's pick and where its rows go, as tile delivery works them out.
+TilePlacement PlacementOf(const RowPlan& plan, const TileLayout& t);
 // Lists the call's jobs into jobs (room of them; null: only counted). The
 // count is that of every job, also of those past room.
-TileJobList ListTileJobs(const RowPlan& plan, const TileLayout& t, TileJob* jobs, uint32_t room);
+TileJobList ListTileJobs(const TilePlacement& p, TileJob* jobs, uint32_t room);
 
 // A tile's place in delivery order (as TileJob::Key); UINT64_MAX for a tile
 // outside the call's rows of tiles.

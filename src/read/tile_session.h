@@ -17,19 +17,42 @@
 #include "platform/file.h"
 #include "platform/os_thread.h"
 #include "read/strip_codecs.h"
+#include "read/tile_source.h"
 
 constexpr uint32_t MaxTileWorkers = 16;
 constexpr uint32_t TileSlotsPerWorker = 4;
 
 struct TileJob {
     uint32_t Chunk;
-    uint32_t Key;   // its place in delivery order: (row of tiles counted in the bands' direction) x across + column
-    uint32_t Need;  // decoded bytes from the tile's start that the call takes
+    uint32_t Key;    // its place in delivery order: (row of tiles counted in the bands' direction) x across + column
+    uint32_t Need;   // decoded bytes from the tile's start that the call takes
+    uint8_t Direct;  // delivery puts the tile straight into the host's rows (not through the tile-row cache)
 };
 
+// The call's rows and columns as tile delivery picks them, and where they
+// go: what a worker needs to put a tile's pixels into the host's rows as
+// delivery would.
+struct TilePlacement {
+    uint64_t FirstRow, Rows, FirstColumn, Columns, Step;
+    uint8_t* Out;      // bitmap row of the first delivered row
+    intptr_t OutStep;  // to the next delivered row's
+    uint32_t Width, Length, Across;
+    uint64_t RowBytes;  // of one tile row
+    uint32_t PixelBits, Samples, SampleBits;
+    uint8_t Undo;     // differencing is undone from each tile's left edge
+    uint8_t Enabled;  // pixels of whole bytes: workers place Direct jobs themselves
+};
+
+// A slot's Saved bytes are the host's rows where a worker placed its tile,
+// as they were before, so that a tile the serial read would not have
+// reached (a failure or a stop before it) is put back as the host left it.
 struct TileSlot {
     uint8_t* Bytes;  // SlotBytes of room
+    uint8_t* Saved;  // as many, where workers place tiles; else null
     uint8_t Clean;   // all the job's Need bytes came, with no failure
+    // The job whose pixels went into the host's rows, their old bytes all in
+    // Saved first; UINT32_MAX: none.
+    uint32_t PlacedJob;
     std::atomic<uint32_t> DoneJob;  // the job whose bytes it holds; UINT32_MAX: none yet
 };
 
@@ -48,6 +71,7 @@ struct TileSession {
     const uint64_t* Offsets;
     const uint64_t* ByteCounts;
     const TileJob* Jobs;
+    TilePlacement Place;
     uint32_t JobCount;
     uint32_t SlotCount;
     uint32_t SlotBytes;
@@ -77,7 +101,6 @@ struct TileSession {
     // Where delivery order starts and which way the rows of tiles go.
     uint32_t FirstTileRow;
     uint8_t Upward;
-    uint32_t Across;
 };
 
 // Conditions of the gate.
@@ -93,3 +116,15 @@ void RunTileWorker(void* arg);
 void DecodeTileJob(TileWorker& w, uint32_t job);
 // Takes the next job if its slot is free now; false (nothing taken) else.
 bool TakeTileJobNow(TileSession& s, uint32_t* job);
+// The request tile delivery makes of a Direct job's tile.
+TileRequest ForecastRequest(const TilePlacement& p, uint32_t chunk);
+// Puts a clean Direct job's pixels into the host's rows, their old bytes
+// into the slot's Saved first (a worker's step, once the job is decoded).
+void PlaceTileJob(TileSession& s, TileSlot& slot, uint32_t job);
+// Puts a placed job's saved rows back.
+void RestoreTileRows(const TileSession& s, uint32_t job);
+// Tiles that workers placed and delivery never reached (after a failure or a
+// stop, or in a child forked from the callback, which goes on serially) are
+// put back as the host left them, as the serial read leaves them; no job is
+// taken after that.
+void RestoreUnreachedTiles(TileSession& s);

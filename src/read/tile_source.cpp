@@ -140,7 +140,9 @@ bool DecodeTileBlock(const RowPlan& plan, const TileLayout& t, const TileRequest
 bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, const TileScratch& scratch) {
     const RowBytesNeeded need = BytesNeeded(t, q);
     const uint64_t lastRow = q.FirstRow + static_cast<uint64_t>(q.Rows - 1) * q.RowStep;
-    TileCursor c{q.Chunk, 0, TileBytesFromWorkers(q.Chunk, lastRow * t.RowBytes + need.Start + need.Length)};
+    const TileFromWorkers worked = TakeTileFromWorkers(q, lastRow * t.RowBytes + need.Start + need.Length);
+    if (worked.Placed) return true;
+    TileCursor c{q.Chunk, 0, worked.Bytes};
     if (c.Held == nullptr && !OpenTile(c)) return false;
     if (const uint64_t span = BlockSpan(t, q, need, scratch)) return DecodeTileBlock(plan, t, q, need, c, scratch, span);
     const bool inPlace = DecodesInPlace(t, q);

@@ -95,6 +95,7 @@ void DecodeTileJob(TileWorker& w, uint32_t job) {
     TileSlot& slot = s.Slots[job % s.SlotCount];
     const TileJob& j = s.Jobs[job];
     slot.Clean = DecodeTileBytes(w, j.Chunk, slot.Bytes, j.Need) ? 1 : 0;
+    if (slot.Clean != 0 && j.Direct != 0 && s.Place.Enabled != 0) PlaceTileJob(s, slot, job);
     PublishTileJob(s, slot, job);
 }
 

@@ -45,9 +45,12 @@ uint32_t ChooseTileWorkers(const StripCodec& codec, uint64_t bytes, uint32_t job
 }
 
 // The jobs, slots, records and inputs in one block; false when it cannot be had.
+// Where workers place tiles, each slot keeps the host's old bytes beside
+// the decoded ones: no more than the tile's bytes the call takes.
 bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t slotNeed) {
     const uint64_t jobBytes = RoundUp64(static_cast<uint64_t>(jobs) * sizeof(TileJob));
-    const uint64_t slotBytes = RoundUp64(slotNeed);
+    const uint64_t decodedBytes = RoundUp64(slotNeed);
+    const uint64_t slotBytes = s.Place.Enabled != 0 ? 2 * decodedBytes : decodedBytes;
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
     const uint64_t slotCount = static_cast<uint64_t>(workers) * TileSlotsPerWorker;
     const uint64_t total = jobBytes + slotCount * slotBytes + (workers + 1) * (recordBytes + TileInputBytes);
@@ -58,12 +61,14 @@ bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t sl
     s.Jobs = reinterpret_cast<TileJob*>(block);
     block += jobBytes;
     s.SlotCount = static_cast<uint32_t>(slotCount);
-    s.SlotBytes = static_cast<uint32_t>(slotBytes);
+    s.SlotBytes = static_cast<uint32_t>(decodedBytes);
     s.InputBytes = TileInputBytes;
     for (uint32_t i = 0; i < s.SlotCount; i++, block += slotBytes) {
         TileSlot& slot = s.Slots[i];
         slot.Bytes = block;
+        slot.Saved = s.Place.Enabled != 0 ? block + decodedBytes : nullptr;
         slot.Clean = 0;
+        slot.PlacedJob = UINT32_MAX;
         slot.DoneJob.store(UINT32_MAX);
     }
     for (uint32_t i = 0; i <= workers; i++) {
@@ -78,13 +83,13 @@ bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t sl
     return true;
 }
 
-void ResetTileSession(TileSession& s, const StripCodec* codec, const TileLayout& t) {
+void ResetTileSession(TileSession& s, const StripCodec* codec, const TilePlacement& place) {
     s.Codec = codec;
+    s.Place = place;
     s.File = Reader.InputFile;
     s.FileLength = Reader.FileLength;
     s.Offsets = OffsetTable();
     s.ByteCounts = ByteCountTable();
-    s.Across = t.Across;
     s.Block = nullptr;
     s.Jobs = nullptr;
     s.Process = WorkerProcess();
@@ -115,13 +120,14 @@ bool BeginTileWorkers(const RowPlan& plan, const TileLayout& t) {
     s.Active = 0;
     const StripCodec* codec = FindStripCodec(Reader.Description.Compression);
     if (codec == nullptr || !TilesGoToWorkers(plan)) return false;
-    const TileJobList list = ListTileJobs(plan, t, nullptr, 0);
+    const TilePlacement place = PlacementOf(plan, t);
+    const TileJobList list = ListTileJobs(place, nullptr, 0);
     if (list.Count == 0 || list.Count > MostTileJobs || list.Largest > TileSlotBudget) return false;
     const uint32_t workers = ChooseTileWorkers(*codec, list.Bytes, list.Count);
     if (workers == 0) return false;
-    ResetTileSession(s, codec, t);
+    ResetTileSession(s, codec, place);
     if (!TakeTileMemory(s, workers, list.Count, list.Largest)) return false;
-    ListTileJobs(plan, t, const_cast<TileJob*>(s.Jobs), list.Count);
+    ListTileJobs(place, const_cast<TileJob*>(s.Jobs), list.Count);
     s.JobCount = list.Count;
     s.FirstTileRow = list.FirstTileRow;
     s.Upward = list.Upward;
@@ -139,6 +145,13 @@ bool BeginTileWorkers(const RowPlan& plan, const TileLayout& t) {
     return true;
 }
 
+void RestoreUnreachedTiles(TileSession& s) {
+    for (uint32_t j = s.CallerJob; j < s.JobCount; j++) {
+        if (s.Slots[j % s.SlotCount].PlacedJob == j) RestoreTileRows(s, j);
+    }
+    s.CallerJob = s.JobCount;
+}
+
 // In a child forked from the progress callback the workers and the gate's
 // holders do not exist: nothing is waited for there.
 void EndTileWorkers() {
@@ -153,6 +166,7 @@ void EndTileWorkers() {
         for (uint32_t i = 0; i < s.WorkerCount; i++) JoinWorkerThread(&s.Workers[i].Thread);
         OsGateEnd(&s.Gate);
     }
+    RestoreUnreachedTiles(s);
     MemFree(s.Block);
     s.Block = nullptr;
     s.Jobs = nullptr;

@@ -6,21 +6,31 @@
 // from its slot. A tile whose worker did not decode every byte the call
 // needs cleanly (damaged, short or missing data, the file ended) is decoded
 // by the calling thread itself, the serial way, so that rows, statuses and
-// progress are exactly the serial read's; workers never write the host's
-// buffer. Threads exist only inside the call; they touch nothing but the
+// progress are exactly the serial read's. Workers write the host's buffer
+// only where a call places whole-byte pixels: there a worker puts a
+// clean tile's pixels into the host's rows itself, keeping their old bytes,
+// and the tiles that delivery does not reach are put back as the host left
+// them. Threads exist only inside the call; they touch nothing but the
 // session handed to them (read/tile_session.h).
 #pragma once
 #include <cstdint>
 
 #include "read/row_plan.h"
 #include "read/tile_layout.h"
+#include "read/tile_source.h"
 
 // Starts workers for the planned call where they pay; false when there are
 // none (the call then decodes every tile serially).
 bool BeginTileWorkers(const RowPlan& plan, const TileLayout& t);
 // Stops and joins them, and releases what they used.
 void EndTileWorkers();
-// The decoded bytes of tile `chunk` from its start, when a worker decoded
-// at least `end` of them cleanly for this call; null: decode it serially.
-// The bytes stay valid until the next call of this or EndTileWorkers.
-const uint8_t* TileBytesFromWorkers(uint32_t chunk, uint64_t end);
+// How request q (of `end` decoded bytes from the tile's start) comes from
+// the workers: Placed, a worker put its pixels into the host's rows as
+// asked; else Bytes, the tile's decoded bytes from its start, when a worker
+// decoded them cleanly (valid until the next call of this or
+// EndTileWorkers); neither: decode it serially.
+struct TileFromWorkers {
+    const uint8_t* Bytes;
+    bool Placed;
+};
+TileFromWorkers TakeTileFromWorkers(const TileRequest& q, uint64_t end);
