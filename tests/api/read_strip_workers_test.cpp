@@ -128,6 +128,16 @@ int ThreadsOfProcess() {
 #endif
 }
 
+// The checks below that no thread outlives a call count the process's
+// threads; on both systems the count must be there, else they check nothing.
+TEST(ReadStripWorkers, TheProcessThreadsAreCounted) {
+    const int before = ThreadsOfProcess();
+    ASSERT_GT(before, 0);
+    std::thread other([] {});
+    other.join();
+    EXPECT_EQ(before, ThreadsOfProcess());
+}
+
 TEST(ReadStripWorkers, EveryModeDeliversThePixels) {
     for (const LargeImage& f : Images()) {
         const TestImage& im = f.Image;
