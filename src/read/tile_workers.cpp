@@ -16,6 +16,7 @@ namespace {
 // this are decoded serially (a 512 x 512 RGB tile is 768 KiB).
 constexpr uint64_t TileSlotBudget = 1024 * 1024;
 constexpr uint32_t TileInputBytes = 16 * 1024;
+constexpr uint64_t LargeTileSlot = 512 * 1024;
 // A worker's stack: its loop and the raw decoders need a few hundred bytes.
 constexpr uint32_t TileWorkerStackBytes = 128 * 1024;
 // Jobs are listed in the call's block, 12 bytes each.
@@ -52,7 +53,10 @@ bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t sl
     const uint64_t decodedBytes = RoundUp64(slotNeed);
     const uint64_t slotBytes = s.Place.Enabled != 0 ? 2 * decodedBytes : decodedBytes;
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
-    const uint64_t slotCount = static_cast<uint64_t>(workers) * TileSlotsPerWorker;
+    // Large tiles take two slots a worker, and no read more slots than jobs.
+    const uint64_t perWorker = slotBytes <= LargeTileSlot ? TileSlotsPerWorker : TileSlotsPerWorker / 2;
+    uint64_t slotCount = static_cast<uint64_t>(workers) * perWorker;
+    if (slotCount > jobs) slotCount = jobs;
     const uint64_t total = jobBytes + slotCount * slotBytes + (workers + 1) * (recordBytes + TileInputBytes);
     if (total > UINT32_MAX / 2) return false;
     uint8_t* block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(total)));
