@@ -6,6 +6,8 @@
 // outlives a call.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <string>
@@ -157,6 +159,52 @@ TEST(TileWorkers, AThreadThatCannotStartLeavesFewerWorkers) {
                 EXPECT_TRUE(fired) << s.Name << ": no thread was started";
             }
         }
+    }
+}
+
+// A host that forks from its progress callback: the child goes on with the
+// read serially, with the tiles the workers had placed ahead of it put back
+// first, and both processes finish it as the serial read does; in the
+// child the read stops where the parent's does not, so the rows after the
+// stop show what the child left.
+uint32_t ForkAtCall;
+uint32_t ChildStopsAt;
+pid_t Child;
+
+uint8_t VORTIFF_CALL ForkOnce(float) {
+    if (++ProgressCalls == ForkAtCall) {
+        // Time for the workers to fill their ring: the child finds tiles placed ahead of it.
+        usleep(20000);
+        Child = fork();
+    }
+    return Child == 0 && ProgressCalls == ChildStopsAt ? 0 : 1;
+}
+
+TEST(TileWorkers, AChildForkedInTheCallbackFinishesTheReadAlone) {
+    const TileKind kind{"RGB LZW 8 x 4", 24, 33, 40, {8, 4, 5, 1}, ByteOrder::Little};
+    const std::string path = TiledFile(kind, RandomRows(ImageOf(kind)));
+    const std::vector<uint8_t> serial = ReadAs(path, Scripts[0], -1).Bits;
+    for (uint32_t at : {1u, 8u, 30u}) {
+        ChildStopsAt = at + 5;
+        const std::vector<uint8_t> stopped = ReadAs(path, Scripts[0], -1, ChildStopsAt).Bits;
+        StripWorkersSwitch = 1;
+        ProgressCalls = 0;
+        ForkAtCall = at;
+        Child = -1;
+        int32_t size = static_cast<int32_t>(serial.size());
+        std::vector<uint8_t> header(1064), bits(serial.size(), 0xEE);
+        TIFFExtraInfo extra{};
+        const uint32_t status = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, header.data(), bits.data(), ForkOnce);
+        StripWorkersSwitch = 0;
+        if (Child == 0) {
+            const bool childSame = status == StatusCancelled && bits == stopped && LiveThreadCount() == 0;
+            _exit(childSame ? 0 : 1);
+        }
+        ASSERT_GT(Child, 0) << "fork at progress call " << at;
+        int childStatus = 0;
+        ASSERT_EQ(Child, waitpid(Child, &childStatus, 0));
+        EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0) << "the child, fork at call " << at;
+        EXPECT_TRUE(status == 0 && bits == serial && LiveThreadCount() == 0) << "the parent, fork at call " << at;
     }
 }
 
