@@ -84,6 +84,7 @@ TileFromWorkers TakeTileFromWorkers(const TileRequest& q, uint64_t end) {
     s.ConsumedEnd = s.CallerJob;
     AdvanceTileReleased(s);
     const uint64_t key = TileKey(s, q.Chunk);
+    if (key == UINT64_MAX) return serial;
     while (s.CallerJob < s.JobCount) {
         const uint32_t j = s.CallerJob;
         const TileJob& job = s.Jobs[j];

@@ -62,7 +62,7 @@ bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t sl
     uint8_t* block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(total)));
     if (block == nullptr) return false;
     s.Block = block;
-    s.Jobs = reinterpret_cast<TileJob*>(block);
+    s.Jobs = static_cast<const TileJob*>(s.Block);
     block += jobBytes;
     s.SlotCount = static_cast<uint32_t>(slotCount);
     s.SlotBytes = static_cast<uint32_t>(decodedBytes);
@@ -131,7 +131,7 @@ bool BeginTileWorkers(const RowPlan& plan, const TileLayout& t) {
     if (workers == 0) return false;
     ResetTileSession(s, codec, place);
     if (!TakeTileMemory(s, workers, list.Count, list.Largest)) return false;
-    ListTileJobs(place, const_cast<TileJob*>(s.Jobs), list.Count);
+    ListTileJobs(place, static_cast<TileJob*>(s.Block), list.Count);
     s.JobCount = list.Count;
     s.FirstTileRow = list.FirstTileRow;
     s.Upward = list.Upward;
