@@ -130,7 +130,15 @@ int ThreadsOfProcess() {
 
 // The checks below that no thread outlives a call count the process's
 // threads; on both systems the count must be there, else they check nothing.
+// A sanitizer's own thread starts with the process's second one: a first
+// thread goes before every count taken.
+void StartAndJoinAThread() {
+    std::thread first([] {});
+    first.join();
+}
+
 TEST(ReadStripWorkers, TheProcessThreadsAreCounted) {
+    StartAndJoinAThread();
     const int before = ThreadsOfProcess();
     ASSERT_GT(before, 0);
     std::thread other([] {});
@@ -139,6 +147,7 @@ TEST(ReadStripWorkers, TheProcessThreadsAreCounted) {
 }
 
 TEST(ReadStripWorkers, EveryModeDeliversThePixels) {
+    StartAndJoinAThread();
     for (const LargeImage& f : Images()) {
         const TestImage& im = f.Image;
         const int before = ThreadsOfProcess();
@@ -199,6 +208,7 @@ TEST(ReadStripWorkers, AStopLeavesTheRowsAfterIt) {
         const LargeImage& File;
         uint32_t RowsAtOnce;
     } files[] = {{Images()[0], 1}, {Images()[4], 48}};
+    StartAndJoinAThread();
     for (const auto& c : files) {
         const LargeImage& f = c.File;
         const TestImage& im = f.Image;
