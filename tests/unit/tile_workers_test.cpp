@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "lzw_stream_builder.h"
+#include "old_lzw_encoder.h"
 #include "path_equivalence.h"
 #include "read/tile_row_cache.h"
 #include "temp_dir.h"
@@ -131,6 +133,28 @@ TEST(TileWorkers, DamageAtEveryTileFailsAsSerially) {
             }
         }
     }
+}
+
+// Workers leave tiles in the bit order before TIFF 6.0 to the calling
+// thread, which tells them apart tile by tile.
+TEST(TileWorkers, OldStyleLzwTilesAmongNewOnesReadAsSerially) {
+    const TileKind kind{"RGB LZW 8 x 4, every third tile old-style", 24, 29, 23, {8, 4, 5, 1}, ByteOrder::Little};
+    const TestImage image = ImageOf(kind);
+    const auto rows = RandomRows(image);
+    std::vector<std::vector<uint8_t>> tiles = TilesOfRows(image, rows, kind.Shape);
+    for (size_t k = 0; k < tiles.size(); k++) tiles[k] = k % 3 == 1 ? OldLzwEncode(tiles[k]) : LzwEncode(tiles[k]);
+    TiffBuilder b = TiledTiffFields(image, kind.Shape);
+    std::vector<uint32_t> offsets, counts;
+    for (const auto& t : tiles) {
+        offsets.push_back(b.AddData(t));
+        counts.push_back(static_cast<uint32_t>(t.size()));
+    }
+    const std::string path = b.Tag(324, TypeLong, offsets).Tag(325, TypeLong, counts).Write(TempPath("old-lzw-tiles.tif"));
+    ExpectWorkersAgree(kind.Name, path);
+    const Transcript whole = ReadAs(path, Scripts[0], 1);
+    const std::vector<uint8_t> expect = ExpectedBitmap(image, rows);
+    ASSERT_LE(expect.size(), whole.Bits.size());
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), whole.Bits.begin())) << kind.Name;
 }
 
 TEST(TileWorkers, StopAtEveryRowAsSerially) {
