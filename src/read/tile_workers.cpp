@@ -13,13 +13,14 @@ TileSession TileWork;
 namespace {
 
 // A slot holds the bytes one job takes from its tile; tiles larger than
-// this are decoded serially (a 512 x 512 RGB tile is 768 KiB).
+// this are decoded serially (a 512 x 512 RGB tile is 768 KiB). Slots past
+// LargeTileSlot come two to a worker instead of four.
 constexpr uint64_t TileSlotBudget = 1024 * 1024;
-constexpr uint32_t TileInputBytes = 16 * 1024;
 constexpr uint64_t LargeTileSlot = 512 * 1024;
+constexpr uint32_t TileInputBytes = 16 * 1024;
 // A worker's stack: its loop and the raw decoders need a few hundred bytes.
 constexpr uint32_t TileWorkerStackBytes = 128 * 1024;
-// Jobs are listed in the call's block, 12 bytes each.
+// Jobs are listed in the call's block, 16 bytes each.
 constexpr uint32_t MostTileJobs = 1u << 22;
 
 constexpr uint64_t RoundUp64(uint64_t n) { return (n + 63) / 64 * 64; }
@@ -45,15 +46,15 @@ uint32_t ChooseTileWorkers(const StripCodec& codec, uint64_t bytes, uint32_t job
     return static_cast<uint32_t>(w < jobs ? w : jobs);
 }
 
-// The jobs, slots, records and inputs in one block; false when it cannot be had.
-// Where workers place tiles, each slot keeps the host's old bytes beside
-// the decoded ones: no more than the tile's bytes the call takes.
+// The jobs, slots, records and inputs in one block; false when it cannot be
+// had. Where workers place tiles, each slot keeps the host's old bytes
+// beside the decoded ones: no more than the tile's bytes the call takes.
 bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t slotNeed) {
     const uint64_t jobBytes = RoundUp64(static_cast<uint64_t>(jobs) * sizeof(TileJob));
     const uint64_t decodedBytes = RoundUp64(slotNeed);
     const uint64_t slotBytes = s.Place.Enabled != 0 ? 2 * decodedBytes : decodedBytes;
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
-    // Large tiles take two slots a worker, and no read more slots than jobs.
+    // No read takes more slots than it has jobs.
     const uint64_t perWorker = slotBytes <= LargeTileSlot ? TileSlotsPerWorker : TileSlotsPerWorker / 2;
     uint64_t slotCount = static_cast<uint64_t>(workers) * perWorker;
     if (slotCount > jobs) slotCount = jobs;
