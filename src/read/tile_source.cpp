@@ -153,6 +153,12 @@ bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, 
         if (!PassTo(plan, c, row * t.RowBytes + need.Start)) return false;
         if (inPlace) {
             uint8_t* dst = out + static_cast<uint64_t>(q.OutAt) * pixelBytes;
+            // A worker's bytes are swapped on their way out of its slot: one pass, not two.
+            if (c.Held != nullptr && t.PixelBits == 24) {
+                SwapRedBlueRow(dst, c.Held + c.At, q.Columns);
+                c.At += need.Length;
+                continue;
+            }
             if (!Take(plan, c, dst, need.Length)) return false;
             if (t.PixelBits == 24) SwapRedBlueRow(dst, dst, q.Columns);
             continue;
