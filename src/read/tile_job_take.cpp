@@ -2,7 +2,13 @@
 // tile that delivery asks for is matched with its job, in delivery order;
 // jobs of tiles before it are passed over, and a tile no job lists, or one
 // asked for beyond its job's bytes, comes serially.
+#include <cstring>
+
+#include "core/module_state.h"
 #include "platform/worker_threads.h"
+#include "read/plane_streams.h"
+#include "read/reader_state.h"
+#include "read/strip_input.h"
 #include "read/tile_jobs.h"
 #include "read/tile_session.h"
 #include "read/tile_workers.h"
@@ -108,8 +114,34 @@ TileFromWorkers TakeTileFromWorkers(const TileRequest& q, uint64_t end) {
         }
         if (stolen || !asForecast) return serial;
         if (placed) return TileFromWorkers{nullptr, true};
-        if (slot.Clean == 0 || job.Need < end) return serial;
+        // Under the sample stage jobs hold whole stored rows.
+        const uint64_t want = s.Place.Staged ? (q.FirstRow + static_cast<uint64_t>(q.Rows - 1) * q.RowStep + 1) *
+                                                   s.Place.StoredRowBytes
+                                             : end;
+        if (slot.Clean == 0 || job.Need < want) return serial;
+        s.StagedAt = slot.Bytes;
+        s.StagedLeft = job.Need;
+        s.StagedTaken = 0;
+        s.StagedChunk = q.Chunk;
         return TileFromWorkers{slot.Bytes, false};
     }
     return serial;
+}
+
+bool TakeWorkedStoredBytes(uint8_t* dst, uint32_t n) {
+    TileSession& s = TileWork;
+    if (n <= s.StagedLeft) {
+        if (dst != nullptr) std::memcpy(dst, s.StagedAt, n);
+        s.StagedAt += n;
+        s.StagedLeft -= n;
+        s.StagedTaken += n;
+        return true;
+    }
+    // More than the worker decoded: the tile is opened serially under the
+    // stage, the bytes taken so far decoded again and dropped.
+    StartPlanesAtStrip(s.StagedChunk);
+    OpenNextStrip();
+    if (StatusCode != StatusOk) return false;
+    Reader.Samples.Inner = Reader.Decoder->Bytes;
+    return Reader.Decoder->Bytes(nullptr, s.StagedTaken) && Reader.Decoder->Bytes(dst, n);
 }

@@ -63,8 +63,12 @@ TilePlacement PlacementOf(const RowPlan& plan, const TileLayout& t) {
     p.Samples = t.Samples;
     p.SampleBits = t.SampleBits;
     p.Undo = r.UndoDifferencing;
-    // Tiles of whole-byte pixels share no byte of the host's rows.
-    p.Enabled = plan.PixelBits % 8 == 0 && plan.PixelBits == t.PixelBits;
+    p.Staged = r.Samples.Active;
+    p.StoredRowBytes = FileRowBytes(static_cast<uint64_t>(r.Description.SamplesPerPixel) * r.Description.BitsPerSample[0],
+                                    t.Width);
+    // Tiles of whole-byte pixels share no byte of the host's rows; a slot of
+    // stored samples is converted by the calling thread's stage.
+    p.Enabled = plan.PixelBits % 8 == 0 && plan.PixelBits == t.PixelBits && !p.Staged;
     return p;
 }
 
@@ -92,7 +96,8 @@ TileJobList ListTileJobs(const TilePlacement& p, TileJob* jobs, uint32_t room) {
             const uint64_t chunk = static_cast<uint64_t>(tr) * p.Across + tc;
             // Delivery fails at a tile the tables do not have: nothing after it is decoded.
             if (chunk >= chunks) return list;
-            const uint64_t need = lastRow * p.RowBytes + FileRowBytes(p.PixelBits, cols.Last - left + 1);
+            const uint64_t need = p.Staged ? (lastRow + 1) * p.StoredRowBytes
+                                           : lastRow * p.RowBytes + FileRowBytes(p.PixelBits, cols.Last - left + 1);
             if (list.Count < room && jobs != nullptr) {
                 const uint64_t key = static_cast<uint64_t>(i) * p.Across + tc;
                 jobs[list.Count] = TileJob{static_cast<uint32_t>(chunk), static_cast<uint32_t>(key),

@@ -41,6 +41,10 @@ struct TilePlacement {
     uint32_t PixelBits, Samples, SampleBits;
     uint8_t Undo;     // differencing is undone from each tile's left edge
     uint8_t Enabled;  // pixels of whole bytes: workers place Direct jobs themselves
+    // The sample stage converts the stored bytes, StoredRowBytes a tile row,
+    // which jobs then hold, in whole rows.
+    uint8_t Staged;
+    uint64_t StoredRowBytes;
 };
 
 // A slot's Saved bytes are the host's rows where a worker placed its tile,
@@ -101,6 +105,12 @@ struct TileSession {
     // Where delivery order starts and which way the rows of tiles go.
     uint32_t FirstTileRow;
     uint8_t Upward;
+    // The stored bytes under the sample stage for the tile being delivered:
+    // a slot's, StagedLeft of them from StagedAt; StagedTaken taken so far.
+    const uint8_t* StagedAt;
+    uint32_t StagedLeft;
+    uint32_t StagedTaken;
+    uint32_t StagedChunk;
 };
 
 // Conditions of the gate.

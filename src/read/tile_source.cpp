@@ -143,7 +143,13 @@ bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, 
     const TileFromWorkers worked = TakeTileFromWorkers(q, lastRow * t.RowBytes + need.Start + need.Length);
     if (worked.Placed) return true;
     TileCursor c{q.Chunk, 0, worked.Bytes};
-    if (c.Held == nullptr && !OpenTile(c)) return false;
+    // Stored samples from a worker go through the stage as the decoder's would.
+    if (c.Held != nullptr && Reader.Samples.Active) {
+        StartSampleStage(Reader.Samples, TakeWorkedStoredBytes, false);
+        c.Held = nullptr;
+    } else if (c.Held == nullptr && !OpenTile(c)) {
+        return false;
+    }
     if (const uint64_t span = BlockSpan(t, q, need, scratch)) return DecodeTileBlock(plan, t, q, need, c, scratch, span);
     const bool inPlace = DecodesInPlace(t, q);
     const uint32_t pixelBytes = t.PixelBits / 8;

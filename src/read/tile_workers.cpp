@@ -25,13 +25,13 @@ constexpr uint32_t MostTileJobs = 1u << 22;
 
 constexpr uint64_t RoundUp64(uint64_t n) { return (n + 63) / 64 * 64; }
 
-// Tiles that decode as one stream of their own pixels: not FillOrder 2
-// (its bytes are reversed as they are loaded), not separate planes, and not
-// kinds whose samples pass the sample stage (it reads the decoder itself).
+// Tiles that decode as one stream of their own: not FillOrder 2 (its bytes
+// are reversed as they are loaded) and not separate planes (a tile a
+// plane); kinds whose samples pass the sample stage go as their stored bytes.
 bool TilesGoToWorkers(const RowPlan& plan) {
     const ReaderState& r = Reader;
     if (plan.OutRows <= 0 || plan.Reduction < 1 || r.DecodeRow < 0) return false;
-    return r.Description.FillOrder != 2 && r.PlaneCount <= 1 && !r.Samples.Active && ChunkCount() > 0;
+    return r.Description.FillOrder != 2 && r.PlaneCount <= 1 && ChunkCount() > 0;
 }
 
 uint32_t ChooseTileWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {

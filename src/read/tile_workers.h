@@ -34,3 +34,7 @@ struct TileFromWorkers {
     bool Placed;
 };
 TileFromWorkers TakeTileFromWorkers(const TileRequest& q, uint64_t end);
+// Under the sample stage, the stored bytes of the tile whose Bytes the last
+// TakeTileFromWorkers gave: the stage's inner source in place of the
+// decoder's. Past what the worker decoded it goes on serially.
+bool TakeWorkedStoredBytes(uint8_t* dst, uint32_t n);
