@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "io_floor.h"
@@ -20,6 +21,7 @@ struct WorkersCase {
     TestImage Image;
     uint16_t Compression;
     int32_t BandBytes;  // 0: the whole image in one call
+    StripLayout Layout = StripLayout::About8K;
 };
 
 // The calling thread on one processor (serial) or on all it had.
@@ -93,7 +95,7 @@ size_t BitmapBytes(const TestImage& im) {
 }
 
 void RunCase(const WorkersCase& c, const std::string& folder, int reps, const Pinning& pins) {
-    InputFile file{c.Image, c.Compression, StripLayout::About8K, folder + "/workers-" + std::string(c.Name) + ".tif"};
+    InputFile file{c.Image, c.Compression, c.Layout, folder + "/workers-" + std::string(c.Name) + ".tif"};
     for (char& ch : file.Path) {
         if (ch == ' ') ch = '-';
     }
@@ -132,11 +134,11 @@ void RunCase(const WorkersCase& c, const std::string& folder, int reps, const Pi
 
 }  // namespace
 
-void ReportStripWorkers(const std::string& folder, int reps) {
+void ReportStripWorkers(const std::string& folder, int reps, const std::string& only) {
     if (reps <= 0) reps = 5;
     Pinning pins = TakeAffinity();
     const int processors = pins.Known ? CPU_COUNT(&pins.All) : 0;
-    std::printf("\nStrips on worker threads (%d processors; MB/s of bitmap, medians of %d alternate runs;\n"
+    std::printf("\nStrips and tiles on worker threads (%d processors; MB/s of bitmap, medians of %d alternate runs;\n"
                 "serial: the calling thread pinned to one processor; of floor: the plain read of the file):\n",
                 processors, reps);
     std::printf("  %-34s %9s %9s %7s %9s %6s\n", "case", "serial", "parallel", "ratio", "floor", "of fl.");
@@ -156,6 +158,16 @@ void ReportStripWorkers(const std::string& folder, int reps) {
         {"24-bit Deflate 8K strips 256x256", {Depth::Rgb24, Content::Natural, 256, 256}, 8, 0},
         {"24-bit Deflate 8K strips 224x224", {Depth::Rgb24, Content::Natural, 224, 224}, 8, 0},
         {"24-bit Deflate 8K strips 64x64", {Depth::Rgb24, Content::Natural, 64, 64}, 8, 0},
+        {"24-bit LZW 256 tiles 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 5, 0, StripLayout::Tiles256},
+        {"24-bit LZW 256 tiles 16 MiB bands", {Depth::Rgb24, Content::Natural, 8192, 8192}, 5, 16 << 20,
+         StripLayout::Tiles256},
+        {"24-bit Deflate 256 tiles 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 8, 0, StripLayout::Tiles256},
+        {"24-bit Deflate 256 tiles 16 MiB bands", {Depth::Rgb24, Content::Natural, 8192, 8192}, 8, 16 << 20,
+         StripLayout::Tiles256},
+        {"24-bit LZW 256 tiles 1024x1024", {Depth::Rgb24, Content::Natural, 1024, 1024}, 5, 0, StripLayout::Tiles256},
+        {"24-bit Deflate 256 tiles 512x512", {Depth::Rgb24, Content::Natural, 512, 512}, 8, 0, StripLayout::Tiles256},
     };
-    for (const WorkersCase& c : cases) RunCase(c, folder, reps, pins);
+    for (const WorkersCase& c : cases) {
+        if (only.empty() || std::string(c.Name).find(only) != std::string::npos) RunCase(c, folder, reps, pins);
+    }
 }

@@ -1,8 +1,9 @@
-// Strips decoded on worker threads: the same reads with the library on one
+// Strips and tiles decoded on worker threads: the same reads with the library on one
 // processor (its serial read: the calling thread is pinned to the processor
 // it runs on, so the library starts no workers) and on every processor the
 // process may use, alternately, with the plain read floor of the same file.
 #pragma once
 #include <string>
 
-void ReportStripWorkers(const std::string& folder, int reps);
+// only: the cases whose name contains it ("" for all).
+void ReportStripWorkers(const std::string& folder, int reps, const std::string& only);

@@ -8,6 +8,7 @@
 #include "read/reader_state.h"
 #include "read/tile_row_cache.h"
 #include "read/tile_source.h"
+#include "read/tile_workers.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
 
@@ -204,7 +205,9 @@ void DeliverTileRows(RowPlan& plan) {
         return Fail(StatusNoMemory);
     }
     ZeroTails(plan, p.Out, p.OutStep, p.Rows);
+    const bool workers = BeginTileWorkers(plan, t);
     DeliverPick(plan, t, p, scratch);
+    if (workers) EndTileWorkers();
     MemFree(scratch.Block);
     MemFree(scratch.Row);
     Reader.DecodeRow += static_cast<int64_t>(p.Rows) * p.Step;

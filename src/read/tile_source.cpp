@@ -1,5 +1,7 @@
 #include "read/tile_source.h"
 
+#include <cstring>
+
 #include "core/module_state.h"
 #include "pixels/red_blue_swap.h"
 #include "read/chunk_map.h"
@@ -8,6 +10,7 @@
 #include "read/reader_state.h"
 #include "read/strip_input.h"
 #include "read/tile_pixels.h"
+#include "read/tile_workers.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
 
@@ -18,10 +21,12 @@ constexpr uint64_t SeekWorthBytes = 2 * StripBufferSize;
 // The most bytes one pass of the decoder drops.
 constexpr uint32_t DropPiece = 1u << 30;
 
-// Where in the tile's decoded bytes the reading stands.
+// Where in the tile's decoded bytes the reading stands; Held, when not
+// null, holds them all, decoded by a worker, in place of the decoder.
 struct TileCursor {
     uint32_t Chunk;
     uint64_t At;
+    const uint8_t* Held;
 };
 
 // Every plane's stream starts at the tile (the other planes open theirs as
@@ -44,6 +49,10 @@ bool OpenTile(TileCursor& c) {
 // gap is long and the bytes lie inside the tile's count, else decoding and
 // dropping (always through the sample stage, whose bytes are not the file's).
 bool PassTo(const RowPlan& plan, TileCursor& c, uint64_t to) {
+    if (c.Held != nullptr) {
+        c.At = to;
+        return true;
+    }
     // Written so that an 8-byte offset near 2^64 cannot wrap past the test.
     const bool seekable = to <= ChunkByteCount(c.Chunk) && to <= UINT32_MAX && ChunkOffset(c.Chunk) <= UINT32_MAX - to;
     if (Reader.Description.Compression == CompressionNone && !Reader.Samples.Active && to - c.At >= SeekWorthBytes &&
@@ -61,7 +70,11 @@ bool PassTo(const RowPlan& plan, TileCursor& c, uint64_t to) {
 }
 
 bool Take(const RowPlan& plan, TileCursor& c, uint8_t* dst, uint32_t n) {
-    if (!plan.ByteSource(dst, n)) return false;
+    if (c.Held != nullptr) {
+        std::memcpy(dst, c.Held + c.At, n);
+    } else if (!plan.ByteSource(dst, n)) {
+        return false;
+    }
     c.At += n;
     return true;
 }
@@ -125,9 +138,18 @@ bool DecodeTileBlock(const RowPlan& plan, const TileLayout& t, const TileRequest
 }  // namespace
 
 bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, const TileScratch& scratch) {
-    TileCursor c{q.Chunk, 0};
-    if (!OpenTile(c)) return false;
     const RowBytesNeeded need = BytesNeeded(t, q);
+    const uint64_t lastRow = q.FirstRow + static_cast<uint64_t>(q.Rows - 1) * q.RowStep;
+    const TileFromWorkers worked = TakeTileFromWorkers(q, lastRow * t.RowBytes + need.Start + need.Length);
+    if (worked.Placed) return true;
+    TileCursor c{q.Chunk, 0, worked.Bytes};
+    // Stored samples from a worker go through the stage as the decoder's would.
+    if (c.Held != nullptr && Reader.Samples.Active) {
+        StartSampleStage(Reader.Samples, TakeWorkedStoredBytes, false);
+        c.Held = nullptr;
+    } else if (c.Held == nullptr && !OpenTile(c)) {
+        return false;
+    }
     if (const uint64_t span = BlockSpan(t, q, need, scratch)) return DecodeTileBlock(plan, t, q, need, c, scratch, span);
     const bool inPlace = DecodesInPlace(t, q);
     const uint32_t pixelBytes = t.PixelBits / 8;
@@ -137,6 +159,12 @@ bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, 
         if (!PassTo(plan, c, row * t.RowBytes + need.Start)) return false;
         if (inPlace) {
             uint8_t* dst = out + static_cast<uint64_t>(q.OutAt) * pixelBytes;
+            // A worker's bytes are swapped on their way out of its slot: one pass, not two.
+            if (c.Held != nullptr && t.PixelBits == 24) {
+                SwapRedBlueRow(dst, c.Held + c.At, q.Columns);
+                c.At += need.Length;
+                continue;
+            }
             if (!Take(plan, c, dst, need.Length)) return false;
             if (t.PixelBits == 24) SwapRedBlueRow(dst, dst, q.Columns);
             continue;

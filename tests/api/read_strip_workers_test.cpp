@@ -1,5 +1,5 @@
-// Images large enough that the library decodes their strips on worker
-// threads (on a machine with more than one processor): every mode delivers
+// Images large enough that the library decodes their strips or tiles on
+// worker threads (on a machine with more than one processor): every mode delivers
 // the image's pixels, a stop from the progress callback leaves the rows
 // after it untouched, calls from several host threads at once each get
 // their image, and no thread of the library is left after a call. The
@@ -21,6 +21,12 @@
 #include "lzw_stream_builder.h"
 #include "read_call.h"
 #include "temp_dir.h"
+#include "tiled_tiff.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#endif
 
 namespace {
 
@@ -75,22 +81,42 @@ LargeImage MakeImage(uint32_t bits, uint32_t width, uint32_t length, uint32_t ro
     return f;
 }
 
+LargeImage MakeTiledImage(uint32_t bits, uint32_t width, uint32_t length, TileShape shape) {
+    LargeImage f{TestImage{width, length, bits, 0, width ^ length ^ shape.Width, ByteOrder::Big}, {}, ""};
+    f.Rows = RunRows(f.Image);
+    f.Path = TiledTiff(f.Image, f.Rows, shape)
+                 .Write(TempPath("tiled-workers-" + std::to_string(bits) + "-" + std::to_string(shape.Compression) + ".tif"));
+    return f;
+}
+
 // 1.7 MB of RGB in strips of 2 rows and 2.4 MB of 8-bit in strips of 3,
 // LZW, and Deflate under both its numbers: past the size where workers
-// start. PackBits starts them only for far larger images; the unit tests
-// force them on for it.
+// start; and the like in tiles, RGB differenced. PackBits starts them only
+// for far larger images; the unit tests force them on for it.
 const std::vector<LargeImage>& Images() {
     static const std::vector<LargeImage> images = {
         MakeImage(24, 800, 700, 2), MakeImage(8, 1600, 1500, 3), MakeImage(24, 700, 600, 2, CompressionDeflate),
-        MakeImage(8, 1200, 900, 3, CompressionAdobeDeflate)};
+        MakeImage(8, 1200, 900, 3, CompressionAdobeDeflate), MakeTiledImage(24, 900, 700, {64, 48, 5, 2}),
+        MakeTiledImage(8, 1300, 1000, {128, 32, 8, 1, 0x5A, FixedDeflate})};
     return images;
 }
 
-// Threads of this process, where the system lists them (Linux); -1 elsewhere
-// (a Windows program under Wine sees a list that is not its own).
+// Threads of this process, as the system lists them: Linux's task folder,
+// Windows's thread snapshot (Wine keeps one too); -1 where neither answers.
 int ThreadsOfProcess() {
 #ifdef _WIN32
-    return -1;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    const DWORD self = GetCurrentProcessId();
+    int n = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == self) n++;
+        entry.dwSize = sizeof entry;
+    }
+    CloseHandle(snapshot);
+    return n > 0 ? n : -1;
 #else
     std::error_code ec;
     int n = 0;
@@ -102,7 +128,26 @@ int ThreadsOfProcess() {
 #endif
 }
 
+// The checks below that no thread outlives a call count the process's
+// threads; on both systems the count must be there, else they check nothing.
+// A sanitizer's own thread starts with the process's second one: a first
+// thread goes before every count taken.
+void StartAndJoinAThread() {
+    std::thread first([] {});
+    first.join();
+}
+
+TEST(ReadStripWorkers, TheProcessThreadsAreCounted) {
+    StartAndJoinAThread();
+    const int before = ThreadsOfProcess();
+    ASSERT_GT(before, 0);
+    std::thread other([] {});
+    other.join();
+    EXPECT_EQ(before, ThreadsOfProcess());
+}
+
 TEST(ReadStripWorkers, EveryModeDeliversThePixels) {
+    StartAndJoinAThread();
     for (const LargeImage& f : Images()) {
         const TestImage& im = f.Image;
         const int before = ThreadsOfProcess();
@@ -154,34 +199,45 @@ uint8_t VORTIFF_CALL StopAt(float) {
     return ++ProgressCalls == StopAtCall ? 0 : 1;
 }
 
-// Workers decode into their own slots: rows after the stop stay as the host
-// left them.
+// Rows after the stop stay as the host left them: strip workers decode into
+// their own slots, and tiles that tile workers placed past the stop are put
+// back. A tiled read delivers a row of tiles at a time, so the rows before
+// the stop are those of the rows of tiles begun.
 TEST(ReadStripWorkers, AStopLeavesTheRowsAfterIt) {
-    const LargeImage& f = Images()[0];
-    const TestImage& im = f.Image;
-    const size_t stride = BitmapStride(im);
-    std::vector<uint8_t> expect = ExpectedBitmap(im, f.Rows);
-    const int before = ThreadsOfProcess();
-    for (uint32_t stop : {1u, 2u, 3u, 99u, 350u, im.Length - 1, im.Length}) {
-        ProgressCalls = 0;
-        StopAtCall = stop;
-        int32_t size = static_cast<int32_t>(expect.size());
-        std::vector<uint8_t> header(40), bits(expect.size(), 0xEE);
-        TIFFExtraInfo extra{};
-        uint32_t status = Api().Read(f.Path.c_str(), ModeTopDown, 1, &size, &extra, header.data(), bits.data(), StopAt);
-        EXPECT_EQ(StatusCancelled, status) << "stop at " << stop;
-        // Linux lists threads: with processors to spare, the workers ran.
-        if (before >= 0 && std::thread::hardware_concurrency() > 1) {
-            EXPECT_GT(ThreadsAtFirstRow, before) << "stop at " << stop << ": no worker thread ran";
-            EXPECT_EQ(before, ThreadsOfProcess()) << "stop at " << stop << ": threads left after the call";
+    const struct {
+        const LargeImage& File;
+        uint32_t RowsAtOnce;
+    } files[] = {{Images()[0], 1}, {Images()[4], 48}};
+    StartAndJoinAThread();
+    for (const auto& c : files) {
+        const LargeImage& f = c.File;
+        const TestImage& im = f.Image;
+        const size_t stride = BitmapStride(im);
+        std::vector<uint8_t> expect = ExpectedBitmap(im, f.Rows);
+        const int before = ThreadsOfProcess();
+        for (uint32_t stop : {1u, 2u, 3u, 99u, 350u, im.Length - 1, im.Length}) {
+            const std::string what = f.Path + ", stop at " + std::to_string(stop);
+            ProgressCalls = 0;
+            StopAtCall = stop;
+            int32_t size = static_cast<int32_t>(expect.size());
+            std::vector<uint8_t> header(40), bits(expect.size(), 0xEE);
+            TIFFExtraInfo extra{};
+            uint32_t status = Api().Read(f.Path.c_str(), ModeTopDown, 1, &size, &extra, header.data(), bits.data(), StopAt);
+            EXPECT_EQ(StatusCancelled, status) << what;
+            // Where the system lists threads: with processors to spare, the workers ran.
+            if (before >= 0 && std::thread::hardware_concurrency() > 1) {
+                EXPECT_GT(ThreadsAtFirstRow, before) << what << ": no worker thread ran";
+                EXPECT_EQ(before, ThreadsOfProcess()) << what << ": threads left after the call";
+            }
+            EXPECT_EQ(stop, ProgressCalls.load()) << what;
+            // Top rows are at the end of the bottom-up bitmap.
+            const uint32_t rows = std::min(im.Length, (stop + c.RowsAtOnce - 1) / c.RowsAtOnce * c.RowsAtOnce);
+            const size_t done = rows * stride;
+            EXPECT_TRUE(std::equal(expect.end() - static_cast<ptrdiff_t>(done), expect.end(), bits.end() - static_cast<ptrdiff_t>(done)))
+                << what << ": the rows before it";
+            EXPECT_TRUE(std::all_of(bits.begin(), bits.end() - static_cast<ptrdiff_t>(done), [](uint8_t b) { return b == 0xEE; }))
+                << what << ": a row after it was written";
         }
-        EXPECT_EQ(stop, ProgressCalls.load()) << "stop at " << stop;
-        // Top rows are at the end of the bottom-up bitmap.
-        const size_t done = stop * stride;
-        EXPECT_TRUE(std::equal(expect.end() - static_cast<ptrdiff_t>(done), expect.end(), bits.end() - static_cast<ptrdiff_t>(done)))
-            << "stop at " << stop << ": the rows before it";
-        EXPECT_TRUE(std::all_of(bits.begin(), bits.end() - static_cast<ptrdiff_t>(done), [](uint8_t b) { return b == 0xEE; }))
-            << "stop at " << stop << ": a row after it was written";
     }
 }
 

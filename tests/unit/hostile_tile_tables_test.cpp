@@ -18,6 +18,7 @@
 #include "platform/faults.h"
 #include "temp_dir.h"
 #include "tiled_tiff.h"
+#include "worker_reads.h"
 #include "vortiff.h"
 
 namespace {
@@ -160,6 +161,8 @@ TEST(HostileTileTables, EachEndsInItsStatus) {
         Outcome o = ReadFile(path);
         EXPECT_EQ(c.Query, o.Query);
         EXPECT_EQ(c.Read, o.Read);
+        // Tile workers give every call of every mode as the serial read does.
+        if (c.Query == StatusOk) ExpectWorkersAgree(c.Name, path);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "temp_dir.h"
 #include "tiled_tiff.h"
 #include "vortiff.h"
+#include "worker_reads.h"
 
 namespace {
 
@@ -225,6 +226,13 @@ TEST_P(TileDecoding, BandsAroundTheTileHeightGiveTheirRowsWithAndWithoutTheCache
         }
         TileRowCacheBudget = kept;
     }
+}
+
+// Every call of every mode (bands through the tile-row cache among them)
+// gives the same with tile workers forced on as with them off.
+TEST_P(TileDecoding, WorkersReadAsSerially) {
+    const Made m = MakeTiled(GetParam());
+    ExpectWorkersAgree(GetParam().Name, m.Path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiles, TileDecoding, ::testing::ValuesIn(kCases),

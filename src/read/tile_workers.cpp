@@ -1,0 +1,179 @@
+#include "read/tile_workers.h"
+
+#include "platform/memory.h"
+#include "platform/worker_threads.h"
+#include "read/chunk_map.h"
+#include "read/reader_state.h"
+#include "read/strip_workers.h"
+#include "read/tile_jobs.h"
+#include "read/tile_session.h"
+
+TileSession TileWork;
+
+namespace {
+
+// A slot holds the bytes one job takes from its tile; tiles larger than
+// this are decoded serially (a 512 x 512 RGB tile is 768 KiB). Slots past
+// LargeTileSlot come two to a worker instead of four.
+constexpr uint64_t TileSlotBudget = 1024 * 1024;
+constexpr uint64_t LargeTileSlot = 512 * 1024;
+constexpr uint32_t TileInputBytes = 16 * 1024;
+// A worker's stack: its loop and the raw decoders need a few hundred bytes.
+constexpr uint32_t TileWorkerStackBytes = 128 * 1024;
+// Jobs are listed in the call's block, 16 bytes each.
+constexpr uint32_t MostTileJobs = 1u << 22;
+
+constexpr uint64_t RoundUp64(uint64_t n) { return (n + 63) / 64 * 64; }
+
+// Tiles that decode as one stream of their own: not FillOrder 2 (its bytes
+// are reversed as they are loaded) and not separate planes (a tile a
+// plane); kinds whose samples pass the sample stage go as their stored bytes.
+bool TilesGoToWorkers(const RowPlan& plan) {
+    const ReaderState& r = Reader;
+    if (plan.OutRows <= 0 || plan.Reduction < 1 || r.DecodeRow < 0) return false;
+    return r.Description.FillOrder != 2 && r.PlaneCount <= 1 && ChunkCount() > 0;
+}
+
+uint32_t ChooseTileWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
+    if (StripWorkersSwitch < 0 || jobs == 0) return 0;
+    // Forced on, two workers: enough to finish tiles out of order.
+    if (StripWorkersSwitch > 0) return jobs < 2 ? jobs : 2;
+    const uint32_t processors = OsUsableProcessors();
+    if (processors < 2 || bytes < codec.LeastBytes) return 0;
+    // The calling thread decodes tiles too while it would wait.
+    uint64_t w = processors - 1 < MaxTileWorkers ? processors - 1 : MaxTileWorkers;
+    if (w > bytes / codec.LeastBytesPerWorker) w = bytes / codec.LeastBytesPerWorker;
+    return static_cast<uint32_t>(w < jobs ? w : jobs);
+}
+
+// The jobs, slots, records and inputs in one block; false when it cannot be
+// had. Where workers place tiles, each slot keeps the host's old bytes
+// beside the decoded ones: no more than the tile's bytes the call takes.
+bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t slotNeed) {
+    const uint64_t jobBytes = RoundUp64(static_cast<uint64_t>(jobs) * sizeof(TileJob));
+    const uint64_t decodedBytes = RoundUp64(slotNeed);
+    const uint64_t slotBytes = s.Place.Enabled != 0 ? 2 * decodedBytes : decodedBytes;
+    const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
+    // No read takes more slots than it has jobs.
+    const uint64_t perWorker = slotBytes <= LargeTileSlot ? TileSlotsPerWorker : TileSlotsPerWorker / 2;
+    uint64_t slotCount = static_cast<uint64_t>(workers) * perWorker;
+    if (slotCount > jobs) slotCount = jobs;
+    const uint64_t total = jobBytes + slotCount * slotBytes + (workers + 1) * (recordBytes + TileInputBytes);
+    if (total > UINT32_MAX / 2) return false;
+    uint8_t* block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(total)));
+    if (block == nullptr) return false;
+    s.Block = block;
+    s.Jobs = static_cast<const TileJob*>(s.Block);
+    block += jobBytes;
+    s.SlotCount = static_cast<uint32_t>(slotCount);
+    s.SlotBytes = static_cast<uint32_t>(decodedBytes);
+    s.InputBytes = TileInputBytes;
+    for (uint32_t i = 0; i < s.SlotCount; i++, block += slotBytes) {
+        TileSlot& slot = s.Slots[i];
+        slot.Bytes = block;
+        slot.Saved = s.Place.Enabled != 0 ? block + decodedBytes : nullptr;
+        slot.Clean = 0;
+        slot.PlacedJob = UINT32_MAX;
+        slot.DoneJob.store(UINT32_MAX);
+    }
+    for (uint32_t i = 0; i <= workers; i++) {
+        TileWorker& w = i < workers ? s.Workers[i] : s.Helper;
+        w.Record = block;
+        s.Codec->Make(block);
+        w.Input = block + recordBytes;
+        w.Session = &s;
+        w.Thread = OsThread{0, RunTileWorker, &w};
+        block += recordBytes + TileInputBytes;
+    }
+    return true;
+}
+
+void ResetTileSession(TileSession& s, const StripCodec* codec, const TilePlacement& place) {
+    s.Codec = codec;
+    s.Place = place;
+    s.File = Reader.InputFile;
+    s.FileLength = Reader.FileLength;
+    s.Offsets = OffsetTable();
+    s.ByteCounts = ByteCountTable();
+    s.Block = nullptr;
+    s.Jobs = nullptr;
+    s.Process = WorkerProcess();
+    s.Stop.store(0);
+    s.WorkersWaiting.store(0);
+    s.CallerWaits.store(0);
+    s.NextJob.store(0);
+    s.Released.store(0);
+    s.CallerJob = 0;
+    s.ConsumedEnd = 0;
+    s.ReleasedHere = 0;
+    for (uint8_t& stolen : s.Stolen) stolen = 0;
+}
+
+bool StartTileThreads(TileSession& s, uint32_t workers) {
+    s.WorkerCount = 0;
+    while (s.WorkerCount < workers &&
+           StartWorkerThread(&s.Workers[s.WorkerCount].Thread, TileWorkerStackBytes)) {
+        s.WorkerCount++;
+    }
+    return s.WorkerCount > 0;
+}
+
+}  // namespace
+
+bool BeginTileWorkers(const RowPlan& plan, const TileLayout& t) {
+    TileSession& s = TileWork;
+    s.Active = 0;
+    const StripCodec* codec = FindStripCodec(Reader.Description.Compression);
+    if (codec == nullptr || !TilesGoToWorkers(plan)) return false;
+    const TilePlacement place = PlacementOf(plan, t);
+    const TileJobList list = ListTileJobs(place, nullptr, 0);
+    if (list.Count == 0 || list.Count > MostTileJobs || list.Largest > TileSlotBudget) return false;
+    const uint32_t workers = ChooseTileWorkers(*codec, list.Bytes, list.Count);
+    if (workers == 0) return false;
+    ResetTileSession(s, codec, place);
+    if (!TakeTileMemory(s, workers, list.Count, list.Largest)) return false;
+    ListTileJobs(place, static_cast<TileJob*>(s.Block), list.Count);
+    s.JobCount = list.Count;
+    s.FirstTileRow = list.FirstTileRow;
+    s.Upward = list.Upward;
+    s.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
+    if (!OsGateBegin(&s.Gate)) {
+        MemFree(s.Block);
+        return false;
+    }
+    if (!StartTileThreads(s, workers)) {
+        OsGateEnd(&s.Gate);
+        MemFree(s.Block);
+        return false;
+    }
+    s.Active = 1;
+    return true;
+}
+
+void RestoreUnreachedTiles(TileSession& s) {
+    for (uint32_t j = s.CallerJob; j < s.JobCount; j++) {
+        if (s.Slots[j % s.SlotCount].PlacedJob == j) RestoreTileRows(s, j);
+    }
+    s.CallerJob = s.JobCount;
+}
+
+// In a child forked from the progress callback the workers and the gate's
+// holders do not exist: nothing is waited for there.
+void EndTileWorkers() {
+    TileSession& s = TileWork;
+    if (WorkerProcess() != s.Process) {
+        for (uint32_t i = 0; i < s.WorkerCount; i++) ForgetWorkerThread(&s.Workers[i].Thread);
+    } else {
+        OsGateLock(&s.Gate);
+        s.Stop.store(1);
+        OsGateWake(&s.Gate, TileWakeSlotFree);
+        OsGateUnlock(&s.Gate);
+        for (uint32_t i = 0; i < s.WorkerCount; i++) JoinWorkerThread(&s.Workers[i].Thread);
+        OsGateEnd(&s.Gate);
+    }
+    RestoreUnreachedTiles(s);
+    MemFree(s.Block);
+    s.Block = nullptr;
+    s.Jobs = nullptr;
+    s.Active = 0;
+}
