@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     }
     if (options.WorkersOnly) {
         std::printf("%s", MachineReport(folder).c_str());
-        ReportStripWorkers(folder, options.Reps);
+        ReportStripWorkers(folder, options.Reps, options.Only);
         RemoveScratchFolder(folder);
         return 0;
     }
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         ReportLargeBandRead(folder);
         ReportBandCosts(folder);
         ReportTileBandCosts(folder);
-        ReportStripWorkers(folder, options.Reps);
+        ReportStripWorkers(folder, options.Reps, options.Only);
     }
     if (fullRun) ReportCallOverhead(folder);
     RemoveScratchFolder(folder);

@@ -132,7 +132,7 @@ void RunCase(const WorkersCase& c, const std::string& folder, int reps, const Pi
 
 }  // namespace
 
-void ReportStripWorkers(const std::string& folder, int reps) {
+void ReportStripWorkers(const std::string& folder, int reps, const std::string& only) {
     if (reps <= 0) reps = 5;
     Pinning pins = TakeAffinity();
     const int processors = pins.Known ? CPU_COUNT(&pins.All) : 0;
@@ -144,6 +144,7 @@ void ReportStripWorkers(const std::string& folder, int reps) {
         {"24-bit LZW 8K strips 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 5, 0},
         {"24-bit LZW 8K strips 16 MiB bands", {Depth::Rgb24, Content::Natural, 8192, 8192}, 5, 16 << 20},
         {"8-bit LZW 8K strips 8192x8192", {Depth::Palette8, Content::Natural, 8192, 8192}, 5, 0},
+        {"1-bit LZW 8K strips 16384x16384", {Depth::Bilevel, Content::Natural, 16384, 16384}, 5, 0},
         {"24-bit Deflate 8K strips 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 8, 0},
         {"24-bit Deflate 8K strips 16 MiB bands", {Depth::Rgb24, Content::Natural, 8192, 8192}, 8, 16 << 20},
         {"24-bit PackBits 8K strips 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 32773, 0},
@@ -157,5 +158,7 @@ void ReportStripWorkers(const std::string& folder, int reps) {
         {"24-bit Deflate 8K strips 224x224", {Depth::Rgb24, Content::Natural, 224, 224}, 8, 0},
         {"24-bit Deflate 8K strips 64x64", {Depth::Rgb24, Content::Natural, 64, 64}, 8, 0},
     };
-    for (const WorkersCase& c : cases) RunCase(c, folder, reps, pins);
+    for (const WorkersCase& c : cases) {
+        if (only.empty() || std::string(c.Name).find(only) != std::string::npos) RunCase(c, folder, reps, pins);
+    }
 }

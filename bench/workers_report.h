@@ -5,4 +5,5 @@
 #pragma once
 #include <string>
 
-void ReportStripWorkers(const std::string& folder, int reps);
+// only: run just the cases whose name holds it (all when empty).
+void ReportStripWorkers(const std::string& folder, int reps, const std::string& only);

@@ -28,6 +28,23 @@ struct StripSlot {
     uint32_t Size;    // bytes decoded, once done
     uint8_t Clean;    // every byte the call needs from the strip came, with no failure
     std::atomic<uint32_t> DoneJob;  // the job whose bytes it holds; UINT32_MAX: none yet
+    // Rows placed in the host's bitmap (read/direct_rows.h): the job whose
+    // rows KeptFirst to KeptEnd - 1 the slot keeps as the host had them, set
+    // before the first of them is written; UINT32_MAX: none.
+    std::atomic<uint32_t> KeptJob;
+    uint64_t KeptFirst;
+    uint64_t KeptEnd;
+};
+
+// Where the call's rows go in the host's bitmap when workers place them
+// there themselves (read/direct_rows.h); Bits null: they decode into their
+// slots, and the calling thread copies the rows out.
+struct HostRows {
+    uint8_t* Bits;
+    int64_t FirstOffset;  // image row Rows.First's; each later row a Stride below
+    uint32_t Stride;
+    uint32_t TailBits;    // bits of a row's last byte that pixels fill; 0: all
+    uint8_t Swap;         // 1: 24-bit rows, red and blue swapped
 };
 
 struct StripWorker {
@@ -64,6 +81,7 @@ struct StripSession {
     const uint64_t* ByteCounts;
     uint32_t ChunkCount;
     JobRows Rows;
+    HostRows Host;
     uint32_t JobCount;
     uint32_t SlotCount;
     uint32_t SlotBytes;
@@ -96,6 +114,7 @@ struct StripSession {
     uint8_t Stolen[MaxStripWorkers * SlotsPerWorker];  // by slot: the job the caller took from the workers
     uint32_t Strip;      // the strip being delivered; UINT32_MAX: none
     SlotUse Use;
+    StripSlot* Current;   // FromSlot: the current strip's slot
     const uint8_t* Data;  // FromSlot: the strip's next decoded byte
     uint32_t Left;        // and how many follow
     uint32_t Taken;       // bytes taken from the slot so far

@@ -1,9 +1,12 @@
 // A strip worker: takes jobs in order, reads each strip's bytes with
 // positional reads into its own input buffer and decodes them with its own
-// record into the job's slot, up to the bytes the call needs from it.
+// record, up to the bytes the call needs from it: into the job's slot, or
+// where the rows are plain copies, straight into the host's bitmap
+// (read/direct_rows.h).
 #include <cstring>
 
 #include "core/status.h"
+#include "read/direct_rows.h"
 #include "read/strip_session.h"
 
 namespace {
@@ -26,6 +29,7 @@ struct StripInput {
     StripBytes Bytes;
     uint32_t Have;  // bytes in the worker's input
     uint32_t Used;  // of them, those the decoder took
+    uint8_t Ended;  // the stream's end came
 };
 
 // The worker's input once it is used up: the strip's next bytes; false when
@@ -66,35 +70,65 @@ bool FinishStrip(StripWorker& w, StripInput& in) {
     }
 }
 
-// Decodes need bytes of the strip into out; true when all of them came with
-// no failure, and where the job ends the strip and the codec reads on to
-// the stream's end, that finish failed nothing either. Anything else (a
-// damaged or ended stream, bytes that end, a read refused or short, a stop)
-// is false: the caller then decodes the strip itself, and its read says
-// what happened.
-bool DecodeStrip(StripWorker& w, uint64_t strip, uint8_t* out, uint32_t need) {
+// Decodes the strip's next n bytes into out; false unless all of them came
+// with no failure (a damaged or ended stream, bytes that end, a read refused
+// or short, a stop).
+bool DecodeInto(StripWorker& w, StripInput& in, uint8_t* out, uint32_t n) {
     StripSession& s = *w.Session;
-    StripInput in{BytesOfStrip(s, strip), 0, 0};
-    s.Codec->Reset(w.Record);
     uint32_t produced = 0;
-    uint8_t ended = 0;
-    while (produced < need) {
-        if (s.Stop.load(std::memory_order_relaxed) != 0) return false;
+    while (produced < n) {
+        if (in.Ended != 0 || s.Stop.load(std::memory_order_relaxed) != 0) return false;
         const CodecStep step = s.Codec->Step(w.Record, ByteSpan{w.Input + in.Used, in.Have - in.Used},
-                                             OutSpan{out + produced, need - produced});
+                                             OutSpan{out + produced, n - produced});
         in.Used += static_cast<uint32_t>(step.Consumed);
         produced += static_cast<uint32_t>(step.Produced);
         if (step.Status != StatusOk) return false;
-        ended = step.Ended;
-        if (produced == need) break;
-        if (step.Ended) return false;
+        in.Ended = step.Ended;
         if (step.Consumed != 0 || step.Produced != 0) continue;
         // The decoder wants more input than it was given.
         if (!RefillInput(w, in)) return false;
     }
-    // A stream that ended with the rows leaves nothing for the finish.
-    if (s.Codec->ReadsEnd == 0 || ended != 0 || !JobEndsStrip(s.Rows, strip)) return true;
+    return true;
+}
+
+// Where the job ends the strip and the codec reads on to the stream's end,
+// that finish (a stream that ended with the rows leaves nothing for it).
+bool FinishJobStrip(StripWorker& w, StripInput& in, uint64_t strip) {
+    const StripSession& s = *w.Session;
+    if (s.Codec->ReadsEnd == 0 || in.Ended != 0 || !JobEndsStrip(s.Rows, strip)) return true;
     return FinishStrip(w, in);
+}
+
+// Decodes need bytes of the strip into out; true when all of them came with
+// no failure, and the strip's finish failed nothing either. Anything else is
+// false: the caller then decodes the strip itself, and its read says what
+// happened.
+bool DecodeStrip(StripWorker& w, uint64_t strip, uint8_t* out, uint32_t need) {
+    StripSession& s = *w.Session;
+    StripInput in{BytesOfStrip(s, strip), 0, 0, 0};
+    s.Codec->Reset(w.Record);
+    return DecodeInto(w, in, out, need) && FinishJobStrip(w, in, strip);
+}
+
+// The same for rows that go straight into the host's bitmap: the host's
+// bytes of the rows the call delivers are kept first, the rows above the
+// call's first (a window that starts inside the strip) are decoded and
+// dropped, and each delivered row is finished where it lies.
+bool PlaceStrip(StripWorker& w, StripSlot& slot, uint32_t job, uint64_t strip, uint64_t needRows) {
+    StripSession& s = *w.Session;
+    const uint64_t top = strip * s.Rows.RowsPerChunk;
+    const uint64_t end = top + needRows;
+    const uint64_t first = top > s.Rows.First ? top : s.Rows.First;
+    KeepHostRows(s, slot, job, first, end);
+    StripInput in{BytesOfStrip(s, strip), 0, 0, 0};
+    s.Codec->Reset(w.Record);
+    const uint32_t rowBytes = static_cast<uint32_t>(s.Rows.RowBytes);
+    for (uint64_t row = top; row < end; row++) {
+        uint8_t* out = row < first ? DroppedRowOf(slot) : HostRowAt(s, row);
+        if (!DecodeInto(w, in, out, rowBytes)) return false;
+        if (row >= first) FinishHostRow(s, out);
+    }
+    return FinishJobStrip(w, in, strip);
 }
 
 // Takes the next job and waits until its slot is free; false when there is
@@ -130,8 +164,11 @@ void DecodeJob(StripWorker& w, uint32_t job) {
     StripSession& s = *w.Session;
     StripSlot& slot = s.Slots[job % s.SlotCount];
     const uint64_t strip = JobStrip(s.Rows, job);
-    const uint32_t need = static_cast<uint32_t>(JobNeedRows(s.Rows, strip) * s.Rows.RowBytes);
-    slot.Clean = DecodeStrip(w, strip, slot.Bytes, need) ? 1 : 0;
+    const uint64_t needRows = JobNeedRows(s.Rows, strip);
+    const uint32_t need = static_cast<uint32_t>(needRows * s.Rows.RowBytes);
+    const bool clean = s.Host.Bits != nullptr ? PlaceStrip(w, slot, job, strip, needRows)
+                                              : DecodeStrip(w, strip, slot.Bytes, need);
+    slot.Clean = clean ? 1 : 0;
     slot.Size = need;
     PublishJob(s, slot, job);
 }

@@ -1,10 +1,13 @@
 #include "read/strip_workers.h"
 
+#include "platform/cpu_features.h"
 #include "platform/memory.h"
 #include "platform/worker_threads.h"
 #include "read/chunk_map.h"
+#include "read/direct_rows.h"
 #include "read/reader_state.h"
 #include "read/row_delivery.h"
+#include "read/row_fast_paths.h"
 #include "read/slot_strip_source.h"
 #include "read/strip_session.h"
 
@@ -100,6 +103,7 @@ bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
         slot.Size = 0;
         slot.Clean = 0;
         slot.DoneJob.store(UINT32_MAX);
+        slot.KeptJob.store(UINT32_MAX);
     }
     for (uint32_t i = 0; i <= workers; i++) {
         StripWorker& w = i < workers ? s.Workers[i] : s.Helper;
@@ -122,6 +126,26 @@ bool StartWorkers(StripSession& s, uint32_t workers) {
     return s.WorkerCount > 0;
 }
 
+// Workers place the rows in the host's bitmap themselves where row delivery
+// would take each whole row with one copy (no reduction, no columns cut):
+// the calling thread then only counts them.
+HostRows PlanHostRows(const RowPlan& plan) {
+    HostRows h{};
+    if (WholeByteRowsDisabled || plan.Reduction != 1 || plan.SkipLeft != 0 || plan.SkipRight != 0 ||
+        plan.ByteSource == nullptr || plan.RowStride <= 0 || plan.RequiredSize < plan.RowStride) {
+        return h;
+    }
+    h.Bits = plan.Bits;
+    h.FirstOffset = plan.RequiredSize - plan.RowStride;
+    h.Stride = static_cast<uint32_t>(plan.RowStride);
+    h.TailBits = plan.Geometry.FileTailBits;
+    h.Swap = plan.PixelBits == 24 ? 1 : 0;
+    // The vector swap is chosen once, in module state: before any worker
+    // runs, so that they only read the choice.
+    if (h.Swap != 0) CpuHasSsse3();
+    return h;
+}
+
 void ResetSession(StripSession& s, const StripCodec* codec, const JobRows& rows) {
     const ImageDescription& d = Reader.Description;
     s.Codec = codec;
@@ -131,6 +155,7 @@ void ResetSession(StripSession& s, const StripCodec* codec, const JobRows& rows)
     s.ByteCounts = d.StripByteCounts;
     s.ChunkCount = ChunkCount();
     s.Rows = rows;
+    s.Host = HostRows{};
     s.Block = nullptr;
     s.Process = WorkerProcess();
     s.Stop.store(0);
@@ -156,6 +181,7 @@ void ReadThroughSlots(StripSession& s, RowPlan& plan, const DecoderRow* serial) 
     Reader.Decoder = &s.SlotRow;
     plan.BitSource = SlotStripBits;
     plan.ByteSource = SlotStripBytes;
+    if (s.Host.Bits != nullptr) plan.RowPlaced = SlotRowPlaced;
     s.Active = 1;
 }
 
@@ -174,7 +200,11 @@ bool BeginStripWorkers(RowPlan& plan) {
     const uint32_t first = FirstJob(rows, jobs);
     const uint64_t stripBytes = rows.RowsPerChunk * rows.RowBytes;
     const uint32_t workers = ChooseWorkers(*codec, (jobs - first) * stripBytes, jobs - first);
-    if (workers == 0 || !TakeMemory(s, workers, stripBytes)) return false;
+    if (workers == 0) return false;
+    s.Host = PlanHostRows(plan);
+    const uint64_t slotBytes =
+        s.Host.Bits != nullptr ? DirectSlotBytes(rows.RowBytes, rows.RowsPerChunk, s.Host.Stride) : stripBytes;
+    if (!TakeMemory(s, workers, slotBytes)) return false;
     s.JobCount = jobs;
     s.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
     s.WorkersWaiting.store(0);
@@ -195,12 +225,15 @@ bool BeginStripWorkers(RowPlan& plan) {
         return false;
     }
     ReadThroughSlots(s, plan, serial);
+    if (StripWorkersSwitch == 2) SlotStripsRunAhead();
     return true;
 }
 
 // In a child forked from the progress callback the workers and the gate's
-// holders do not exist: nothing is waited for there.
-void EndStripWorkers() {
+// holders do not exist: nothing is waited for there. Once no worker runs,
+// rows that workers placed and the call did not deliver get the host's
+// bytes back.
+void EndStripWorkers(RowPlan& plan) {
     StripSession& s = StripWork;
     SlotStripsEnd();
     if (WorkerProcess() != s.Process) {
@@ -213,6 +246,8 @@ void EndStripWorkers() {
         for (uint32_t i = 0; i < s.WorkerCount; i++) JoinWorkerThread(&s.Workers[i].Thread);
         OsGateEnd(&s.Gate);
     }
+    RestoreAllHostRows(s, static_cast<uint64_t>(Reader.DecodeRow));
+    plan.RowPlaced = nullptr;
     MemFree(s.Block);
     s.Block = nullptr;
     Reader.Decoder = s.Serial;
@@ -224,5 +259,5 @@ void EndStripWorkers() {
 void DeliverRowsOnWorkers(RowPlan& plan) {
     const bool workers = BeginStripWorkers(plan);
     DeliverRows(plan);
-    if (workers) EndStripWorkers();
+    if (workers) EndStripWorkers(plan);
 }

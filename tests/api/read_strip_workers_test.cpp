@@ -154,8 +154,8 @@ uint8_t VORTIFF_CALL StopAt(float) {
     return ++ProgressCalls == StopAtCall ? 0 : 1;
 }
 
-// Workers decode into their own slots: rows after the stop stay as the host
-// left them.
+// Rows that workers placed past the stop get the host's bytes back: every
+// row after it is as the host left it.
 TEST(ReadStripWorkers, AStopLeavesTheRowsAfterIt) {
     const LargeImage& f = Images()[0];
     const TestImage& im = f.Image;
