@@ -16,15 +16,15 @@ uint8_t* HostRowAt(const StripSession& s, uint64_t row) {
     return h.Bits + (h.FirstOffset - static_cast<int64_t>((row - s.Rows.First) * h.Stride));
 }
 
-uint8_t* KeptRowsOf(const StripSession& s, const StripSlot& slot) {
-    return slot.Bytes + RoundUp64(s.Rows.RowBytes);
+uint8_t* KeptRowsOf(const StripSession&, const StripSlot& slot) { return slot.Bytes; }
+
+// Rows are dropped only above the call's first row, in the strip that holds
+// it: its kept rows leave at least the slot's last row free.
+uint8_t* DroppedRowOf(const StripSession& s, const StripSlot& slot) {
+    return slot.Bytes + (s.Rows.RowsPerChunk - 1) * s.Host.Stride;
 }
 
-uint8_t* DroppedRowOf(const StripSlot& slot) { return slot.Bytes; }
-
-uint64_t DirectSlotBytes(uint64_t rowBytes, uint64_t rowsPerChunk, uint32_t stride) {
-    return RoundUp64(rowBytes) + rowsPerChunk * stride;
-}
+uint64_t DirectSlotBytes(uint64_t rowsPerChunk, uint32_t stride) { return RoundUp64(rowsPerChunk * stride); }
 
 void KeepHostRows(const StripSession& s, StripSlot& slot, uint32_t job, uint64_t first, uint64_t end) {
     // The bytes kept for an earlier job are about to go: it is delivered.

@@ -19,9 +19,9 @@ uint8_t* HostRowAt(const StripSession& s, uint64_t row);
 // Where a direct slot keeps the host's bytes, and where its worker decodes
 // the rows the call drops.
 uint8_t* KeptRowsOf(const StripSession& s, const StripSlot& slot);
-uint8_t* DroppedRowOf(const StripSlot& slot);
+uint8_t* DroppedRowOf(const StripSession& s, const StripSlot& slot);
 // Bytes a direct slot needs for a strip of rowsPerChunk rows.
-uint64_t DirectSlotBytes(uint64_t rowBytes, uint64_t rowsPerChunk, uint32_t stride);
+uint64_t DirectSlotBytes(uint64_t rowsPerChunk, uint32_t stride);
 // Keeps the host's bytes of rows first to end - 1 in the slot, then marks it
 // as keeping them for the job.
 void KeepHostRows(const StripSession& s, StripSlot& slot, uint32_t job, uint64_t first, uint64_t end);

@@ -93,7 +93,7 @@ void AwaitRoomFor(StripSession& s, uint32_t j) {
 void DecideUse(StripSession& s) {
     s.Use = SlotUse::Serial;
     // A forked child reads on alone: rows placed ahead of it go back first.
-    if (WorkerProcess() != s.Process) return RestoreAllHostRows(s, DeliveredRows());
+    if (s.Forked != 0) return RestoreAllHostRows(s, DeliveredRows());
     while (s.Strip != UINT32_MAX && s.CallerJob < s.JobCount) {
         const uint64_t strip = JobStrip(s.Rows, s.CallerJob);
         if (strip > s.Strip) return;
@@ -149,7 +149,10 @@ bool SlotByte(uint32_t* byte) {
 void SlotStripBegins(uint32_t strip) {
     StripSession& s = StripWork;
     s.ConsumedEnd = s.CallerJob;
-    if (WorkerProcess() == s.Process) AdvanceReleased(s);
+    // Only the progress callback can fork the calling thread's process: the
+    // system is asked once a strip, and only where there is a callback.
+    if (s.Forked == 0 && StoredProgress != nullptr) s.Forked = WorkerProcess() != s.Process ? 1 : 0;
+    if (s.Forked == 0) AdvanceReleased(s);
     s.Serial->StripBegins(strip);
     s.Strip = strip > 0 ? strip - 1 : UINT32_MAX;
     s.Use = SlotUse::Undecided;

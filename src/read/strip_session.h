@@ -21,7 +21,14 @@
 #include "read/strip_codecs.h"
 
 constexpr uint32_t MaxStripWorkers = 16;
+// Slots per worker: four of decoded strips; where the workers place rows
+// in the host's bitmap a slot keeps only the host's bytes of one strip's
+// rows, and up to 16 of them, 256 KiB at most per worker, let the workers
+// run further ahead of a strip that comes late (a worker the system put
+// aside), instead of waiting for its slot and being woken.
 constexpr uint32_t SlotsPerWorker = 4;
+constexpr uint32_t MostSlotsPerWorker = 16;
+constexpr uint64_t PlacedSlotsBudget = 256 * 1024;
 
 struct StripSlot {
     uint8_t* Bytes;   // SlotBytes of room
@@ -86,11 +93,12 @@ struct StripSession {
     uint32_t SlotCount;
     uint32_t SlotBytes;
     uint32_t InputBytes;
-    StripSlot Slots[MaxStripWorkers * SlotsPerWorker];
+    StripSlot Slots[MaxStripWorkers * MostSlotsPerWorker];
     StripWorker Workers[MaxStripWorkers];
     StripWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait
     uint32_t WorkerCount;
     uint32_t Process;  // that started the workers: a child forked in the callback has none
+    uint8_t Forked;    // the caller runs in such a child (known at each strip's start)
     void* Block;  // the one allocation that holds the slots, records and inputs
 
     // Shared. Waking a thread costs the waker a system call, so the caller
@@ -111,7 +119,7 @@ struct StripSession {
     uint32_t CallerJob;     // the next job the caller takes
     uint32_t ConsumedEnd;   // the jobs before it the caller is done with
     uint32_t ReleasedHere;  // Released, which only the caller changes
-    uint8_t Stolen[MaxStripWorkers * SlotsPerWorker];  // by slot: the job the caller took from the workers
+    uint8_t Stolen[MaxStripWorkers * MostSlotsPerWorker];  // by slot: the job the caller took from the workers
     uint32_t Strip;      // the strip being delivered; UINT32_MAX: none
     SlotUse Use;
     StripSlot* Current;   // FromSlot: the current strip's slot

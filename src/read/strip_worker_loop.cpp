@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr uint32_t SpinsForSlot = 2000;
+
 struct StripBytes {
     uint64_t At;    // the next compressed byte's offset in the file
     uint64_t Left;  // bytes of the strip from there, cut at the file's end
@@ -124,7 +126,7 @@ bool PlaceStrip(StripWorker& w, StripSlot& slot, uint32_t job, uint64_t strip, u
     s.Codec->Reset(w.Record);
     const uint32_t rowBytes = static_cast<uint32_t>(s.Rows.RowBytes);
     for (uint64_t row = top; row < end; row++) {
-        uint8_t* out = row < first ? DroppedRowOf(slot) : HostRowAt(s, row);
+        uint8_t* out = row < first ? DroppedRowOf(s, slot) : HostRowAt(s, row);
         if (!DecodeInto(w, in, out, rowBytes)) return false;
         if (row >= first) FinishHostRow(s, out);
     }
@@ -138,6 +140,13 @@ bool TakeJob(StripSession& s, uint32_t* job) {
     const uint32_t j = s.NextJob.fetch_add(1);
     if (j >= s.JobCount) return false;
     *job = j;
+    // The caller releases slots every few microseconds while it delivers:
+    // a short spin mostly finds one, where sleeping would cost the caller a
+    // wake.
+    for (uint32_t spin = 0; spin < SpinsForSlot; spin++) {
+        if (j < s.Released.load() + s.SlotCount || s.Stop.load() != 0) break;
+        OsSpinPause();
+    }
     if (j < s.Released.load() + s.SlotCount) return true;
     OsGateLock(&s.Gate);
     s.WorkersWaiting.fetch_add(1);

@@ -88,7 +88,13 @@ uint32_t ChooseWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
 bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
     const uint64_t slotBytes = RoundUp64(stripBytes);
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
-    const uint64_t slotCount = static_cast<uint64_t>(workers) * SlotsPerWorker;
+    uint64_t perWorker = SlotsPerWorker;
+    if (s.Host.Bits != nullptr) {
+        perWorker = PlacedSlotsBudget / slotBytes;
+        if (perWorker > MostSlotsPerWorker) perWorker = MostSlotsPerWorker;
+        if (perWorker < SlotsPerWorker) perWorker = SlotsPerWorker;
+    }
+    const uint64_t slotCount = static_cast<uint64_t>(workers) * perWorker;
     const uint64_t total = slotCount * slotBytes + (workers + 1) * (recordBytes + InputBytes);
     if (total > UINT32_MAX / 2) return false;
     uint8_t* block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(total)));
@@ -158,6 +164,7 @@ void ResetSession(StripSession& s, const StripCodec* codec, const JobRows& rows)
     s.Host = HostRows{};
     s.Block = nullptr;
     s.Process = WorkerProcess();
+    s.Forked = 0;
     s.Stop.store(0);
     s.Active = 0;
     s.Strip = UINT32_MAX;
@@ -203,7 +210,7 @@ bool BeginStripWorkers(RowPlan& plan) {
     if (workers == 0) return false;
     s.Host = PlanHostRows(plan);
     const uint64_t slotBytes =
-        s.Host.Bits != nullptr ? DirectSlotBytes(rows.RowBytes, rows.RowsPerChunk, s.Host.Stride) : stripBytes;
+        s.Host.Bits != nullptr ? DirectSlotBytes(rows.RowsPerChunk, s.Host.Stride) : stripBytes;
     if (!TakeMemory(s, workers, slotBytes)) return false;
     s.JobCount = jobs;
     s.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
