@@ -59,6 +59,12 @@ struct StripWorker {
     void* Record;     // the worker's own decoder record
     uint8_t* Input;   // InputBytes of the strip's compressed bytes at a time
     struct StripSession* Session;
+    // The file's bytes from InputAt on that Input holds, InputFill of them: a
+    // read may run on into the next strips of the worker's take (up to
+    // ReadEnd), which then need no read of their own.
+    uint64_t InputAt;
+    uint32_t InputFill;
+    uint64_t ReadEnd;
 };
 
 // Which strips the call delivers rows from: image rows First, First +
@@ -90,6 +96,7 @@ struct StripSession {
     JobRows Rows;
     HostRows Host;
     uint32_t JobCount;
+    uint32_t JobsPerTake;  // consecutive jobs a worker takes at once
     uint32_t SlotCount;
     uint32_t SlotBytes;
     uint32_t InputBytes;

@@ -34,14 +34,38 @@ struct StripInput {
     uint8_t Ended;  // the stream's end came
 };
 
-// The worker's input once it is used up: the strip's next bytes; false when
-// none are left or the read fails or comes up short.
+// The strip's bytes, from what the worker's input holds already where the
+// strip begins there.
+StripInput OpenStripInput(const StripWorker& w, uint64_t strip) {
+    StripInput in{BytesOfStrip(*w.Session, strip), 0, 0, 0};
+    const uint64_t at = in.Bytes.At;
+    if (at < w.InputAt || at - w.InputAt >= w.InputFill) return in;
+    in.Used = static_cast<uint32_t>(at - w.InputAt);
+    const uint32_t held = w.InputFill - in.Used;
+    const uint32_t taken = in.Bytes.Left < held ? static_cast<uint32_t>(in.Bytes.Left) : held;
+    in.Have = in.Used + taken;
+    in.Bytes.At += taken;
+    in.Bytes.Left -= taken;
+    return in;
+}
+
+// The worker's input once it is used up: the strip's next bytes (and the
+// file's after them, up to ReadEnd, for the next strips of its take); false
+// when none are left or the read fails or comes up short of the strip's.
 bool RefillInput(StripWorker& w, StripInput& in) {
     const StripSession& s = *w.Session;
     if (in.Used < in.Have || in.Bytes.Left == 0) return false;
     const uint32_t want = in.Bytes.Left < s.InputBytes ? static_cast<uint32_t>(in.Bytes.Left) : s.InputBytes;
+    uint32_t ask = want;
+    if (w.ReadEnd > in.Bytes.At + want) {
+        const uint64_t ahead = w.ReadEnd - in.Bytes.At;
+        ask = ahead < s.InputBytes ? static_cast<uint32_t>(ahead) : s.InputBytes;
+    }
     uint32_t got = 0;
-    if (!FileReadShared(s.File, in.Bytes.At, w.Input, want, &got) || got != want) return false;
+    w.InputFill = 0;
+    if (!FileReadShared(s.File, in.Bytes.At, w.Input, ask, &got) || got < want) return false;
+    w.InputAt = in.Bytes.At;
+    w.InputFill = got;
     in.Bytes.At += want;
     in.Bytes.Left -= want;
     in.Have = want;
@@ -107,7 +131,7 @@ bool FinishJobStrip(StripWorker& w, StripInput& in, uint64_t strip) {
 // happened.
 bool DecodeStrip(StripWorker& w, uint64_t strip, uint8_t* out, uint32_t need) {
     StripSession& s = *w.Session;
-    StripInput in{BytesOfStrip(s, strip), 0, 0, 0};
+    StripInput in = OpenStripInput(w, strip);
     s.Codec->Reset(w.Record);
     return DecodeInto(w, in, out, need) && FinishJobStrip(w, in, strip);
 }
@@ -122,7 +146,7 @@ bool PlaceStrip(StripWorker& w, StripSlot& slot, uint32_t job, uint64_t strip, u
     const uint64_t end = top + needRows;
     const uint64_t first = top > s.Rows.First ? top : s.Rows.First;
     KeepHostRows(s, slot, job, first, end);
-    StripInput in{BytesOfStrip(s, strip), 0, 0, 0};
+    StripInput in = OpenStripInput(w, strip);
     s.Codec->Reset(w.Record);
     const uint32_t rowBytes = static_cast<uint32_t>(s.Rows.RowBytes);
     for (uint64_t row = top; row < end; row++) {
@@ -133,13 +157,19 @@ bool PlaceStrip(StripWorker& w, StripSlot& slot, uint32_t job, uint64_t strip, u
     return FinishJobStrip(w, in, strip);
 }
 
-// Takes the next job and waits until its slot is free; false when there is
-// none or the session stops.
-bool TakeJob(StripSession& s, uint32_t* job) {
+// Takes the next jobs, JobsPerTake of them (fewer at the end); false when
+// there are none or the session stops.
+bool TakeJobs(StripSession& s, uint32_t* job, uint32_t* count) {
     if (s.Stop.load() != 0) return false;
-    const uint32_t j = s.NextJob.fetch_add(1);
+    const uint32_t j = s.NextJob.fetch_add(s.JobsPerTake);
     if (j >= s.JobCount) return false;
     *job = j;
+    *count = s.JobCount - j < s.JobsPerTake ? s.JobCount - j : s.JobsPerTake;
+    return true;
+}
+
+// Waits until job j's slot is free; false when the session stops.
+bool AwaitSlot(StripSession& s, uint32_t j) {
     // The caller releases slots every few microseconds while it delivers:
     // a short spin mostly finds one, where sleeping would cost the caller a
     // wake.
@@ -154,6 +184,18 @@ bool TakeJob(StripSession& s, uint32_t* job) {
     s.WorkersWaiting.fetch_sub(1);
     OsGateUnlock(&s.Gate);
     return s.Stop.load() == 0;
+}
+
+// Where the strips of the take lie one after another in the file, a read
+// may run on to the last one's end.
+uint64_t ReadEndOfTake(const StripSession& s, uint32_t job, uint32_t count) {
+    uint64_t end = 0;
+    for (uint32_t k = 0; k < count; k++) {
+        const StripBytes b = BytesOfStrip(s, JobStrip(s.Rows, job + k));
+        if (k > 0 && b.At != end) return 0;
+        end = b.At + b.Left;
+    }
+    return count > 1 ? end : 0;
 }
 
 // The job's bytes are in its slot: the caller is woken if it waits. The
@@ -195,6 +237,13 @@ bool TakeJobNow(StripSession& s, uint32_t* job) {
 
 void RunStripWorker(void* arg) {
     StripWorker& w = *static_cast<StripWorker*>(arg);
-    uint32_t job = 0;
-    while (TakeJob(*w.Session, &job)) DecodeJob(w, job);
+    StripSession& s = *w.Session;
+    uint32_t job = 0, count = 0;
+    while (TakeJobs(s, &job, &count)) {
+        w.ReadEnd = ReadEndOfTake(s, job, count);
+        for (uint32_t k = 0; k < count; k++) {
+            if (!AwaitSlot(s, job + k)) return;
+            DecodeJob(w, job + k);
+        }
+    }
 }

@@ -84,6 +84,25 @@ uint32_t ChooseWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
     return static_cast<uint32_t>(w < jobs ? w : jobs);
 }
 
+// Small strips are taken a few at a time, about TakeBytes of decoded rows,
+// so that a worker reads their bytes (which mostly lie one after another)
+// together and takes fewer jobs; while the call has enough jobs for every
+// worker to take several such takes.
+constexpr uint64_t TakeBytes = 32 * 1024;
+constexpr uint32_t MostJobsPerTake = 8;
+
+uint32_t JobsPerTake(uint64_t stripBytes, uint32_t jobs, uint32_t workers, uint32_t slots) {
+    // Forced on, takes of three: a failure or a stop then falls inside one.
+    if (StripWorkersSwitch > 0) return slots / 2 < 3 ? 1 : 3;
+    uint64_t k = stripBytes > 0 ? TakeBytes / stripBytes : 1;
+    if (k > MostJobsPerTake) k = MostJobsPerTake;
+    const uint64_t spread = jobs / (4 * static_cast<uint64_t>(workers));
+    if (k > spread) k = spread;
+    // A take never waits for more slots than the ring has.
+    if (k > slots / 2) k = slots / 2;
+    return k > 1 ? static_cast<uint32_t>(k) : 1;
+}
+
 // The slots, records and inputs in one block; false when it cannot be had.
 bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
     const uint64_t slotBytes = RoundUp64(stripBytes);
@@ -118,6 +137,9 @@ bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
         w.Input = block + recordBytes;
         w.Session = &s;
         w.Thread = OsThread{0, RunStripWorker, &w};
+        w.InputAt = 0;
+        w.InputFill = 0;
+        w.ReadEnd = 0;
         block += recordBytes + InputBytes;
     }
     return true;
@@ -213,6 +235,7 @@ bool BeginStripWorkers(RowPlan& plan) {
         s.Host.Bits != nullptr ? DirectSlotBytes(rows.RowsPerChunk, s.Host.Stride) : stripBytes;
     if (!TakeMemory(s, workers, slotBytes)) return false;
     s.JobCount = jobs;
+    s.JobsPerTake = JobsPerTake(stripBytes, jobs - first, workers, s.SlotCount);
     s.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
     s.WorkersWaiting.store(0);
     s.CallerWaits.store(0);

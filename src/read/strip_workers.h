@@ -19,7 +19,8 @@
 void DeliverRowsOnWorkers(RowPlan& plan);
 
 // Test seam: 1 starts workers for every call that could use them (small
-// images too), -1 for none; 0 leaves it to the library. 2 is 1, with the
+// images too), each taking three strips at a time, -1 for none; 0 leaves
+// it to the library. 2 is 1, with the
 // calling thread waiting, before it reads its first strip, until the
 // workers have decoded every strip their slots have room for: strips after
 // one that fails or stops the read are then always decoded already. Only test builds
