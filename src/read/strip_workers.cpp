@@ -103,9 +103,10 @@ uint32_t JobsPerTake(uint64_t stripBytes, uint32_t jobs, uint32_t workers, uint3
     return k > 1 ? static_cast<uint32_t>(k) : 1;
 }
 
-// The slots, records and inputs in one block; false when it cannot be had.
-bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
-    const uint64_t slotBytes = RoundUp64(stripBytes);
+// The slots of bytesPerSlot each (as many as the rows' kind takes), records
+// and inputs in one block; false when it cannot be had.
+bool TakeMemory(StripSession& s, uint32_t workers, uint64_t bytesPerSlot) {
+    const uint64_t slotBytes = RoundUp64(bytesPerSlot);
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
     uint64_t perWorker = SlotsPerWorker;
     if (s.Host.Bits != nullptr) {
@@ -226,6 +227,8 @@ bool BeginStripWorkers(RowPlan& plan) {
     ResetSession(s, codec, rows);
     uint32_t jobs = CountJobs(rows, s.ChunkCount);
     if (LastJobGoesOn(rows, jobs)) jobs--;
+    // Workers count jobs past the last as they find none left: far from 2^32.
+    if (jobs > UINT32_MAX / 2) return false;
     const uint32_t first = FirstJob(rows, jobs);
     const uint64_t stripBytes = rows.RowsPerChunk * rows.RowBytes;
     const uint32_t workers = ChooseWorkers(*codec, (jobs - first) * stripBytes, jobs - first);
