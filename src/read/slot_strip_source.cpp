@@ -103,7 +103,9 @@ void DecideUse(StripSession& s) {
         StripSlot& slot = s.Slots[j % s.SlotCount];
         bool done = slot.DoneJob.load() == j;
         uint32_t untaken = j;
-        const bool stolen = !done && s.NextJob.compare_exchange_strong(untaken, j + 1);
+        // Not taken at all, or only reserved in a worker's take that has not
+        // begun it (a worker the system put aside, say): the caller's own.
+        const bool stolen = !done && (s.NextJob.compare_exchange_strong(untaken, j + 1) || ClaimJob(s, j));
         if (stolen) s.Stolen[j % s.SlotCount] = 1;
         if (strip < s.Strip) {
             s.ConsumedEnd = s.CallerJob;

@@ -35,6 +35,10 @@ struct StripSlot {
     uint32_t Size;    // bytes decoded, once done
     uint8_t Clean;    // every byte the call needs from the strip came, with no failure
     std::atomic<uint32_t> DoneJob;  // the job whose bytes it holds; UINT32_MAX: none yet
+    // The latest job someone began in the slot (UINT32_MAX: none): a worker's
+    // take reserves several jobs, and each is claimed here as it begins, so
+    // that the caller can still take one that no one has begun.
+    std::atomic<uint32_t> ClaimedJob;
     // Rows placed in the host's bitmap (read/direct_rows.h): the job whose
     // rows KeptFirst to KeptEnd - 1 the slot keeps as the host had them, set
     // before the first of them is written; UINT32_MAX: none.
@@ -169,3 +173,6 @@ void RunStripWorker(void* arg);
 void DecodeJob(StripWorker& w, uint32_t job);
 // Takes the next job if its slot is free now; false (nothing taken) else.
 bool TakeJobNow(StripSession& s, uint32_t* job);
+// Claims job j, taken or reserved, whose slot is free, for whoever decodes
+// it; false when someone has claimed it already.
+bool ClaimJob(StripSession& s, uint32_t j);

@@ -229,8 +229,19 @@ bool TakeJobNow(StripSession& s, uint32_t* job) {
     while (next < s.JobCount && next < s.Released.load() + s.SlotCount) {
         if (s.NextJob.compare_exchange_weak(next, next + 1)) {
             *job = next;
-            return true;
+            return ClaimJob(s, next);
         }
+    }
+    return false;
+}
+
+// Jobs only ever grow in a slot (its job's SlotCount later take it next),
+// and there are fewer than 2^31 of them.
+bool ClaimJob(StripSession& s, uint32_t j) {
+    std::atomic<uint32_t>& claimed = s.Slots[j % s.SlotCount].ClaimedJob;
+    uint32_t c = claimed.load();
+    while (c == UINT32_MAX || c < j) {
+        if (claimed.compare_exchange_weak(c, j)) return true;
     }
     return false;
 }
@@ -243,7 +254,8 @@ void RunStripWorker(void* arg) {
         w.ReadEnd = ReadEndOfTake(s, job, count);
         for (uint32_t k = 0; k < count; k++) {
             if (!AwaitSlot(s, job + k)) return;
-            DecodeJob(w, job + k);
+            // The caller took it meanwhile (it needed it, and no one had begun it).
+            if (ClaimJob(s, job + k)) DecodeJob(w, job + k);
         }
     }
 }

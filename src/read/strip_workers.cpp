@@ -130,6 +130,7 @@ bool TakeMemory(StripSession& s, uint32_t workers, uint64_t bytesPerSlot) {
         slot.Clean = 0;
         slot.DoneJob.store(UINT32_MAX);
         slot.KeptJob.store(UINT32_MAX);
+        slot.ClaimedJob.store(UINT32_MAX);
     }
     for (uint32_t i = 0; i <= workers; i++) {
         StripWorker& w = i < workers ? s.Workers[i] : s.Helper;
