@@ -1,14 +1,15 @@
 // The record one call's strip workers share with the calling thread
 // (read/strip_workers.h says what they do). Jobs are the strips the call
 // delivers rows from, in order: job j is decoded into slot j % SlotCount.
-// A worker takes job NextJob and may fill its slot once the caller has
-// released the job SlotCount before it (j < Released + SlotCount); it then
+// A worker takes the JobsPerTake jobs from NextJob on, and begins each once
+// the caller has released the job SlotCount before it (j < Released +
+// SlotCount) and it has claimed it in the slot's ClaimedJob; it then
 // publishes the job in the slot's DoneJob, with whether every byte the call
 // needs came cleanly. The caller takes the jobs in order: from the slot when
 // done, else decoding the strip itself at once (taking the job from the
-// workers when none has it yet). It releases each job once it is done with
-// it and no worker still writes its slot, so a slot is written by one worker
-// at a time and read only after it is done. These counters are atomic, so that
+// workers when none has begun it yet). It releases each job once it is done
+// with it and no worker still writes its slot, so a slot is written by one
+// worker at a time and read only after it is done. These counters are atomic, so that
 // a job costs no lock while nobody waits; the gate is taken only to sleep
 // and to wake a sleeper.
 #pragma once
