@@ -4,10 +4,10 @@
 // in order, each into a slot of a bounded ring (or, where a row is a plain
 // copy, straight into the host's bitmap: read/direct_rows.h), while the
 // calling thread runs row delivery as always and takes each strip's decoded
-// bytes from its slot (or counts its placed rows). A strip whose worker did not decode every byte the call needs
-// cleanly (a damaged, short or missing strip, the file ended) is decoded by
-// the calling thread itself, the serial way, so that rows, statuses and
-// progress are exactly the serial read's. The threads exist only inside the
+// bytes from its slot (or counts its placed rows). A strip whose worker did
+// not decode every byte the call needs cleanly (a damaged, short or missing
+// strip, the file ended) is decoded by the calling thread itself, the serial
+// way, so that rows, statuses and progress are exactly the serial read's. The threads exist only inside the
 // call; the module lock stays with the caller, and workers touch nothing but
 // the session handed to them (their records, the slots, the host's rows of
 // their strips, positional reads of the file).
