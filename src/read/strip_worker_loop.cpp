@@ -159,7 +159,7 @@ bool PlaceStrip(StripWorker& w, StripSlot& slot, uint32_t job, uint64_t strip, u
 
 // Takes the next jobs, JobsPerTake of them (fewer at the end); false when
 // there are none or the session stops.
-bool TakeJobs(StripSession& s, uint32_t* job, uint32_t* count) {
+bool TakeJob(StripSession& s, uint32_t* job, uint32_t* count) {
     if (s.Stop.load() != 0) return false;
     const uint32_t j = s.NextJob.fetch_add(s.JobsPerTake);
     if (j >= s.JobCount) return false;
@@ -250,7 +250,7 @@ void RunStripWorker(void* arg) {
     StripWorker& w = *static_cast<StripWorker*>(arg);
     StripSession& s = *w.Session;
     uint32_t job = 0, count = 0;
-    while (TakeJobs(s, &job, &count)) {
+    while (TakeJob(s, &job, &count)) {
         w.ReadEnd = ReadEndOfTake(s, job, count);
         for (uint32_t k = 0; k < count; k++) {
             if (!AwaitSlot(s, job + k)) return;
