@@ -8,6 +8,7 @@
 #include "core/status.h"
 #include "read/direct_rows.h"
 #include "read/strip_session.h"
+#include "read/strip_workers.h"
 
 namespace {
 
@@ -246,6 +247,19 @@ bool ClaimJob(StripSession& s, uint32_t j) {
     return false;
 }
 
+namespace {
+
+// Test seam's 3: the first worker begins no job of its takes before the
+// caller is done with it, so the caller takes every one of them itself
+// while that worker holds them reserved. Set before the workers start;
+// elsewhere a constant that folds away.
+void HoldForTest(const StripWorker& w, const StripSession& s, uint32_t j) {
+    if (StripWorkersSwitch != 3 || &w != &s.Workers[0]) return;
+    while (s.Stop.load() == 0 && s.Released.load() <= j) OsSpinPause();
+}
+
+}  // namespace
+
 void RunStripWorker(void* arg) {
     StripWorker& w = *static_cast<StripWorker*>(arg);
     StripSession& s = *w.Session;
@@ -254,6 +268,7 @@ void RunStripWorker(void* arg) {
         w.ReadEnd = ReadEndOfTake(s, job, count);
         for (uint32_t k = 0; k < count; k++) {
             if (!AwaitSlot(s, job + k)) return;
+            HoldForTest(w, s, job + k);
             // The caller took it meanwhile (it needed it, and no one had begun it).
             if (ClaimJob(s, job + k)) DecodeJob(w, job + k);
         }

@@ -24,7 +24,9 @@ void DeliverRowsOnWorkers(RowPlan& plan);
 // it to the library. 2 is 1, with the
 // calling thread waiting, before it reads its first strip, until the
 // workers have decoded every strip their slots have room for: strips after
-// one that fails or stops the read are then always decoded already. Only test builds
+// one that fails or stops the read are then always decoded already. 3 is
+// 1, with the first worker beginning no job of its takes before the
+// calling thread is done with it: the caller takes each of those itself. Only test builds
 // (VORTIFF_TEST_HOOKS) can set it; elsewhere it is a constant that folds away.
 #ifdef VORTIFF_TEST_HOOKS
 extern int8_t StripWorkersSwitch;

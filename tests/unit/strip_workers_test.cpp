@@ -220,7 +220,8 @@ std::string DamagedFile(const TestImage& image, uint16_t compression, std::vecto
 // Workers that run ahead (the test seam's 2) have decoded, and for whole
 // rows placed in the host's buffer, every strip after the damaged one
 // before the calling thread reaches it: those rows must come back as the
-// host had them. The 1-bit kind has pad bits in each row's last byte and
+// host had them. With a worker held (3), the caller takes the jobs that
+// worker reserved but did not begin, and the worker must leave them alone. The 1-bit kind has pad bits in each row's last byte and
 // bitmap padding, the 24-bit ones a red-blue swap.
 TEST(StripWorkers, DamageAtEveryStripFailsAsSerially) {
     const FileKind kinds[] = {{24, 37, 24, 2, CompressionLzw, ByteOrder::Little},
@@ -239,6 +240,7 @@ TEST(StripWorkers, DamageAtEveryStripFailsAsSerially) {
                     const Transcript serial = ReadAs(path, s, -1);
                     ExpectSameReads(what, serial, ReadAs(path, s, 1));
                     ExpectSameReads(what + ", workers ahead", serial, ReadAs(path, s, 2));
+                    ExpectSameReads(what + ", a worker held", serial, ReadAs(path, s, 3));
                 }
             }
         }
@@ -361,6 +363,7 @@ TEST(StripWorkers, StopAtEveryRowAsSerially) {
                 const Transcript serial = ReadAs(path, s, -1, stop);
                 ExpectSameReads(what, serial, ReadAs(path, s, 1, stop));
                 ExpectSameReads(what + ", workers ahead", serial, ReadAs(path, s, 2, stop));
+                ExpectSameReads(what + ", a worker held", serial, ReadAs(path, s, 3, stop));
             }
         }
     }
