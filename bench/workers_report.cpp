@@ -146,6 +146,7 @@ void ReportStripWorkers(const std::string& folder, int reps, const std::string& 
         {"24-bit LZW 8K strips 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 5, 0},
         {"24-bit LZW 8K strips 16 MiB bands", {Depth::Rgb24, Content::Natural, 8192, 8192}, 5, 16 << 20},
         {"8-bit LZW 8K strips 8192x8192", {Depth::Palette8, Content::Natural, 8192, 8192}, 5, 0},
+        {"1-bit LZW 8K strips 16384x16384", {Depth::Bilevel, Content::Natural, 16384, 16384}, 5, 0},
         {"24-bit Deflate 8K strips 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 8, 0},
         {"24-bit Deflate 8K strips 16 MiB bands", {Depth::Rgb24, Content::Natural, 8192, 8192}, 8, 16 << 20},
         {"24-bit PackBits 8K strips 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 32773, 0},

@@ -251,7 +251,7 @@ bool TryFastRow(RowPlan& plan, bool stored) {
     if (!stored) {
         TakeBytes(plan, nullptr, g.FileRowBytes);
     } else if (plan.Reduction == 1 && plan.SkipLeft == 0 && plan.SkipRight == 0) {
-        StoreFullRow(plan);
+        if (plan.RowPlaced == nullptr || !plan.RowPlaced(r.OutCursor)) StoreFullRow(plan);
     } else if (plan.Reduction == 1 && (static_cast<uint64_t>(plan.SkipLeft) * plan.PixelBits) % 8 == 0 &&
                g.Inside > 0) {
         StoreWindowRow(plan);

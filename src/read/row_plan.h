@@ -38,6 +38,10 @@ struct RowPlan {
     // The same stream in whole bytes, usable while *SourcePending is 0.
     ByteSourceFn ByteSource;
     const uint8_t* SourcePending;
+    // Null, or true when the current file row already lies decoded and
+    // finished at row (placed there by a strip worker): it is then only
+    // passed over in the source.
+    bool (*RowPlaced)(const uint8_t* row);
     int32_t Reduction;
     uint8_t* Bits;
     RowGeometry Geometry;

@@ -14,12 +14,17 @@
 #include "core/module_state.h"
 #include "platform/worker_threads.h"
 #include "read/bit_pieces.h"
+#include "read/direct_rows.h"
 #include "read/reader_state.h"
 #include "read/strip_session.h"
 
 namespace {
 
 constexpr uint32_t SpinsBeforeSleep = 2000;
+
+// Image rows before this one are delivered (every row is, at reduction 1,
+// the only one at which rows are placed).
+uint64_t DeliveredRows() { return static_cast<uint64_t>(Reader.DecodeRow); }
 
 // Waits for job j's slot to be done (a job a worker has taken), decoding
 // later jobs meanwhile while their slots are free. Workers held back by
@@ -87,17 +92,20 @@ void AwaitRoomFor(StripSession& s, uint32_t j) {
 // decodes itself. Jobs of strips before it (passed over) are done with.
 void DecideUse(StripSession& s) {
     s.Use = SlotUse::Serial;
-    if (WorkerProcess() != s.Process) return;
+    // A forked child reads on alone: rows placed ahead of it go back first.
+    if (s.Forked != 0) return RestoreAllHostRows(s, DeliveredRows());
     while (s.Strip != UINT32_MAX && s.CallerJob < s.JobCount) {
         const uint64_t strip = JobStrip(s.Rows, s.CallerJob);
         if (strip > s.Strip) return;
         const uint32_t j = s.CallerJob;
         AwaitRoomFor(s, j);
         s.CallerJob++;
-        const StripSlot& slot = s.Slots[j % s.SlotCount];
+        StripSlot& slot = s.Slots[j % s.SlotCount];
         bool done = slot.DoneJob.load() == j;
         uint32_t untaken = j;
-        const bool stolen = !done && s.NextJob.compare_exchange_strong(untaken, j + 1);
+        // Not taken at all, or only reserved in a worker's take that has not
+        // begun it (a worker the system put aside, say): the caller's own.
+        const bool stolen = !done && (s.NextJob.compare_exchange_strong(untaken, j + 1) || ClaimJob(s, j));
         if (stolen) s.Stolen[j % s.SlotCount] = 1;
         if (strip < s.Strip) {
             s.ConsumedEnd = s.CallerJob;
@@ -109,8 +117,11 @@ void DecideUse(StripSession& s) {
             AwaitJob(s, j);
             done = true;
         }
-        if (!done || slot.Clean == 0) return;
+        if (!done) return;
+        // The strip is read again from the file: as the host had it first.
+        if (slot.Clean == 0) return RestoreHostRows(s, slot, DeliveredRows());
         s.Use = SlotUse::FromSlot;
+        s.Current = &slot;
         s.Data = slot.Bytes;
         s.Left = slot.Size;
         s.Taken = 0;
@@ -118,10 +129,13 @@ void DecideUse(StripSession& s) {
     }
 }
 
-// More bytes asked of the slot than the worker decoded: the serial row goes
-// on from here, decoding the bytes taken so far again and dropping them.
+// More bytes asked of the slot than the worker decoded, or a placed strip's
+// bytes asked for other than as placed rows: the serial row goes on from
+// here, decoding the bytes taken so far again and dropping them, into rows
+// that are as the host had them.
 bool LeaveSlot(StripSession& s) {
     s.Use = SlotUse::Serial;
+    if (s.Host.Bits != nullptr) RestoreHostRows(s, *s.Current, DeliveredRows());
     return s.Serial->Bytes(nullptr, s.Taken);
 }
 
@@ -137,7 +151,10 @@ bool SlotByte(uint32_t* byte) {
 void SlotStripBegins(uint32_t strip) {
     StripSession& s = StripWork;
     s.ConsumedEnd = s.CallerJob;
-    if (WorkerProcess() == s.Process) AdvanceReleased(s);
+    // Only the progress callback can fork the calling thread's process: the
+    // system is asked once a strip, and only where there is a callback.
+    if (s.Forked == 0 && StoredProgress != nullptr) s.Forked = WorkerProcess() != s.Process ? 1 : 0;
+    if (s.Forked == 0) AdvanceReleased(s);
     s.Serial->StripBegins(strip);
     s.Strip = strip > 0 ? strip - 1 : UINT32_MAX;
     s.Use = SlotUse::Undecided;
@@ -150,11 +167,25 @@ bool SlotStripBytes(uint8_t* dst, uint32_t n) {
     if (n == 0) return true;
     // Nothing more once the call has failed, as on the serial row.
     if (StatusCode != StatusOk) return false;
-    if (n > s.Left) return LeaveSlot(s) && s.Serial->Bytes(dst, n);
+    // A placed strip's bytes are in the host's rows, not the slot: only
+    // dropped ones are passed over here.
+    if (n > s.Left || (dst != nullptr && s.Host.Bits != nullptr)) return LeaveSlot(s) && s.Serial->Bytes(dst, n);
     if (dst != nullptr) std::memcpy(dst, s.Data, n);
     s.Data += n;
     s.Left -= n;
     s.Taken += n;
+    return true;
+}
+
+bool SlotRowPlaced(const uint8_t* row) {
+    StripSession& s = StripWork;
+    if (s.Use == SlotUse::Undecided) DecideUse(s);
+    const uint64_t n = s.Rows.RowBytes;
+    if (s.Use != SlotUse::FromSlot || StatusCode != StatusOk || s.Left < n || row != HostRowAt(s, DeliveredRows())) {
+        return false;
+    }
+    s.Left -= static_cast<uint32_t>(n);
+    s.Taken += static_cast<uint32_t>(n);
     return true;
 }
 
@@ -167,12 +198,21 @@ uint32_t SlotStripBits(uint32_t n) {
 }
 
 bool SlotStripRestore(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
+    if (StripWork.Use == SlotUse::FromSlot && StripWork.Host.Bits != nullptr) {
+        RestoreHostRows(StripWork, *StripWork.Current, DeliveredRows());
+    }
     StripWork.Use = SlotUse::Serial;
     return StripWork.Serial->Restore(note, strip, rowsAbove);
 }
 
 void SlotStripRowsDone() {
     if (StripWork.Use != SlotUse::FromSlot) StripWork.Serial->StripRowsDone();
+}
+
+void SlotStripsRunAhead() {
+    StripSession& s = StripWork;
+    const uint32_t end = s.ReleasedHere + s.SlotCount < s.JobCount ? s.ReleasedHere + s.SlotCount : s.JobCount;
+    for (uint32_t j = s.CallerJob; j < end; j++) AwaitJob(s, j);
 }
 
 void SlotStripsEnd() { StripWork.Use = SlotUse::Serial; }

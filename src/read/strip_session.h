@@ -1,14 +1,15 @@
 // The record one call's strip workers share with the calling thread
 // (read/strip_workers.h says what they do). Jobs are the strips the call
 // delivers rows from, in order: job j is decoded into slot j % SlotCount.
-// A worker takes job NextJob and may fill its slot once the caller has
-// released the job SlotCount before it (j < Released + SlotCount); it then
+// A worker takes the JobsPerTake jobs from NextJob on, and begins each once
+// the caller has released the job SlotCount before it (j < Released +
+// SlotCount) and it has claimed it in the slot's ClaimedJob; it then
 // publishes the job in the slot's DoneJob, with whether every byte the call
 // needs came cleanly. The caller takes the jobs in order: from the slot when
 // done, else decoding the strip itself at once (taking the job from the
-// workers when none has it yet). It releases each job once it is done with
-// it and no worker still writes its slot, so a slot is written by one worker
-// at a time and read only after it is done. These counters are atomic, so that
+// workers when none has begun it yet). It releases each job once it is done
+// with it and no worker still writes its slot, so a slot is written by one
+// worker at a time and read only after it is done. These counters are atomic, so that
 // a job costs no lock while nobody waits; the gate is taken only to sleep
 // and to wake a sleeper.
 #pragma once
@@ -21,13 +22,41 @@
 #include "read/strip_codecs.h"
 
 constexpr uint32_t MaxStripWorkers = 16;
+// Slots per worker: four of decoded strips; where the workers place rows
+// in the host's bitmap a slot keeps only the host's bytes of one strip's
+// rows, and up to 16 of them, 256 KiB at most per worker, let the workers
+// run further ahead of a strip that comes late (a worker the system put
+// aside), instead of waiting for its slot and being woken.
 constexpr uint32_t SlotsPerWorker = 4;
+constexpr uint32_t MostSlotsPerWorker = 16;
+constexpr uint64_t PlacedSlotsBudget = 256 * 1024;
 
 struct StripSlot {
     uint8_t* Bytes;   // SlotBytes of room
     uint32_t Size;    // bytes decoded, once done
     uint8_t Clean;    // every byte the call needs from the strip came, with no failure
     std::atomic<uint32_t> DoneJob;  // the job whose bytes it holds; UINT32_MAX: none yet
+    // The latest job someone began in the slot (UINT32_MAX: none): a worker's
+    // take reserves several jobs, and each is claimed here as it begins, so
+    // that the caller can still take one that no one has begun.
+    std::atomic<uint32_t> ClaimedJob;
+    // Rows placed in the host's bitmap (read/direct_rows.h): the job whose
+    // rows KeptFirst to KeptEnd - 1 the slot keeps as the host had them, set
+    // before the first of them is written; UINT32_MAX: none.
+    std::atomic<uint32_t> KeptJob;
+    uint64_t KeptFirst;
+    uint64_t KeptEnd;
+};
+
+// Where the call's rows go in the host's bitmap when workers place them
+// there themselves (read/direct_rows.h); Bits null: they decode into their
+// slots, and the calling thread copies the rows out.
+struct HostRows {
+    uint8_t* Bits;
+    int64_t FirstOffset;  // image row Rows.First's; each later row a Stride below
+    uint32_t Stride;
+    uint32_t TailBits;    // bits of a row's last byte that pixels fill; 0: all
+    uint8_t Swap;         // 1: 24-bit rows, red and blue swapped
 };
 
 struct StripWorker {
@@ -35,6 +64,12 @@ struct StripWorker {
     void* Record;     // the worker's own decoder record
     uint8_t* Input;   // InputBytes of the strip's compressed bytes at a time
     struct StripSession* Session;
+    // The file's bytes from InputAt on that Input holds, InputFill of them: a
+    // read may run on into the next strips of the worker's take (up to
+    // ReadEnd), which then need no read of their own.
+    uint64_t InputAt;
+    uint32_t InputFill;
+    uint64_t ReadEnd;
 };
 
 // Which strips the call delivers rows from: image rows First, First +
@@ -64,15 +99,18 @@ struct StripSession {
     const uint64_t* ByteCounts;
     uint32_t ChunkCount;
     JobRows Rows;
+    HostRows Host;
     uint32_t JobCount;
+    uint32_t JobsPerTake;  // consecutive jobs a worker takes at once
     uint32_t SlotCount;
     uint32_t SlotBytes;
     uint32_t InputBytes;
-    StripSlot Slots[MaxStripWorkers * SlotsPerWorker];
+    StripSlot Slots[MaxStripWorkers * MostSlotsPerWorker];
     StripWorker Workers[MaxStripWorkers];
     StripWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait
     uint32_t WorkerCount;
     uint32_t Process;  // that started the workers: a child forked in the callback has none
+    uint8_t Forked;    // the caller runs in such a child (known at each strip's start)
     void* Block;  // the one allocation that holds the slots, records and inputs
 
     // Shared. Waking a thread costs the waker a system call, so the caller
@@ -93,9 +131,10 @@ struct StripSession {
     uint32_t CallerJob;     // the next job the caller takes
     uint32_t ConsumedEnd;   // the jobs before it the caller is done with
     uint32_t ReleasedHere;  // Released, which only the caller changes
-    uint8_t Stolen[MaxStripWorkers * SlotsPerWorker];  // by slot: the job the caller took from the workers
+    uint8_t Stolen[MaxStripWorkers * MostSlotsPerWorker];  // by slot: the job the caller took from the workers
     uint32_t Strip;      // the strip being delivered; UINT32_MAX: none
     SlotUse Use;
+    StripSlot* Current;   // FromSlot: the current strip's slot
     const uint8_t* Data;  // FromSlot: the strip's next decoded byte
     uint32_t Left;        // and how many follow
     uint32_t Taken;       // bytes taken from the slot so far
@@ -135,3 +174,6 @@ void RunStripWorker(void* arg);
 void DecodeJob(StripWorker& w, uint32_t job);
 // Takes the next job if its slot is free now; false (nothing taken) else.
 bool TakeJobNow(StripSession& s, uint32_t* job);
+// Claims job j, taken or reserved, whose slot is free, for whoever decodes
+// it; false when someone has claimed it already.
+bool ClaimJob(StripSession& s, uint32_t j);

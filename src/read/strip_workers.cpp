@@ -1,10 +1,13 @@
 #include "read/strip_workers.h"
 
+#include "platform/cpu_features.h"
 #include "platform/memory.h"
 #include "platform/worker_threads.h"
 #include "read/chunk_map.h"
+#include "read/direct_rows.h"
 #include "read/reader_state.h"
 #include "read/row_delivery.h"
+#include "read/row_fast_paths.h"
 #include "read/slot_strip_source.h"
 #include "read/strip_session.h"
 
@@ -81,11 +84,37 @@ uint32_t ChooseWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
     return static_cast<uint32_t>(w < jobs ? w : jobs);
 }
 
-// The slots, records and inputs in one block; false when it cannot be had.
-bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
-    const uint64_t slotBytes = RoundUp64(stripBytes);
+// Small strips are taken a few at a time, about TakeBytes of decoded rows,
+// so that a worker reads their bytes (which mostly lie one after another)
+// together and takes fewer jobs; while the call has enough jobs for every
+// worker to take several such takes.
+constexpr uint64_t TakeBytes = 32 * 1024;
+constexpr uint32_t MostJobsPerTake = 8;
+
+uint32_t JobsPerTake(uint64_t stripBytes, uint32_t jobs, uint32_t workers, uint32_t slots) {
+    // Forced on, takes of three: a failure or a stop then falls inside one.
+    if (StripWorkersSwitch > 0) return slots / 2 < 3 ? 1 : 3;
+    uint64_t k = stripBytes > 0 ? TakeBytes / stripBytes : 1;
+    if (k > MostJobsPerTake) k = MostJobsPerTake;
+    const uint64_t spread = jobs / (4 * static_cast<uint64_t>(workers));
+    if (k > spread) k = spread;
+    // A take never waits for more slots than the ring has.
+    if (k > slots / 2) k = slots / 2;
+    return k > 1 ? static_cast<uint32_t>(k) : 1;
+}
+
+// The slots of bytesPerSlot each (as many as the rows' kind takes), records
+// and inputs in one block; false when it cannot be had.
+bool TakeMemory(StripSession& s, uint32_t workers, uint64_t bytesPerSlot) {
+    const uint64_t slotBytes = RoundUp64(bytesPerSlot);
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
-    const uint64_t slotCount = static_cast<uint64_t>(workers) * SlotsPerWorker;
+    uint64_t perWorker = SlotsPerWorker;
+    if (s.Host.Bits != nullptr) {
+        perWorker = PlacedSlotsBudget / slotBytes;
+        if (perWorker > MostSlotsPerWorker) perWorker = MostSlotsPerWorker;
+        if (perWorker < SlotsPerWorker) perWorker = SlotsPerWorker;
+    }
+    const uint64_t slotCount = static_cast<uint64_t>(workers) * perWorker;
     const uint64_t total = slotCount * slotBytes + (workers + 1) * (recordBytes + InputBytes);
     if (total > UINT32_MAX / 2) return false;
     uint8_t* block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(total)));
@@ -100,6 +129,8 @@ bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
         slot.Size = 0;
         slot.Clean = 0;
         slot.DoneJob.store(UINT32_MAX);
+        slot.KeptJob.store(UINT32_MAX);
+        slot.ClaimedJob.store(UINT32_MAX);
     }
     for (uint32_t i = 0; i <= workers; i++) {
         StripWorker& w = i < workers ? s.Workers[i] : s.Helper;
@@ -108,6 +139,9 @@ bool TakeMemory(StripSession& s, uint32_t workers, uint64_t stripBytes) {
         w.Input = block + recordBytes;
         w.Session = &s;
         w.Thread = OsThread{0, RunStripWorker, &w};
+        w.InputAt = 0;
+        w.InputFill = 0;
+        w.ReadEnd = 0;
         block += recordBytes + InputBytes;
     }
     return true;
@@ -122,6 +156,26 @@ bool StartWorkers(StripSession& s, uint32_t workers) {
     return s.WorkerCount > 0;
 }
 
+// Workers place the rows in the host's bitmap themselves where row delivery
+// would take each whole row with one copy (no reduction, no columns cut):
+// the calling thread then only counts them.
+HostRows PlanHostRows(const RowPlan& plan) {
+    HostRows h{};
+    if (WholeByteRowsDisabled || plan.Reduction != 1 || plan.SkipLeft != 0 || plan.SkipRight != 0 ||
+        plan.ByteSource == nullptr || plan.RowStride <= 0 || plan.RequiredSize < plan.RowStride) {
+        return h;
+    }
+    h.Bits = plan.Bits;
+    h.FirstOffset = plan.RequiredSize - plan.RowStride;
+    h.Stride = static_cast<uint32_t>(plan.RowStride);
+    h.TailBits = plan.Geometry.FileTailBits;
+    h.Swap = plan.PixelBits == 24 ? 1 : 0;
+    // The vector swap is chosen once, in module state: before any worker
+    // runs, so that they only read the choice.
+    if (h.Swap != 0) CpuHasSsse3();
+    return h;
+}
+
 void ResetSession(StripSession& s, const StripCodec* codec, const JobRows& rows) {
     const ImageDescription& d = Reader.Description;
     s.Codec = codec;
@@ -131,8 +185,10 @@ void ResetSession(StripSession& s, const StripCodec* codec, const JobRows& rows)
     s.ByteCounts = d.StripByteCounts;
     s.ChunkCount = ChunkCount();
     s.Rows = rows;
+    s.Host = HostRows{};
     s.Block = nullptr;
     s.Process = WorkerProcess();
+    s.Forked = 0;
     s.Stop.store(0);
     s.Active = 0;
     s.Strip = UINT32_MAX;
@@ -156,6 +212,7 @@ void ReadThroughSlots(StripSession& s, RowPlan& plan, const DecoderRow* serial) 
     Reader.Decoder = &s.SlotRow;
     plan.BitSource = SlotStripBits;
     plan.ByteSource = SlotStripBytes;
+    if (s.Host.Bits != nullptr) plan.RowPlaced = SlotRowPlaced;
     s.Active = 1;
 }
 
@@ -171,11 +228,18 @@ bool BeginStripWorkers(RowPlan& plan) {
     ResetSession(s, codec, rows);
     uint32_t jobs = CountJobs(rows, s.ChunkCount);
     if (LastJobGoesOn(rows, jobs)) jobs--;
+    // Workers count jobs past the last as they find none left: far from 2^32.
+    if (jobs > UINT32_MAX / 2) return false;
     const uint32_t first = FirstJob(rows, jobs);
     const uint64_t stripBytes = rows.RowsPerChunk * rows.RowBytes;
     const uint32_t workers = ChooseWorkers(*codec, (jobs - first) * stripBytes, jobs - first);
-    if (workers == 0 || !TakeMemory(s, workers, stripBytes)) return false;
+    if (workers == 0) return false;
+    s.Host = PlanHostRows(plan);
+    const uint64_t slotBytes =
+        s.Host.Bits != nullptr ? DirectSlotBytes(rows.RowsPerChunk, s.Host.Stride) : stripBytes;
+    if (!TakeMemory(s, workers, slotBytes)) return false;
     s.JobCount = jobs;
+    s.JobsPerTake = JobsPerTake(stripBytes, jobs - first, workers, s.SlotCount);
     s.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
     s.WorkersWaiting.store(0);
     s.CallerWaits.store(0);
@@ -195,12 +259,15 @@ bool BeginStripWorkers(RowPlan& plan) {
         return false;
     }
     ReadThroughSlots(s, plan, serial);
+    if (StripWorkersSwitch == 2) SlotStripsRunAhead();
     return true;
 }
 
 // In a child forked from the progress callback the workers and the gate's
-// holders do not exist: nothing is waited for there.
-void EndStripWorkers() {
+// holders do not exist: nothing is waited for there. Once no worker runs,
+// rows that workers placed and the call did not deliver get the host's
+// bytes back.
+void EndStripWorkers(RowPlan& plan) {
     StripSession& s = StripWork;
     SlotStripsEnd();
     if (WorkerProcess() != s.Process) {
@@ -213,6 +280,8 @@ void EndStripWorkers() {
         for (uint32_t i = 0; i < s.WorkerCount; i++) JoinWorkerThread(&s.Workers[i].Thread);
         OsGateEnd(&s.Gate);
     }
+    RestoreAllHostRows(s, static_cast<uint64_t>(Reader.DecodeRow));
+    plan.RowPlaced = nullptr;
     MemFree(s.Block);
     s.Block = nullptr;
     Reader.Decoder = s.Serial;
@@ -224,5 +293,5 @@ void EndStripWorkers() {
 void DeliverRowsOnWorkers(RowPlan& plan) {
     const bool workers = BeginStripWorkers(plan);
     DeliverRows(plan);
-    if (workers) EndStripWorkers();
+    if (workers) EndStripWorkers(plan);
 }

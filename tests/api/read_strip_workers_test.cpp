@@ -199,10 +199,10 @@ uint8_t VORTIFF_CALL StopAt(float) {
     return ++ProgressCalls == StopAtCall ? 0 : 1;
 }
 
-// Rows after the stop stay as the host left them: strip workers decode into
-// their own slots, and tiles that tile workers placed past the stop are put
-// back. A tiled read delivers a row of tiles at a time, so the rows before
-// the stop are those of the rows of tiles begun.
+// Rows after the stop stay as the host left them: rows that strip workers
+// placed past the stop get the host's bytes back, and so do tiles that tile
+// workers placed. A tiled read delivers a row of tiles at a time, so the rows
+// before the stop are those of the rows of tiles begun.
 TEST(ReadStripWorkers, AStopLeavesTheRowsAfterIt) {
     const struct {
         const LargeImage& File;

@@ -125,11 +125,18 @@ std::string DamagedFile(const TestImage& image, uint16_t compression, std::vecto
     return b.Write(TempPath("damaged.tif"));
 }
 
+// Workers that run ahead (the test seam's 2) have decoded, and for whole
+// rows placed in the host's buffer, every strip after the damaged one
+// before the calling thread reaches it: those rows must come back as the
+// host had them. With a worker held (3), the caller takes the jobs that
+// worker reserved but did not begin, and the worker must leave them alone. The 1-bit kind has pad bits in each row's last byte and
+// bitmap padding, the 24-bit ones a red-blue swap.
 TEST(StripWorkers, DamageAtEveryStripFailsAsSerially) {
     const FileKind kinds[] = {{24, 37, 24, 2, CompressionLzw, ByteOrder::Little},
                               {8, 50, 21, 3, CompressionPackBits, ByteOrder::Little},
-                              {24, 41, 22, 3, CompressionDeflate, ByteOrder::Big}};
-    const ReadScript scripts[] = {Scripts[0], Scripts[3], Scripts[6], Scripts[8]};
+                              {24, 41, 22, 3, CompressionDeflate, ByteOrder::Big},
+                              {1, 203, 27, 4, CompressionLzw, ByteOrder::Big}};
+    const ReadScript scripts[] = {Scripts[0], Scripts[3], Scripts[6], Scripts[8], Scripts[9]};
     for (const FileKind& kind : kinds) {
         TestImage image = ImageOf(kind);
         auto strips = EncodedStrips(image, RandomRows(image), kind.Compression);
@@ -137,8 +144,11 @@ TEST(StripWorkers, DamageAtEveryStripFailsAsSerially) {
             for (const DamageCase& d : Damages) {
                 std::string path = DamagedFile(image, kind.Compression, strips, k, d.Kind);
                 for (const ReadScript& s : scripts) {
-                    ExpectSameReads(KindName(kind) + ", strip " + std::to_string(k) + " " + d.Name + ", " + s.Name,
-                                    ReadAs(path, s, -1), ReadAs(path, s, 1));
+                    const std::string what = KindName(kind) + ", strip " + std::to_string(k) + " " + d.Name + ", " + s.Name;
+                    const Transcript serial = ReadAs(path, s, -1);
+                    ExpectSameReads(what, serial, ReadAs(path, s, 1));
+                    ExpectSameReads(what + ", workers ahead", serial, ReadAs(path, s, 2));
+                    ExpectSameReads(what + ", a worker held", serial, ReadAs(path, s, 3));
                 }
             }
         }
@@ -244,15 +254,25 @@ TEST(StripWorkers, DeflateStreamEndsAtEveryStripAsSerially) {
     }
 }
 
+// Also with the workers ahead: a stop inside a placed strip, or before
+// placed ones, leaves their rows after it as the host had them.
 TEST(StripWorkers, StopAtEveryRowAsSerially) {
-    const FileKind kind{24, 29, 23, 2, CompressionLzw, ByteOrder::Little};
-    TestImage image = ImageOf(kind);
-    std::string path = CompressedTiff(image, kind.Compression, EncodedStrips(image, RandomRows(image), kind.Compression))
-                           .Write(TempPath("stopped.tif"));
-    for (const ReadScript& s : {Scripts[0], Scripts[2], Scripts[6], Scripts[8]}) {
-        for (uint32_t stop = 1; stop <= image.Length + 1; stop++) {
-            Transcript serial = ReadAs(path, s, -1, stop), workers = ReadAs(path, s, 1, stop);
-            ExpectSameReads(std::string(s.Name) + ", stopped at progress call " + std::to_string(stop), serial, workers);
+    const FileKind kinds[] = {{24, 29, 23, 2, CompressionLzw, ByteOrder::Little},
+                              {1, 203, 27, 4, CompressionLzw, ByteOrder::Little}};
+    for (const FileKind& kind : kinds) {
+        TestImage image = ImageOf(kind);
+        std::string path =
+            CompressedTiff(image, kind.Compression, EncodedStrips(image, RandomRows(image), kind.Compression))
+                .Write(TempPath("stopped.tif"));
+        for (const ReadScript& s : {Scripts[0], Scripts[2], Scripts[6], Scripts[8], Scripts[9]}) {
+            for (uint32_t stop = 1; stop <= image.Length + 1; stop++) {
+                const std::string what =
+                    KindName(kind) + ", " + s.Name + ", stopped at progress call " + std::to_string(stop);
+                const Transcript serial = ReadAs(path, s, -1, stop);
+                ExpectSameReads(what, serial, ReadAs(path, s, 1, stop));
+                ExpectSameReads(what + ", workers ahead", serial, ReadAs(path, s, 2, stop));
+                ExpectSameReads(what + ", a worker held", serial, ReadAs(path, s, 3, stop));
+            }
         }
     }
 }
