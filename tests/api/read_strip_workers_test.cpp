@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -128,6 +129,18 @@ int ThreadsOfProcess() {
 #endif
 }
 
+// The count once threads the call joined are gone: a joined thread can still
+// be listed for a moment while the system finishes its exit, so a count above
+// `before` is taken again for up to a second; a thread left running stays.
+int ThreadsAfterCall(int before) {
+    int n = ThreadsOfProcess();
+    for (int i = 0; i < 100 && n > before; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = ThreadsOfProcess();
+    }
+    return n;
+}
+
 // The checks below that no thread outlives a call count the process's
 // threads; on both systems the count must be there, else they check nothing.
 // A sanitizer's own thread starts with the process's second one: a first
@@ -143,7 +156,7 @@ TEST(ReadStripWorkers, TheProcessThreadsAreCounted) {
     ASSERT_GT(before, 0);
     std::thread other([] {});
     other.join();
-    EXPECT_EQ(before, ThreadsOfProcess());
+    EXPECT_EQ(before, ThreadsAfterCall(before));
 }
 
 TEST(ReadStripWorkers, EveryModeDeliversThePixels) {
@@ -185,7 +198,7 @@ TEST(ReadStripWorkers, EveryModeDeliversThePixels) {
             EXPECT_TRUE(joined == whole.Bits) << f.Path << ": bands in mode " << mode;
         }
         if (before >= 0) {
-            EXPECT_EQ(before, ThreadsOfProcess()) << f.Path << ": threads left after the reads";
+            EXPECT_EQ(before, ThreadsAfterCall(before)) << f.Path << ": threads left after the reads";
         }
     }
 }
@@ -227,7 +240,7 @@ TEST(ReadStripWorkers, AStopLeavesTheRowsAfterIt) {
             // Where the system lists threads: with processors to spare, the workers ran.
             if (before >= 0 && std::thread::hardware_concurrency() > 1) {
                 EXPECT_GT(ThreadsAtFirstRow, before) << what << ": no worker thread ran";
-                EXPECT_EQ(before, ThreadsOfProcess()) << what << ": threads left after the call";
+                EXPECT_EQ(before, ThreadsAfterCall(before)) << what << ": threads left after the call";
             }
             EXPECT_EQ(stop, ProgressCalls.load()) << what;
             // Top rows are at the end of the bottom-up bitmap.
@@ -303,7 +316,7 @@ TEST(ReadStripWorkers, DeflateStreamFaultsGiveTheirStatus) {
         }
     }
     if (before >= 0) {
-        EXPECT_EQ(before, ThreadsOfProcess()) << "threads left after the reads";
+        EXPECT_EQ(before, ThreadsAfterCall(before)) << "threads left after the reads";
     }
 }
 
