@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "pixels/red_blue_swap.h"
 
 namespace {
 
@@ -79,22 +78,6 @@ void PlacePixelRun(const PixelRun& r) {
     if ((bits & 7) == 0) return;
     const uint32_t done = static_cast<uint32_t>((bits & ~uint64_t{7}) / r.Bits);
     PlacePackedPixels(PixelRun{r.Src, r.From + done, 1, r.Count - done, r.Out, r.At + done, r.Bits});
-}
-
-void OrderTakenPixels(uint8_t* out, uint32_t pixels, uint32_t bits) {
-    if (bits == 24) SwapRedBlueRow(out, out, pixels);
-}
-
-void PadRow(const RowPlan& plan, uint8_t* row, uint64_t from) {
-    std::memset(row + from, 0, static_cast<size_t>(static_cast<uint64_t>(plan.RowStride) - from));
-}
-
-void SettleTakenRow(const RowPlan& plan, uint8_t* row, uint32_t pixels) {
-    const uint64_t bits = static_cast<uint64_t>(plan.PixelBits) * pixels;
-    const uint64_t bytes = (bits + 7) / 8;
-    if (bits % 8 != 0) row[bytes - 1] = static_cast<uint8_t>(row[bytes - 1] & (0xFF00u >> (bits % 8)));
-    OrderTakenPixels(row, pixels, plan.PixelBits);
-    PadRow(plan, row, bytes);
 }
 
 void PutBits(uint32_t n, uint32_t value) {

@@ -6,8 +6,11 @@
 // row's last byte and the zeros that pad a row to RowStride. Delivery paths
 // only take bytes from their sources and hand them here.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "pixels/red_blue_swap.h"
 #include "read/reader_state.h"
 #include "read/row_plan.h"
 
@@ -56,14 +59,25 @@ void PlacePixelRun(const PixelRun& run);
 
 // Pixels taken straight into the bitmap as the file stores them, put in the
 // bitmap's order (RGB: red and blue swapped; others are already).
-void OrderTakenPixels(uint8_t* out, uint32_t pixels, uint32_t bits);
+inline void OrderTakenPixels(uint8_t* out, uint32_t pixels, uint32_t bits) {
+    if (bits == 24) SwapRedBlueRow(out, out, pixels);
+}
 
 // Zeros from byte `from` of a bitmap row to its end (RowStride).
-void PadRow(const RowPlan& plan, uint8_t* row, uint64_t from);
+inline void PadRow(const RowPlan& plan, uint8_t* row, uint64_t from) {
+    std::memset(row + from, 0, static_cast<size_t>(static_cast<uint64_t>(plan.RowStride) - from));
+}
 
 // A row whose first `pixels` pixels were taken straight into it: put in
-// order, the pad bits of its last byte cleared, padded with zeros.
-void SettleTakenRow(const RowPlan& plan, uint8_t* row, uint32_t pixels);
+// order, the pad bits of its last byte cleared, padded with zeros. Inline:
+// whole-row paths call it once per row.
+inline void SettleTakenRow(const RowPlan& plan, uint8_t* row, uint32_t pixels) {
+    const uint64_t bits = static_cast<uint64_t>(plan.PixelBits) * pixels;
+    const uint64_t bytes = (bits + 7) / 8;
+    if (bits % 8 != 0) row[bytes - 1] = static_cast<uint8_t>(row[bytes - 1] & (0xFF00u >> (bits % 8)));
+    OrderTakenPixels(row, pixels, plan.PixelBits);
+    PadRow(plan, row, bytes);
+}
 
 // --- Pixel by pixel, at Reader.OutCursor / OutBitsFree ---
 
