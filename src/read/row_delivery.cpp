@@ -100,6 +100,13 @@ bool TakeDirectPixels(uint32_t count, uint8_t* out, const RowPlan& plan) {
         in.BufferRemaining = static_cast<uint16_t>(in.BufferRemaining - 3 * run);
         count -= run;
         if (out == nullptr) continue;
+        if (plan.Reduction == 1) {
+            // Every pixel is kept and the column counter stays at 1.
+            PlacePixelRun(PixelRun{src, 0, 1, run, out, 0, 24});
+            out += 3 * run;
+            r.OutCursor = out;
+            continue;
+        }
         const uint32_t first = FirstKeptPixel(r.ColumnPhase, plan.Reduction);
         const uint32_t kept = KeptPixels(first, run, static_cast<uint32_t>(plan.Reduction));
         PlacePixelRun(PixelRun{src, first, static_cast<uint32_t>(plan.Reduction), kept, out, 0, 24});

@@ -73,7 +73,9 @@ void StoreSampledRow(RowPlan& plan) {
         if (!TakeBytes(plan, needed ? piece : nullptr, len)) return;
         if (!needed) continue;
         const uint32_t from = static_cast<uint32_t>(next - pieceFirst);
-        uint32_t n = KeptPixels(from, static_cast<uint32_t>(static_cast<uint64_t>(len) * 8 / bits), reduction);
+        // Pixel places past the row's end in its last piece hold no kept
+        // pixel, so `left` alone bounds the pick there.
+        uint32_t n = KeptPixels(from, piecePixels, reduction);
         if (n > left) n = left;
         PlacePixelRun(PixelRun{piece, from, reduction, n, out, at, bits});
         at += n;

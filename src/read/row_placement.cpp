@@ -18,18 +18,17 @@ inline void PickOne(uint8_t* to, const uint8_t* p) {
 }
 
 // n pixels of Bytes bytes, step bytes apart from `from`, side by side into
-// `to`: four at a time, the one loop of every kept-pixel pick.
+// `to`: four at a time, the one loop of every kept-pixel pick. The group loop
+// leaves at least one pixel to the last one, so that p never points past the
+// last pixel taken.
 template <uint32_t Bytes>
 void PickPixels(uint8_t* to, const uint8_t* from, uint32_t step, uint32_t n) {
+    const uint8_t* p = from;
     uint32_t j = 0;
-    for (; j + 4 <= n; j += 4, to += 4 * Bytes) {
-        const uint8_t* p = from + j * step;
-        PickOne<Bytes>(to, p);
-        PickOne<Bytes>(to + Bytes, p + step);
-        PickOne<Bytes>(to + 2 * Bytes, p + 2 * step);
-        PickOne<Bytes>(to + 3 * Bytes, p + 3 * step);
+    for (; j + 4 < n; j += 4, p += 4 * step, to += 4 * Bytes) {
+        for (uint32_t k = 0; k < 4; k++) PickOne<Bytes>(to + k * Bytes, p + k * step);
     }
-    for (; j < n; j++, to += Bytes) PickOne<Bytes>(to, from + j * step);
+    for (uint32_t k = 0; j < n; j++, k += step, to += Bytes) PickOne<Bytes>(to, p + k);
 }
 
 void PlaceWholeBytes(const PixelRun& r) {
