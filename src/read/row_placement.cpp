@@ -5,15 +5,15 @@
 
 namespace {
 
-// One pixel of Bytes bytes, blue-green-red for RGB.
+// Pixel o bytes into p, of Bytes bytes, to `to`: blue-green-red for RGB.
 template <uint32_t Bytes>
-inline void PickOne(uint8_t* to, const uint8_t* p) {
+inline void PickOne(uint8_t* to, const uint8_t* p, uint32_t o) {
     if (Bytes == 3) {
-        to[0] = p[2];
-        to[1] = p[1];
-        to[2] = p[0];
+        to[0] = p[o + 2];
+        to[1] = p[o + 1];
+        to[2] = p[o];
     } else {
-        for (uint32_t i = 0; i < Bytes; i++) to[i] = p[i];
+        for (uint32_t i = 0; i < Bytes; i++) to[i] = p[o + i];
     }
 }
 
@@ -26,9 +26,9 @@ void PickPixels(uint8_t* to, const uint8_t* from, uint32_t step, uint32_t n) {
     const uint8_t* p = from;
     uint32_t j = 0;
     for (; j + 4 < n; j += 4, p += 4 * step, to += 4 * Bytes) {
-        for (uint32_t k = 0; k < 4; k++) PickOne<Bytes>(to + k * Bytes, p + k * step);
+        for (uint32_t k = 0; k < 4; k++) PickOne<Bytes>(to + k * Bytes, p, k * step);
     }
-    for (uint32_t k = 0; j < n; j++, k += step, to += Bytes) PickOne<Bytes>(to, p + k);
+    for (uint32_t k = 0; j < n; j++, k += step, to += Bytes) PickOne<Bytes>(to, p, k);
 }
 
 void PlaceWholeBytes(const PixelRun& r) {
