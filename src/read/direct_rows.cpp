@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pixels/red_blue_swap.h"
+#include "read/row_placement.h"
 #include "read/strip_session.h"
 
 namespace {
@@ -39,10 +39,7 @@ void KeepHostRows(const StripSession& s, StripSlot& slot, uint32_t job, uint64_t
 
 void FinishHostRow(const StripSession& s, uint8_t* row) {
     const HostRows& h = s.Host;
-    const uint32_t rowBytes = static_cast<uint32_t>(s.Rows.RowBytes);
-    if (h.TailBits != 0) row[rowBytes - 1] = static_cast<uint8_t>(row[rowBytes - 1] & (0xFF00u >> h.TailBits));
-    if (h.Swap != 0) SwapRedBlueRow(row, row, rowBytes / 3);
-    std::memset(row + rowBytes, 0, h.Stride - rowBytes);
+    SettleRowBytes(row, h.Pixels, h.PixelBits, h.Stride);
 }
 
 void RestoreHostRows(const StripSession& s, StripSlot& slot, uint64_t from) {

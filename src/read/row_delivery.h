@@ -1,11 +1,10 @@
-// Decoded file rows into the host's bottom-up bitmap: sub-sampling, window
-// columns, dropped leading rows, BGR order for RGB, zero padding to 4 bytes.
+// Decoded file rows into the host's bottom-up bitmap: the rows a call
+// stores taken from their source (pixel by pixel, in whole bytes, straight
+// from the strip buffer, or tile by tile), dropped leading rows passed over,
+// progress reported per row. Where each row's pixels land is row placement's
+// (read/row_placement.h).
 #pragma once
-#include <cstdint>
 
 #include "read/row_plan.h"
 
 void DeliverRows(RowPlan& plan);
-// Writes the low n bits (1 to 32) of value at OutCursor/OutBitsFree, most
-// significant bit first.
-void PutBits(uint32_t n, uint32_t value);

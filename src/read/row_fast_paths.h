@@ -21,8 +21,9 @@ bool TryFastRow(RowPlan& plan, bool stored);
 // counters and the status are those of row-by-row delivery.
 void DeliverRowRuns(RowPlan& plan);
 
-// Test seam: when set, every row goes pixel by pixel through the bit source,
-// so that tests can hold the whole-byte paths against it. Only test builds
+// Test seam: when set, every row goes pixel by pixel through the bit source
+// (uncompressed RGB too, which otherwise comes straight from the strip
+// buffer), so that tests can hold the whole-byte paths against it. Only test builds
 // (VORTIFF_TEST_HOOKS) can set it; elsewhere it is a constant that folds away.
 // RowRunsDisabled turns off DeliverRowRuns alone, so that they can also be
 // held against the one-row byte paths where a read ends inside a row.

@@ -55,8 +55,8 @@ struct HostRows {
     uint8_t* Bits;
     int64_t FirstOffset;  // image row Rows.First's; each later row a Stride below
     uint32_t Stride;
-    uint32_t TailBits;    // bits of a row's last byte that pixels fill; 0: all
-    uint8_t Swap;         // 1: 24-bit rows, red and blue swapped
+    uint32_t Pixels;      // a row's pixels (the image's width)
+    uint32_t PixelBits;
 };
 
 struct StripWorker {

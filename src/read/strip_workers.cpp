@@ -168,11 +168,11 @@ HostRows PlanHostRows(const RowPlan& plan) {
     h.Bits = plan.Bits;
     h.FirstOffset = plan.RequiredSize - plan.RowStride;
     h.Stride = static_cast<uint32_t>(plan.RowStride);
-    h.TailBits = plan.Geometry.FileTailBits;
-    h.Swap = plan.PixelBits == 24 ? 1 : 0;
+    h.Pixels = plan.Geometry.FileWidth;
+    h.PixelBits = plan.PixelBits;
     // The vector swap is chosen once, in module state: before any worker
     // runs, so that they only read the choice.
-    if (h.Swap != 0) CpuHasSsse3();
+    if (h.PixelBits == 24) CpuHasSsse3();
     return h;
 }
 

@@ -6,6 +6,7 @@
 #include "core/progress.h"
 #include "platform/memory.h"
 #include "read/reader_state.h"
+#include "read/row_placement.h"
 #include "read/tile_row_cache.h"
 #include "read/tile_source.h"
 #include "read/tile_workers.h"
@@ -75,8 +76,7 @@ bool DecodeTileRow(const RowPlan& plan, const TileLayout& t, const TilePick& p, 
 // that pixels only part fill (pixels are set into their bytes, not copied).
 void ZeroTails(const RowPlan& plan, uint8_t* first, intptr_t step, uint32_t rows) {
     const uint64_t from = static_cast<uint64_t>(plan.PixelBits) * plan.OutWidth / 8;
-    const uint64_t n = static_cast<uint64_t>(plan.RowStride) - from;
-    for (uint32_t i = 0; i < rows; i++) std::memset(first + static_cast<intptr_t>(i) * step + from, 0, n);
+    for (uint32_t i = 0; i < rows; i++) PadRow(plan, first + static_cast<intptr_t>(i) * step, from);
 }
 
 // The image rows [Top, End) of row of tiles tr.
@@ -187,8 +187,8 @@ void DeliverTileRows(RowPlan& plan) {
     p.FirstColumn = plan.SkipLeft;
     p.Columns = plan.OutWidth;
     p.Step = static_cast<uint32_t>(plan.Reduction);
-    p.Out = plan.Bits + (plan.RequiredSize - plan.RowStride);
-    p.OutStep = -static_cast<intptr_t>(plan.RowStride);
+    p.Out = OutputRow(plan, 0);
+    p.OutStep = OutputRowStep(plan);
     const uint64_t scratchBytes = ScratchBytes(t, p);
     if (scratchBytes > LargestDelivery) return Fail(StatusUnsupported);
     // A block for tiles of short rows, no larger than one such tile.

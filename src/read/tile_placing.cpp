@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "read/differencing.h"
-#include "read/tile_pixels.h"
+#include "read/row_placement.h"
 #include "read/tile_session.h"
 
 namespace {
@@ -34,7 +34,7 @@ void PlaceTileJob(TileSession& s, TileSlot& slot, uint32_t job) {
         if (p.Undo) {
             UndoDifferencing(DifferencedRow{src, firstPixel + (q.Columns - 1) * q.ColumnStep + 1, p.Samples, p.SampleBits});
         }
-        PutPixelRun(PixelRun{src, firstPixel, q.ColumnStep, q.Columns, q.Out + static_cast<intptr_t>(i) * q.OutStep,
+        PlacePixelRun(PixelRun{src, firstPixel, q.ColumnStep, q.Columns, q.Out + static_cast<intptr_t>(i) * q.OutStep,
                              q.OutAt, p.PixelBits});
     }
 }

@@ -8,8 +8,8 @@
 #include "read/differencing.h"
 #include "read/plane_streams.h"
 #include "read/reader_state.h"
+#include "read/row_placement.h"
 #include "read/strip_input.h"
-#include "read/tile_pixels.h"
 #include "read/tile_workers.h"
 #include "tiff/file_row.h"
 #include "tiff/tiff_codes.h"
@@ -112,7 +112,7 @@ void DeliverTileRow(const RowPlan& plan, const TileLayout& t, const TileRequest&
         UndoDifferencing(DifferencedRow{bytes, need.FirstPixel + (q.Columns - 1) * q.ColumnStep + 1, t.Samples,
                                         t.SampleBits});
     }
-    PutPixelRun(PixelRun{bytes, need.FirstPixel, q.ColumnStep, q.Columns, out, q.OutAt, plan.PixelBits});
+    PlacePixelRun(PixelRun{bytes, need.FirstPixel, q.ColumnStep, q.Columns, out, q.OutAt, plan.PixelBits});
 }
 
 // The bytes from the first delivered row's first needed byte to the last
@@ -166,7 +166,7 @@ bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, 
                 continue;
             }
             if (!Take(plan, c, dst, need.Length)) return false;
-            if (t.PixelBits == 24) SwapRedBlueRow(dst, dst, q.Columns);
+            OrderTakenPixels(dst, q.Columns, t.PixelBits);
             continue;
         }
         if (!Take(plan, c, scratch.Row, need.Length)) return false;

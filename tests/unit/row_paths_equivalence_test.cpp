@@ -1,6 +1,7 @@
-// Rows delivered in whole bytes must equal rows delivered pixel by pixel
-// through the bit source: every depth and compression, with reductions,
-// windows and band starts inside strips.
+// Rows delivered in whole bytes, straight from the strip buffer (uncompressed
+// RGB) or tile by tile must equal rows delivered pixel by pixel through the
+// bit source: every depth and compression, with reductions, windows and band
+// starts inside strips; rows that span several pieces and strip-buffer loads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "read/row_fast_paths.h"
 #include "path_equivalence.h"
 #include "temp_dir.h"
+#include "tiled_tiff.h"
 #include "vortiff.h"
 
 namespace {
@@ -33,40 +35,92 @@ std::string EncodedFile(const TestImage& image, const std::vector<std::vector<ui
     return b.Write(TempPath("paths-" + std::to_string(compression) + ".tif"));
 }
 
+struct Call {
+    uint32_t Mode;
+    int32_t Reduction, Size;
+    uint32_t X0, Y0, X1, Y1;
+};
+
+// Every call read from `fast` with every path on and from `plain` pixel by
+// pixel: the same status and the same bytes, those a read leaves alone too.
+void ExpectPlainEqual(const std::string& fast, const std::string& plain, const std::vector<Call>& calls,
+                      const std::string& what) {
+    for (const Call& c : calls) {
+        SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
+        BandedRead got = ReadInBands(fast, c.Mode, c.Reduction, c.Size);
+        WholeByteRowsDisabled = true;
+        SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
+        BandedRead want = ReadInBands(plain, c.Mode, c.Reduction, c.Size);
+        WholeByteRowsDisabled = false;
+        const std::string call = what + ", mode " + std::to_string(c.Mode) + ", reduction " +
+                                 std::to_string(c.Reduction) + ", window " + std::to_string(c.X0) + ".." +
+                                 std::to_string(c.X1);
+        ASSERT_EQ(StatusOk, want.Status) << call;
+        EXPECT_EQ(want.Status, got.Status) << call;
+        EXPECT_EQ(want.Bits, got.Bits) << call;
+    }
+}
+
+// Whole reads, reduced ones, bands both ways, windows inside the image and
+// past its edge, and a window over the middle third, which starts off a
+// byte boundary and, in wide rows, crosses pieces of the row.
+std::vector<Call> CallsFor(uint32_t bits, uint32_t width, uint32_t length) {
+    const int32_t stride = static_cast<int32_t>((bits * width + 31) / 32 * 4);
+    const int32_t whole = std::max(stride * static_cast<int32_t>(length), 1 << 16);
+    const uint32_t x0 = width / 3, x1 = width * 2 / 3 + 1;
+    return {
+        {ModeTopDown, 1, stride * static_cast<int32_t>(length), 0, 0, 0, 0},
+        {ModeTopDown, 2, whole, 0, 0, 0, 0},
+        {ModeTopDown, 3, whole, 0, 0, 0, 0},
+        {ModeTopDown, 7, whole, 0, 0, 0, 0},
+        {ModeBottomUp, 1, stride * 2, 0, 0, 0, 0},
+        {ModeTopDown, 1, stride * 3, 0, 0, 0, 0},
+        {ModeWindow, 1, whole, 1, 2, 3, 6},
+        {ModeWindow, 1, whole, 0, 5, 100, 100},
+        {ModeWindow, 1, whole, x0, 1, x1, length - 1},
+    };
+}
+
+// Small rows, and rows wider than a piece of the whole-byte paths (3,072
+// bytes) and than the strip buffer (uncompressed RGB), so that picks resume
+// mid-row with the column counter where the last piece left it.
+struct Kind {
+    uint32_t Bits, Width, Length, RowsPerStrip;
+};
+const Kind kKinds[] = {{1, 13, 9, 4},     {4, 7, 10, 3},    {8, 33, 12, 5},     {24, 11, 8, 3},   {32, 5, 9, 4},
+                       {1, 25003, 6, 4}, {4, 6201, 6, 4}, {8, 3500, 7, 3}, {24, 1501, 7, 4}, {32, 1001, 6, 4}};
+
 TEST(RowPathsEquivalence, WholeBytesEqualPixelByPixel) {
-    struct Kind {
-        uint32_t Bits, Width, Length, RowsPerStrip;
-    } kinds[] = {{1, 13, 9, 4}, {4, 7, 10, 3}, {8, 33, 12, 5}, {24, 11, 8, 3}, {32, 5, 9, 4}};
-    for (const Kind& k : kinds) {
+    for (const Kind& k : kKinds) {
         TestImage image{k.Width, k.Length, k.Bits, k.RowsPerStrip, k.Bits * 31, ByteOrder::Little};
         auto rows = RandomRows(image);
         for (uint16_t compression : {1, 5, 32773}) {
             std::string path = EncodedFile(image, rows, compression);
-            int32_t stride = static_cast<int32_t>((k.Bits * k.Width + 31) / 32 * 4);
-            struct Call {
-                uint32_t Mode;
-                int32_t Reduction, Size;
-                uint32_t X0, Y0, X1, Y1;
-            } calls[] = {
-                {ModeTopDown, 1, stride * static_cast<int32_t>(k.Length), 0, 0, 0, 0},
-                {ModeTopDown, 2, 1 << 16, 0, 0, 0, 0},
-                {ModeTopDown, 3, 1 << 16, 0, 0, 0, 0},
-                {ModeBottomUp, 1, stride * 2, 0, 0, 0, 0},
-                {ModeTopDown, 1, stride * 3, 0, 0, 0, 0},
-                {ModeWindow, 1, 1 << 16, 1, 2, 3, 6},
-                {ModeWindow, 1, 1 << 16, 0, 5, 100, 100},
-            };
-            for (const Call& c : calls) {
-                SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
-                BandedRead fast = ReadInBands(path, c.Mode, c.Reduction, c.Size);
-                WholeByteRowsDisabled = true;
-                SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
-                BandedRead slow = ReadInBands(path, c.Mode, c.Reduction, c.Size);
-                WholeByteRowsDisabled = false;
-                ASSERT_EQ(StatusOk, slow.Status) << k.Bits << " bits, compression " << compression;
-                EXPECT_EQ(slow.Status, fast.Status);
-                EXPECT_EQ(slow.Bits, fast.Bits) << k.Bits << " bits, compression " << compression << ", mode "
-                                                << c.Mode << ", reduction " << c.Reduction;
+            ExpectPlainEqual(path, path, CallsFor(k.Bits, k.Width, k.Length),
+                             std::to_string(k.Bits) + " bits, " + std::to_string(k.Width) + " wide, compression " +
+                                 std::to_string(compression));
+        }
+    }
+}
+
+// Tiles place their part of each row at any column and reduction: the same
+// rows in tiles must give what strips give pixel by pixel. Tiles of 5 x 3
+// start off byte boundaries; 16 x 16 ones are read in one request each; rows
+// of 256-pixel tiles are long enough to be taken one by one, straight into
+// the bitmap where their pixels allow. Edge tiles everywhere.
+TEST(RowPathsEquivalence, TilesEqualStripsPixelByPixel) {
+    const TileShape shapes[] = {{5, 3}, {16, 16}, {256, 4}};
+    for (uint32_t bits : {1u, 4u, 8u, 24u, 32u}) {
+        TestImage image{301, 11, bits, 4, bits * 17, ByteOrder::Little};
+        auto rows = RandomRows(image);
+        std::string strips = UncompressedTiff(image, rows).Write(TempPath("tiles-plain.tif"));
+        for (TileShape shape : shapes) {
+            for (uint16_t compression : {1, 5, 32773}) {
+                shape.Compression = compression;
+                std::string tiles = TiledTiff(image, rows, shape).Write(TempPath("tiles.tif"));
+                ExpectPlainEqual(tiles, strips, CallsFor(bits, image.Width, image.Length),
+                                 std::to_string(bits) + " bits, tiles " + std::to_string(shape.Width) + " x " +
+                                     std::to_string(shape.Length) + ", compression " + std::to_string(compression));
             }
         }
     }
@@ -112,27 +166,12 @@ TEST(RowPathsEquivalence, StagedKindsWholeBytesEqualPixelByPixel) {
         const int32_t band = static_cast<int32_t>(2 * ((bits * k.Width + 31) / 32 * 4));
         for (uint16_t compression : {1, 5, 32773}) {
             std::string path = StagedFile(k, compression);
-            struct Call {
-                uint32_t Mode;
-                int32_t Reduction, Size;
-                uint32_t X0, Y0, X1, Y1;
-            } calls[] = {
+            const std::vector<Call> calls = {
                 {ModeTopDown, 1, 1 << 16, 0, 0, 0, 0},  {ModeTopDown, 3, 1 << 16, 0, 0, 0, 0},
                 {ModeBottomUp, 1, band, 0, 0, 0, 0},    {ModeTopDown, 1, band, 0, 0, 0, 0},
                 {ModeWindow, 1, 1 << 16, 1, 2, 3, 6},   {ModeWindow, 1, 1 << 16, 0, 5, 100, 100},
             };
-            for (const Call& c : calls) {
-                SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
-                BandedRead fast = ReadInBands(path, c.Mode, c.Reduction, c.Size);
-                WholeByteRowsDisabled = true;
-                SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
-                BandedRead slow = ReadInBands(path, c.Mode, c.Reduction, c.Size);
-                WholeByteRowsDisabled = false;
-                ASSERT_EQ(StatusOk, slow.Status) << k.Name << ", compression " << compression << ", mode " << c.Mode;
-                EXPECT_EQ(slow.Status, fast.Status);
-                EXPECT_EQ(slow.Bits, fast.Bits) << k.Name << ", compression " << compression << ", mode " << c.Mode
-                                                << ", reduction " << c.Reduction;
-            }
+            ExpectPlainEqual(path, path, calls, std::string(k.Name) + ", compression " + std::to_string(compression));
         }
     }
 }
