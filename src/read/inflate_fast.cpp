@@ -156,7 +156,10 @@ inline uint8_t* CopyNear(uint8_t* out, uint32_t dist, uint32_t len) {
         } while (out < end);
         return end;
     }
-    const uint32_t period = dist * ((8 + dist - 1) / dist);
+    // The least multiple of dist that is at least 8, from a table: a
+    // division here would cost more than the bytes it serves.
+    constexpr uint8_t periodOf[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+    const uint32_t period = periodOf[dist];
     uint8_t* const wordsFrom = out + (period - dist);
     while (out < wordsFrom && out < end) *out++ = *src++;
     src = out - period;
