@@ -158,29 +158,48 @@ bool BuildBlockTables(InflateRecord& r) {
     return true;
 }
 
+// The bits and counts are kept in locals and written back once, since a
+// store into Lengths might otherwise be taken to change them. A repeat's
+// entry holds its count's bits too, so one test says whether both are here.
 bool ReadCodeLengths(InflateRecord& r, InflateCursor& c) {
     const uint32_t total = static_cast<uint32_t>(r.LitLenCount) + r.DistCount;
-    while (r.LengthsRead < total) {
-        const uint32_t e = r.PrecodeTable[r.Bits & (PrecodeTableSize - 1)];
+    uint64_t bits = r.Bits;
+    uint32_t count = r.BitCount;
+    const uint8_t* in = c.In;
+    uint32_t read = r.LengthsRead;
+    bool bad = false;
+    while (read < total) {
+        const uint32_t e = r.PrecodeTable[static_cast<uint32_t>(bits) & (PrecodeTableSize - 1)];
+        const uint32_t n = EntryBits(e);
+        if (count < n) {
+            if (in == c.InEnd) break;
+            bits |= static_cast<uint64_t>(*in++) << count;
+            count += 8;
+            continue;
+        }
         const uint32_t symbol = EntryValue(e);
-        const uint32_t extra = symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0;
-        if (r.BitCount < EntryBits(e) + extra) {
-            if (!PullByte(r, c)) return false;
-            continue;
-        }
-        Take(r, EntryBits(e));
+        const uint32_t extra = (static_cast<uint32_t>(bits) & ((1u << n) - 1)) >> EntryCodeBits(e);
+        bits >>= n;
+        count -= n;
         if (symbol < 16) {
-            r.Lengths[r.LengthsRead++] = static_cast<uint8_t>(symbol);
+            r.Lengths[read++] = static_cast<uint8_t>(symbol);
             continue;
         }
-        const uint32_t repeat = Take(r, extra) + (symbol == 16 ? 3 : symbol == 17 ? 3 : 11);
-        if (symbol == 16 && r.LengthsRead == 0) return Fail(r);
-        if (r.LengthsRead + repeat > total) return Fail(r);
-        const uint8_t value = symbol == 16 ? r.Lengths[r.LengthsRead - 1] : 0;
-        std::memset(r.Lengths + r.LengthsRead, value, repeat);
-        r.LengthsRead = static_cast<uint16_t>(r.LengthsRead + repeat);
+        const uint32_t repeat = extra + (symbol == 18 ? 11 : 3);
+        if ((symbol == 16 && read == 0) || read + repeat > total) {
+            bad = true;
+            break;
+        }
+        const uint8_t value = symbol == 16 ? r.Lengths[read - 1] : 0;
+        std::memset(r.Lengths + read, value, repeat);
+        read += repeat;
     }
-    return BuildBlockTables(r);
+    r.Bits = bits;
+    r.BitCount = count;
+    c.In = in;
+    r.LengthsRead = static_cast<uint16_t>(read);
+    if (bad) return Fail(r);
+    return read == total && BuildBlockTables(r);
 }
 
 bool DecodeSymbols(InflateRecord& r, InflateCursor& c) {

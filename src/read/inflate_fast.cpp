@@ -63,21 +63,34 @@ inline BitWord LoadWord(const uint8_t* p) {
 #endif
 }
 
+// Only the low bits of Count (below WordBits) are the count: a whole entry
+// is subtracted from it, whose bits above its bit count (at most 21, in its
+// low six bits) are a multiple of 64, and a shift by the entry masked to
+// the word's shift range is its bit count, a mask the processor's shifts
+// apply themselves; so no bit count is masked out of an entry first.
 struct FastBits {
     BitWord Bits;
     uint32_t Count;
     const uint8_t* In;
 };
 
+constexpr uint32_t CountMask = WordBits - 1;
+
 inline void Refill(FastBits& b) {
-    b.Bits |= LoadWord(b.In) << b.Count;
-    b.In += (WordBits - 1 - b.Count) >> 3;
+    b.Bits |= LoadWord(b.In) << (b.Count & CountMask);
+    b.In += (~b.Count & CountMask) >> 3;
     b.Count |= RefillTo;
 }
 
 inline void Drop(FastBits& b, uint32_t n) {
     b.Bits >>= n;
     b.Count -= n;
+}
+
+// Drops the bits an entry takes: its bit count, in its low bits.
+inline void DropEntry(FastBits& b, uint32_t e) {
+    b.Bits >>= e & CountMask;
+    b.Count -= e;
 }
 
 inline uint32_t Low(const FastBits& b, uint32_t n) { return static_cast<uint32_t>(b.Bits) & ((1u << n) - 1); }
@@ -87,7 +100,7 @@ inline uint32_t Low(const FastBits& b, uint32_t n) { return static_cast<uint32_t
 inline uint32_t TakeEntry(FastBits& b, uint32_t e) {
     const uint32_t saved = static_cast<uint32_t>(b.Bits);
     const uint32_t n = EntryBits(e);
-    Drop(b, n);
+    DropEntry(b, e);
     return EntryValue(e) + ((saved & ((1u << n) - 1)) >> EntryCodeBits(e));
 }
 
@@ -143,7 +156,10 @@ inline uint8_t* CopyNear(uint8_t* out, uint32_t dist, uint32_t len) {
         } while (out < end);
         return end;
     }
-    const uint32_t period = dist * ((8 + dist - 1) / dist);
+    // The least multiple of dist that is at least 8, from a table: a
+    // division here would cost more than the bytes it serves.
+    constexpr uint8_t periodOf[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+    const uint32_t period = periodOf[dist];
     uint8_t* const wordsFrom = out + (period - dist);
     while (out < wordsFrom && out < end) *out++ = *src++;
     src = out - period;
@@ -182,16 +198,16 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
         // from one look-up to the next.
         if (!WideWord) e = lit[b.Bits & litMask];
         if (e & EntryLiteral) {
-            Drop(b, EntryBits(e));
+            DropEntry(b, e);
             *out++ = static_cast<uint8_t>(EntryValue(e));
             e = lit[b.Bits & litMask];
             if (e & EntryLiteral) {
-                Drop(b, EntryBits(e));
+                DropEntry(b, e);
                 *out++ = static_cast<uint8_t>(EntryValue(e));
                 if (!WideWord) continue;
                 e = lit[b.Bits & litMask];
                 if (e & EntryLiteral) {
-                    Drop(b, EntryBits(e));
+                    DropEntry(b, e);
                     *out++ = static_cast<uint8_t>(EntryValue(e));
                     e = lit[b.Bits & litMask];
                     continue;
@@ -206,14 +222,14 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
                 Drop(b, LitLenRootBits);
                 e = lit[EntryValue(e) + Low(b, EntrySubBits(e))];
                 if (e & EntryLiteral) {
-                    Drop(b, EntryBits(e));
+                    DropEntry(b, e);
                     *out++ = static_cast<uint8_t>(EntryValue(e));
                     if (WideWord) e = lit[b.Bits & litMask];
                     continue;
                 }
             }
             if (e & EntrySpecial) {
-                Drop(b, EntryBits(e));
+                DropEntry(b, e);
                 if (EntryValue(e) == 0) {
                     r.Mode = ModeAfterBlock(r);
                 } else {
@@ -263,6 +279,7 @@ void InflateFast(InflateRecord& r, InflateCursor& c) {
     }
     c.Out = out;
     // Whole bytes held beyond the count go back to this call's input.
+    b.Count &= CountMask;
     size_t back = b.Count >> 3;
     const size_t taken = static_cast<size_t>(b.In - c.InBegin);
     if (back > taken) back = taken;

@@ -36,9 +36,10 @@ constexpr uint32_t SymbolEntry(CodeKind kind, uint32_t symbol) {
     return static_cast<uint32_t>(LengthBase[symbol - 257]) << 16;
 }
 
-// The extra bits after a symbol's code.
+// The extra bits after a symbol's code (a code-length repeat's count too).
 constexpr uint32_t SymbolExtra(CodeKind kind, uint32_t symbol) {
     if (kind == CodeKind::Dist) return symbol < 30 ? DistExtra[symbol] : 0;
+    if (kind == CodeKind::Precode) return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0;
     if (kind == CodeKind::LitLen && symbol > 256 && symbol < 286) return LengthExtra[symbol - 257];
     return 0;
 }

@@ -7,7 +7,8 @@
 // One entry, 32 bits:
 //   bits 0 to 5    the bits this entry takes at its level: its code's bits
 //                  there and, for a length or distance, the extra bits after
-//                  the code (a link: RootBits), so that one shift by the
+//                  the code (a link: RootBits; a code-length repeat: its
+//                  count's bits), so that one shift by the
 //                  entry's low six bits takes a code with its extra bits
 //   bit 6          EntryLink: value is the sub-table's first index, bits 8 to
 //                  11 its index bits

@@ -123,6 +123,31 @@ std::vector<BuiltCase> EdgeStreams() {
         cases.push_back({"lengths 3 and 258 at distance 32768, short distances", e, s.Bytes()});
     }
     {
+        // Each short distance copies with its own period (the least multiple
+        // of the distance of at least 8); the literals after the matches
+        // keep them inside the fast loop's room.
+        std::vector<uint8_t> e;
+        DeflateStreamBuilder s;
+        s.Header().FixedBlock(true);
+        for (uint32_t i = 0; i < 16; i++) {
+            e.push_back(static_cast<uint8_t>(17 * i + 1));
+            s.Literal(e.back());
+        }
+        for (uint32_t dist = 1; dist <= 16; dist++)
+            for (uint32_t length : {3u, 8u, 9u, 17u, 258u}) {
+                s.Match(length, dist);
+                Apply(e, length, dist);
+                e.push_back(static_cast<uint8_t>(dist + length));
+                s.Literal(e.back());
+            }
+        for (uint32_t i = 0; i < 300; i++) {
+            e.push_back(static_cast<uint8_t>(i));
+            s.Literal(e.back());
+        }
+        s.EndOfBlock().Trailer(Adler32Of(e));
+        cases.push_back({"every distance up to 16 at lengths 3 to 258", e, s.Bytes()});
+    }
+    {
         std::vector<uint8_t> e = {'x', 'y'};
         Apply(e, 7, 2);
         std::vector<uint8_t> litLen(257, 8);
