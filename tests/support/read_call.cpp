@@ -99,3 +99,14 @@ uint32_t CloseReadSide() {
     TIFFExtraInfo extra{};
     return Api().Read("", ModeTopDown, 1, &size, &extra, nullptr, nullptr, nullptr);
 }
+
+BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize) {
+    ReadOutcome first = BufferedRead(path, mode, reduction, bufferSize, 256);
+    BandedRead out{first.Status, first.Bits};
+    for (int band = 0; band < 1000 && out.Status == StatusMoreToCome; band++) {
+        ReadOutcome next = ReadNextBand(bufferSize);
+        out.Status = next.Status;
+        out.Bits.insert(out.Bits.end(), next.Bits.begin(), next.Bits.end());
+    }
+    return out;
+}

@@ -57,3 +57,12 @@ ReadOutcome WindowRead(const std::string& path, const uint16_t window[4], int32_
 ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress = nullptr);
 // A close request on the reader side: ends whatever band read is open.
 uint32_t CloseReadSide();
+
+// A read taken band after band: the given mode with no query before it,
+// then mode 3 while more is to come, each call into Bits of exactly
+// bufferSize bytes.
+struct BandedRead {
+    uint32_t Status = 0xFFFFFFFF;
+    std::vector<uint8_t> Bits;  // every band's buffer, one after another
+};
+BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize);
