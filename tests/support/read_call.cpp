@@ -84,7 +84,7 @@ ReadOutcome WholeRead(const std::string& path, int32_t reduction) {
     return BufferedRead(path, ModeTopDown, reduction, query.BufferSize, peerread::ColorTableEntries(query.BitCount()));
 }
 
-ReadOutcome WindowRead(const std::string& path, const uint16_t window[4], int32_t bufferSize, uint32_t tableEntries) {
+ReadOutcome WindowRead(const std::string& path, const uint32_t window[4], int32_t bufferSize, uint32_t tableEntries) {
     Api().SetWindow(window[0], window[1], window[2], window[3]);
     return BufferedRead(path, ModeWindow, 1, bufferSize, tableEntries);
 }
