@@ -73,9 +73,9 @@ ReadOutcome ReadTiff(const std::string& path, uint32_t mode, int32_t reduction, 
 }
 
 ReadOutcome BufferedRead(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize,
-                         uint32_t tableEntries) {
+                         uint32_t tableEntries, ProgressCallback progress) {
     return Call(path, mode, reduction, bufferSize, sizeof(VortiffBitmapInfoHeader) + 4 * tableEntries,
-                BitsBytes(bufferSize), nullptr);
+                BitsBytes(bufferSize), progress);
 }
 
 ReadOutcome WholeRead(const std::string& path, int32_t reduction) {
@@ -94,10 +94,10 @@ ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress) {
                 progress);
 }
 
-uint32_t CloseReadSide() {
+uint32_t CloseReadSide(ProgressCallback progress) {
     int32_t size = 0;
     TIFFExtraInfo extra{};
-    return Api().Read("", ModeTopDown, 1, &size, &extra, nullptr, nullptr, nullptr);
+    return Api().Read("", ModeTopDown, 1, &size, &extra, nullptr, nullptr, progress);
 }
 
 BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize) {

@@ -47,7 +47,7 @@ ReadOutcome ReadTiff(const std::string& path, uint32_t mode = ModeTopDown, int32
 // Any mode with no query before it: Bits of exactly bufferSize bytes, Header
 // of exactly 40 + 4 * tableEntries bytes.
 ReadOutcome BufferedRead(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize,
-                         uint32_t tableEntries);
+                         uint32_t tableEntries, ProgressCallback progress = nullptr);
 // A query, then mode 1 with a Bits buffer of the size it reported; the
 // query's outcome when it fails.
 ReadOutcome WholeRead(const std::string& path, int32_t reduction = 1);
@@ -56,7 +56,7 @@ ReadOutcome WindowRead(const std::string& path, const uint32_t window[4], int32_
 // Mode 3 for the next band, Bits of bufferSize bytes.
 ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress = nullptr);
 // A close request on the reader side: ends whatever band read is open.
-uint32_t CloseReadSide();
+uint32_t CloseReadSide(ProgressCallback progress = nullptr);
 
 // A read taken band after band: the given mode with no query before it,
 // then mode 3 while more is to come, each call into Bits of exactly
