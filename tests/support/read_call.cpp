@@ -84,9 +84,10 @@ ReadOutcome WholeRead(const std::string& path, int32_t reduction) {
     return BufferedRead(path, ModeTopDown, reduction, query.BufferSize, peerread::ColorTableEntries(query.BitCount()));
 }
 
-ReadOutcome WindowRead(const std::string& path, const uint32_t window[4], int32_t bufferSize, uint32_t tableEntries) {
+ReadOutcome WindowRead(const std::string& path, const uint32_t window[4], int32_t bufferSize, uint32_t tableEntries,
+                       ProgressCallback progress) {
     Api().SetWindow(window[0], window[1], window[2], window[3]);
-    return BufferedRead(path, ModeWindow, 1, bufferSize, tableEntries);
+    return BufferedRead(path, ModeWindow, 1, bufferSize, tableEntries, progress);
 }
 
 ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress) {
@@ -95,9 +96,7 @@ ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress) {
 }
 
 uint32_t CloseReadSide(ProgressCallback progress) {
-    int32_t size = 0;
-    TIFFExtraInfo extra{};
-    return Api().Read("", ModeTopDown, 1, &size, &extra, nullptr, nullptr, progress);
+    return Api().Read(nullptr, ModeQuery, 1, nullptr, nullptr, nullptr, nullptr, progress);
 }
 
 BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize) {

@@ -52,10 +52,12 @@ ReadOutcome BufferedRead(const std::string& path, uint32_t mode, int32_t reducti
 // query's outcome when it fails.
 ReadOutcome WholeRead(const std::string& path, int32_t reduction = 1);
 // SetTIFFWindow, then mode 4 with the given exact Bits size.
-ReadOutcome WindowRead(const std::string& path, const uint32_t window[4], int32_t bufferSize, uint32_t tableEntries);
+ReadOutcome WindowRead(const std::string& path, const uint32_t window[4], int32_t bufferSize, uint32_t tableEntries,
+                       ProgressCallback progress = nullptr);
 // Mode 3 for the next band, Bits of bufferSize bytes.
 ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress = nullptr);
-// A close request on the reader side: ends whatever band read is open.
+// A close request on the reader side: ends whatever band read is open. As
+// bare as a host can make one: no name, no BufferSize, no ExtraInfo.
 uint32_t CloseReadSide(ProgressCallback progress = nullptr);
 
 // A read taken band after band: the given mode with no query before it,
