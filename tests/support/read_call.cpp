@@ -99,7 +99,9 @@ uint32_t CloseReadSide(ProgressCallback progress) {
     return Api().Read(nullptr, ModeQuery, 1, nullptr, nullptr, nullptr, nullptr, progress);
 }
 
-BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize) {
+BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize,
+                       const uint32_t* window) {
+    if (window != nullptr) Api().SetWindow(window[0], window[1], window[2], window[3]);
     ReadOutcome first = BufferedRead(path, mode, reduction, bufferSize, 256);
     BandedRead out{first.Status, first.Bits};
     for (int band = 0; band < 1000 && out.Status == StatusMoreToCome; band++) {

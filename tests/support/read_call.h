@@ -60,11 +60,12 @@ ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress = nullptr
 // bare as a host can make one: no name, no BufferSize, no ExtraInfo.
 uint32_t CloseReadSide(ProgressCallback progress = nullptr);
 
-// A read taken band after band: the given mode with no query before it,
-// then mode 3 while more is to come, each call into Bits of exactly
-// bufferSize bytes.
+// A read taken band after band: the window set first when one is given,
+// the given mode with no query before it, then mode 3 while more is to
+// come, each call into Bits of exactly bufferSize bytes.
 struct BandedRead {
     uint32_t Status = 0xFFFFFFFF;
     std::vector<uint8_t> Bits;  // every band's buffer, one after another
 };
-BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize);
+BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize,
+                       const uint32_t* window = nullptr);

@@ -46,11 +46,10 @@ struct Call {
 void ExpectPlainEqual(const std::string& fast, const std::string& plain, const std::vector<Call>& calls,
                       const std::string& what) {
     for (const Call& c : calls) {
-        SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
-        BandedRead got = ReadInBands(fast, c.Mode, c.Reduction, c.Size);
+        const uint32_t window[4] = {c.X0, c.Y0, c.X1, c.Y1};
+        BandedRead got = ReadInBands(fast, c.Mode, c.Reduction, c.Size, window);
         WholeByteRowsDisabled = true;
-        SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
-        BandedRead want = ReadInBands(plain, c.Mode, c.Reduction, c.Size);
+        BandedRead want = ReadInBands(plain, c.Mode, c.Reduction, c.Size, window);
         WholeByteRowsDisabled = false;
         const std::string call = what + ", mode " + std::to_string(c.Mode) + ", reduction " +
                                  std::to_string(c.Reduction) + ", window " + std::to_string(c.X0) + ".." +

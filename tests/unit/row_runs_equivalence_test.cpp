@@ -81,20 +81,19 @@ TEST(RowRunsEquivalence, RowsReadStraightEqualRowsTakenOneByOne) {
                     SCOPED_TRACE(std::to_string(k.Bits) + " bits, width " + std::to_string(k.Width) + ", layout " +
                                  std::to_string(layout) + ", fill order " + std::to_string(fillOrder) + ", mode " +
                                  std::to_string(c.Mode) + ", size " + std::to_string(c.Size));
-                    if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
-                    BandedRead fast = ReadInBands(path, c.Mode, 1, c.Size);
+                    const uint32_t rowsInside[4] = {0, 3, k.Width - 1, k.Length - 2};
+                    const uint32_t* window = c.Window ? rowsInside : nullptr;
+                    BandedRead fast = ReadInBands(path, c.Mode, 1, c.Size, window);
                     // Against the one-row byte paths: every byte, also where a
                     // read ends inside a row.
                     RowRunsDisabled = true;
-                    if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
-                    BandedRead rowByRow = ReadInBands(path, c.Mode, 1, c.Size);
+                    BandedRead rowByRow = ReadInBands(path, c.Mode, 1, c.Size, window);
                     RowRunsDisabled = false;
                     EXPECT_EQ(rowByRow.Status, fast.Status);
                     EXPECT_TRUE(rowByRow.Bits == fast.Bits);
                     // Against pixel by pixel, for the reads that succeed.
                     WholeByteRowsDisabled = true;
-                    if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
-                    BandedRead slow = ReadInBands(path, c.Mode, 1, c.Size);
+                    BandedRead slow = ReadInBands(path, c.Mode, 1, c.Size, window);
                     WholeByteRowsDisabled = false;
                     EXPECT_EQ(slow.Status, fast.Status);
                     if (layout == Contiguous || layout == SpareBytes) {

@@ -142,9 +142,9 @@ TEST_P(TileDecoding, WindowsOnTileEdgesGiveTheirRectangle) {
         r.Y1 = std::max(r.Y0, r.Y1);
         SCOPED_TRACE(std::to_string(r.X0) + "," + std::to_string(r.Y0) + " to " + std::to_string(r.X1) + "," +
                      std::to_string(r.Y1));
-        SetTIFFWindow(r.X0, r.Y0, r.X1, r.Y1);
         const int32_t size = StrideOf(m.Image, r.X1 - r.X0 + 1) * static_cast<int32_t>(r.Y1 - r.Y0 + 1);
-        const ReadOutcome own = BufferedRead(m.Path, ModeWindow, 1, size, 256);
+        const uint32_t window[4] = {r.X0, r.Y0, r.X1, r.Y1};
+        const ReadOutcome own = WindowRead(m.Path, window, size, 256);
         ASSERT_EQ(0u, own.Status);
         EXPECT_EQ(ExpectedBitmap(m.Image, m.Rows, 1, r.Y0, r.Y1, r.X0, r.X1), own.Bits);
     }
