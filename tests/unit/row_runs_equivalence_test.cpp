@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "read/row_fast_paths.h"
 #include "path_equivalence.h"
 #include "temp_dir.h"
@@ -51,9 +52,10 @@ std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
     // The file then ends inside the last strip's rows.
     if (layout == LastStripPastTheEnd) strips.back().resize(image.FileRowBytes() + 10);
     TiffBuilder b;
-    b.Tag(256, TypeLong, {k.Width}).Tag(257, TypeLong, {k.Length}).Tag(266, TypeShort, {fillOrder});
+    b.Tag(TagImageWidth, TypeLong, {k.Width}).Tag(TagImageLength, TypeLong, {k.Length});
+    b.Tag(TagFillOrder, TypeShort, {fillOrder});
     TagPixelLayout(b, k.Bits);
-    b.Tag(278, TypeLong, {k.RowsPerStrip});
+    b.Tag(TagRowsPerStrip, TypeLong, {k.RowsPerStrip});
     if (layout == LastStripPastTheEnd) {
         StripsPastTheEnd(b, strips);
     } else {
@@ -64,7 +66,7 @@ std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
 
 TEST(RowRunsEquivalence, RowsReadStraightEqualRowsTakenOneByOne) {
     for (const Kind& k : kKinds) {
-        const int32_t stride = static_cast<int32_t>((k.Bits * k.Width + 31) / 32 * 4);
+        const int32_t stride = static_cast<int32_t>(BitmapRowStride(k.Bits, k.Width));
         const int32_t whole = stride * static_cast<int32_t>(k.Length);
         struct Call {
             uint32_t Mode;
