@@ -320,10 +320,9 @@ TEST(StripWorkers, AChildForkedInTheCallbackFinishesTheReadAlone) {
         ProgressCalls = 0;
         ForkAtCall = at;
         Child = -1;
-        int32_t size = static_cast<int32_t>(serial.size());
-        std::vector<uint8_t> header(1064), bits(serial.size(), 0xEE);
-        TIFFExtraInfo extra{};
-        const uint32_t status = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, header.data(), bits.data(), ForkOnce);
+        const ReadOutcome read = BufferedRead(path, ModeTopDown, 1, static_cast<int32_t>(serial.size()), 256, ForkOnce);
+        const uint32_t status = read.Status;
+        const std::vector<uint8_t>& bits = read.Bits;
         StripWorkersSwitch = 0;
         const bool same = status == 0 && bits == serial && LiveThreadCount() == 0;
         if (Child == 0) _exit(same ? 0 : 1);
