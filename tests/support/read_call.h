@@ -1,5 +1,6 @@
-// ReadTIFF calls through the bound exports with buffers of exactly the size
-// the call may fill, each on the heap of its own, so that AddressSanitizer
+// ReadTIFF calls through Api() (the loaded library's exports, or the linked
+// core's functions in the programs that link it) with buffers of exactly the
+// size the call may fill, each on the heap of its own, so that AddressSanitizer
 // stops any write past them. Every buffer, the ExtraInfo record among them,
 // starts filled with UnwrittenByte, so that bytes the reader should have
 // written (row padding, fields of the record) and did not show up in

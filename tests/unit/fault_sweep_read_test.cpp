@@ -6,7 +6,6 @@
 // every table, and the next read must give exactly what a clean read gives.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 

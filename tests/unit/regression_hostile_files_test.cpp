@@ -6,7 +6,6 @@
 // the pixels of the intact file.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>

@@ -7,7 +7,6 @@
 // fields, and byte counts past the end of the file.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
