@@ -56,7 +56,7 @@ std::vector<Seen> EveryMode(const std::string& path) {
         }
         CloseReadSide();
     }
-    const uint16_t window[4] = {static_cast<uint16_t>(w / 4), static_cast<uint16_t>(h / 3),
+    const uint32_t window[4] = {static_cast<uint16_t>(w / 4), static_cast<uint16_t>(h / 3),
                                 static_cast<uint16_t>(w / 2), static_cast<uint16_t>(2 * h / 3)};
     const int32_t rows = window[3] - window[1] + 1;
     seen.push_back(SeenOf(WindowRead(path, window, RowStride(bits, window[2] - window[0] + 1) * rows, entries)));

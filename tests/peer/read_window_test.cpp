@@ -50,7 +50,7 @@ TEST_P(PeerWindowRead, DeliversTheCropOfTheClippedWindow) {
     clipped.LastColumn = std::min(asked.LastColumn, whole.Width - 1);
     clipped.LastRow = std::min(asked.LastRow, whole.Height - 1);
     Bitmap expected = Cropped(whole, clipped.FirstColumn, clipped.FirstRow, clipped.LastColumn, clipped.LastRow);
-    uint16_t window[4] = {static_cast<uint16_t>(asked.FirstColumn), static_cast<uint16_t>(asked.FirstRow),
+    uint32_t window[4] = {static_cast<uint16_t>(asked.FirstColumn), static_cast<uint16_t>(asked.FirstRow),
                           static_cast<uint16_t>(asked.LastColumn), static_cast<uint16_t>(asked.LastRow)};
     ReadOutcome read = WindowRead(path, window, RowStride(expected.BitCount, expected.Width) * expected.Height,
                                   ColorTableEntries(expected.BitCount));

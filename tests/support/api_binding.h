@@ -4,6 +4,8 @@
 // On 32-bit Windows every call through Api() also checks that the callee
 // removed exactly its argument slots from the stack (stdcall); a mismatch
 // fails the calling test.
+// Programs that link the core instead bind its functions (linked_binding.cpp):
+// there Api() is all there is, and the functions after it are not defined.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,13 +1,12 @@
 // For tests that hold one read path against another over the same file: the
-// pixel-layout tags of a depth, strips whose last one runs past the file's
-// end, and a read taken whole or band after band into buffers prefilled
-// with 0xEE, so that bytes a read leaves alone compare too. Header-only: it
-// calls ReadTIFF, which each test binary links its own way.
+// pixel-layout tags of a depth and strips whose last one runs past the
+// file's end; the reads themselves (ReadInBands among them) are read_call's.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "read_call.h"
 #include "tiff_builder.h"
 #include "vortiff.h"
 
@@ -32,24 +31,4 @@ inline void StripsPastTheEnd(TiffBuilder& b, const std::vector<std::vector<uint8
     }
     counts.back() += 1u << 20;
     b.Tag(TagStripOffsets, TypeLong, offsets).Tag(TagStripByteCounts, TypeLong, counts);
-}
-
-struct BandedRead {
-    uint32_t Status;
-    std::vector<uint8_t> Bits;  // every band's buffer, one after another
-};
-
-inline BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t size) {
-    BandedRead out;
-    out.Bits.assign(static_cast<size_t>(size), 0xEE);
-    std::vector<uint8_t> header(1064);
-    TIFFExtraInfo extra{};
-    int32_t bufferSize = size;
-    out.Status = ReadTIFF(path.c_str(), mode, reduction, &bufferSize, &extra, header.data(), out.Bits.data(), nullptr);
-    for (int band = 0; band < 1000 && out.Status == StatusMoreToCome; band++) {
-        std::vector<uint8_t> more(static_cast<size_t>(size), 0xEE);
-        out.Status = ReadTIFF("", ModeNextBand, 1, &bufferSize, &extra, header.data(), more.data(), nullptr);
-        out.Bits.insert(out.Bits.end(), more.begin(), more.end());
-    }
-    return out;
 }

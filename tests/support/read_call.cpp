@@ -73,9 +73,9 @@ ReadOutcome ReadTiff(const std::string& path, uint32_t mode, int32_t reduction, 
 }
 
 ReadOutcome BufferedRead(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize,
-                         uint32_t tableEntries) {
+                         uint32_t tableEntries, ProgressCallback progress) {
     return Call(path, mode, reduction, bufferSize, sizeof(VortiffBitmapInfoHeader) + 4 * tableEntries,
-                BitsBytes(bufferSize), nullptr);
+                BitsBytes(bufferSize), progress);
 }
 
 ReadOutcome WholeRead(const std::string& path, int32_t reduction) {
@@ -84,9 +84,10 @@ ReadOutcome WholeRead(const std::string& path, int32_t reduction) {
     return BufferedRead(path, ModeTopDown, reduction, query.BufferSize, peerread::ColorTableEntries(query.BitCount()));
 }
 
-ReadOutcome WindowRead(const std::string& path, const uint16_t window[4], int32_t bufferSize, uint32_t tableEntries) {
+ReadOutcome WindowRead(const std::string& path, const uint32_t window[4], int32_t bufferSize, uint32_t tableEntries,
+                       ProgressCallback progress) {
     Api().SetWindow(window[0], window[1], window[2], window[3]);
-    return BufferedRead(path, ModeWindow, 1, bufferSize, tableEntries);
+    return BufferedRead(path, ModeWindow, 1, bufferSize, tableEntries, progress);
 }
 
 ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress) {
@@ -94,8 +95,19 @@ ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress) {
                 progress);
 }
 
-uint32_t CloseReadSide() {
-    int32_t size = 0;
-    TIFFExtraInfo extra{};
-    return Api().Read("", ModeTopDown, 1, &size, &extra, nullptr, nullptr, nullptr);
+uint32_t CloseReadSide(ProgressCallback progress) {
+    return Api().Read(nullptr, ModeQuery, 1, nullptr, nullptr, nullptr, nullptr, progress);
+}
+
+BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize,
+                       const uint32_t* window) {
+    if (window != nullptr) Api().SetWindow(window[0], window[1], window[2], window[3]);
+    ReadOutcome first = BufferedRead(path, mode, reduction, bufferSize, 256);
+    BandedRead out{first.Status, first.Bits};
+    for (int band = 0; band < 1000 && out.Status == StatusMoreToCome; band++) {
+        ReadOutcome next = ReadNextBand(bufferSize);
+        out.Status = next.Status;
+        out.Bits.insert(out.Bits.end(), next.Bits.begin(), next.Bits.end());
+    }
+    return out;
 }

@@ -1,5 +1,6 @@
-// ReadTIFF calls through the bound exports with buffers of exactly the size
-// the call may fill, each on the heap of its own, so that AddressSanitizer
+// ReadTIFF calls through Api() (the loaded library's exports, or the linked
+// core's functions in the programs that link it) with buffers of exactly the
+// size the call may fill, each on the heap of its own, so that AddressSanitizer
 // stops any write past them. Every buffer, the ExtraInfo record among them,
 // starts filled with UnwrittenByte, so that bytes the reader should have
 // written (row padding, fields of the record) and did not show up in
@@ -47,13 +48,25 @@ ReadOutcome ReadTiff(const std::string& path, uint32_t mode = ModeTopDown, int32
 // Any mode with no query before it: Bits of exactly bufferSize bytes, Header
 // of exactly 40 + 4 * tableEntries bytes.
 ReadOutcome BufferedRead(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize,
-                         uint32_t tableEntries);
+                         uint32_t tableEntries, ProgressCallback progress = nullptr);
 // A query, then mode 1 with a Bits buffer of the size it reported; the
 // query's outcome when it fails.
 ReadOutcome WholeRead(const std::string& path, int32_t reduction = 1);
 // SetTIFFWindow, then mode 4 with the given exact Bits size.
-ReadOutcome WindowRead(const std::string& path, const uint16_t window[4], int32_t bufferSize, uint32_t tableEntries);
+ReadOutcome WindowRead(const std::string& path, const uint32_t window[4], int32_t bufferSize, uint32_t tableEntries,
+                       ProgressCallback progress = nullptr);
 // Mode 3 for the next band, Bits of bufferSize bytes.
 ReadOutcome ReadNextBand(int32_t bufferSize, ProgressCallback progress = nullptr);
-// A close request on the reader side: ends whatever band read is open.
-uint32_t CloseReadSide();
+// A close request on the reader side: ends whatever band read is open. As
+// bare as a host can make one: no name, no BufferSize, no ExtraInfo.
+uint32_t CloseReadSide(ProgressCallback progress = nullptr);
+
+// A read taken band after band: the window set first when one is given,
+// the given mode with no query before it, then mode 3 while more is to
+// come, each call into Bits of exactly bufferSize bytes.
+struct BandedRead {
+    uint32_t Status = 0xFFFFFFFF;
+    std::vector<uint8_t> Bits;  // every band's buffer, one after another
+};
+BandedRead ReadInBands(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize,
+                       const uint32_t* window = nullptr);

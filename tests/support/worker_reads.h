@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_stride.h"
 #include "platform/faults.h"
 #include "read/strip_workers.h"
+#include "read_call.h"
 #include "vortiff.h"
 
 namespace {
@@ -65,29 +67,20 @@ Transcript ReadAs(const std::string& path, const ReadScript& s, int8_t workers, 
     ProgressCalls = 0;
     StopAt = stopAt;
     StripWorkersSwitch = workers;
-    int32_t whole = 0;
-    std::vector<uint8_t> header(1064, 0xEE);
-    TIFFExtraInfo extra{};
-    ReadTIFF(path.c_str(), ModeQuery, s.Reduction, &whole, &extra, header.data(), nullptr, nullptr);
-    const int32_t stride = static_cast<int32_t>((header[14] | header[15] << 8) * (header[4] | header[5] << 8) + 31) / 32 * 4;
-    int32_t size = s.BufferRows > 0 ? stride * s.BufferRows : std::max<int32_t>(whole, 1 << 16);
-    if (s.Mode == ModeWindow) SetTIFFWindow(s.Window[0], s.Window[1], s.Window[2], s.Window[3]);
-    uint32_t mode = s.Mode;
-    const char* name = path.c_str();
+    const ReadOutcome query = QueryTiff(path, s.Reduction);
+    const int32_t stride = query.Status == 0 ? RowStride(query.BitCount(), query.Width()) : 0;
+    int32_t size = s.BufferRows > 0 ? stride * s.BufferRows : std::max<int32_t>(query.BufferSize, 1 << 16);
     for (int call = 0; call < 1000; call++) {
-        std::vector<uint8_t> bits(static_cast<size_t>(size), 0xEE);
-        std::fill(header.begin(), header.end(), 0xEE);
-        int32_t bufferSize = size;
-        uint32_t status = ReadTIFF(name, mode, s.Reduction, &bufferSize, &extra, header.data(), bits.data(), Record);
-        t.Statuses.push_back(status);
-        t.Headers.insert(t.Headers.end(), header.begin(), header.end());
-        t.Bits.insert(t.Bits.end(), bits.begin(), bits.end());
+        const ReadOutcome o = call > 0              ? BufferedRead("", ModeNextBand, s.Reduction, size, 256, Record)
+                              : s.Mode == ModeWindow ? WindowRead(path, s.Window, size, 256, Record)
+                                                     : BufferedRead(path, s.Mode, s.Reduction, size, 256, Record);
+        t.Statuses.push_back(o.Status);
+        t.Headers.insert(t.Headers.end(), o.Header.begin(), o.Header.end());
+        t.Bits.insert(t.Bits.end(), o.Bits.begin(), o.Bits.end());
         t.Threads.push_back(LiveThreadCount());
-        if (status != StatusMoreToCome) break;
-        mode = ModeNextBand;
-        name = "";
+        if (o.Status != StatusMoreToCome) break;
     }
-    ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    CloseReadSide();
     StripWorkersSwitch = 0;
     return t;
 }

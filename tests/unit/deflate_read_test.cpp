@@ -13,6 +13,8 @@
 #include "bitmap_expect.h"
 #include "compressed_tiff.h"
 #include "platform/faults.h"
+#include "raster_bitmap.h"
+#include "read_call.h"
 #include "temp_dir.h"
 #include "vortiff.h"
 #include "zlib_streams.h"
@@ -22,23 +24,14 @@ namespace {
 constexpr uint16_t Deflate = 8;
 constexpr uint16_t OldDeflate = CompressionAdobeDeflate;
 
-struct Outcome {
-    uint32_t Status = 0xFFFFFFFF;
-    std::vector<uint8_t> Bits;
-};
-
-// A whole read (mode 1, or the given reduction) into a buffer of exactly the
-// queried size, filled with 0xEE first so that rows never written show.
-Outcome ReadWhole(const std::string& path, int32_t reduction = 1) {
-    Outcome o;
-    uint8_t header[40 + 4 * 256];
-    int32_t size = 0;
-    TIFFExtraInfo extra{};
-    uint32_t q = ReadTIFF(path.c_str(), ModeQuery, reduction, &size, &extra, header, nullptr, nullptr);
-    EXPECT_EQ(0u, q) << path;
-    if (q != 0) return o;
-    o.Bits.assign(static_cast<size_t>(size), 0xEE);
-    o.Status = ReadTIFF(path.c_str(), ModeTopDown, reduction, &size, &extra, header, o.Bits.data(), nullptr);
+// A whole read (mode 1, or the given reduction) into buffers of exactly the
+// queried size; the input closed and the tables released after it.
+ReadOutcome ReadWhole(const std::string& path, int32_t reduction = 1) {
+    ReadOutcome query = QueryTiff(path, reduction);
+    EXPECT_EQ(0u, query.Status) << path;
+    if (query.Status != 0) return ReadOutcome{};
+    ReadOutcome o = BufferedRead(path, ModeTopDown, reduction, query.BufferSize,
+                                 peerread::ColorTableEntries(query.BitCount()));
     EXPECT_EQ(0, OpenFileCount());
     EXPECT_EQ(0, LiveBlockCount());
     return o;
@@ -75,10 +68,10 @@ TEST_P(DeflateImages, GiveTheRowsTheirStreamsHold) {
     const auto rows = RandomRows(image);
     const auto strips = Compressed(StripsOfRows(image, rows), c.Zlib);
     const std::string path = CompressedTiff(image, c.Compression, strips).Write(TempPath(c.Name + ".tif"));
-    Outcome whole = ReadWhole(path);
+    ReadOutcome whole = ReadWhole(path);
     EXPECT_EQ(0u, whole.Status);
     EXPECT_EQ(ExpectedBitmap(image, rows), whole.Bits);
-    Outcome reduced = ReadWhole(path, 3);
+    ReadOutcome reduced = ReadWhole(path, 3);
     EXPECT_EQ(0u, reduced.Status);
     EXPECT_EQ(ExpectedBitmap(image, rows, 3), reduced.Bits);
 }
@@ -126,7 +119,7 @@ TEST_P(DeflateDamage, EndsInItsStatusWithTheRowsBefore) {
     auto strips = Compressed(StripsOfRows(image, rows), Level6);
     c.Damage(strips[0]);
     const std::string path = CompressedTiff(image, Deflate, strips).Write(TempPath(c.Name + ".tif"));
-    Outcome o = ReadWhole(path);
+    ReadOutcome o = ReadWhole(path);
     EXPECT_EQ(c.Status, o.Status);
     const size_t stride = BitmapStride(image);
     const std::vector<uint8_t> expected = ExpectedBitmap(image, rows);
@@ -156,7 +149,7 @@ TEST(DeflateRead, ReductionPassesOverStripsItDoesNotNeed) {
     auto strips = Compressed(StripsOfRows(image, rows), Level6);
     for (size_t k : {1, 2, 3, 5, 6, 7}) strips[k] = {0x00, 0x01, 0x02};
     const std::string path = CompressedTiff(image, Deflate, strips).Write(TempPath("reduced.tif"));
-    Outcome o = ReadWhole(path, 4);
+    ReadOutcome o = ReadWhole(path, 4);
     EXPECT_EQ(0u, o.Status);
     EXPECT_EQ(ExpectedBitmap(image, rows, 4), o.Bits);
 }
@@ -173,24 +166,18 @@ TEST(DeflateRead, BottomUpBandsInsideOneStripGiveTheWholeImage) {
     for (uint32_t bandRows : {1u, 7u, 64u, 299u}) {
         SCOPED_TRACE(bandRows);
         std::vector<uint8_t> got(expected.size(), 0xEE);
-        std::vector<uint8_t> band(stride * bandRows);
-        uint8_t header[40 + 1024];
-        TIFFExtraInfo extra{};
-        uint32_t mode = ModeBottomUp;
+        const int32_t bandSize = static_cast<int32_t>(stride * bandRows);
         uint32_t bottom = image.Length;  // the rows below this one are in got
+        ReadOutcome r = BufferedRead(path, ModeBottomUp, 1, bandSize, 256);
         for (;;) {
-            int32_t size = static_cast<int32_t>(band.size());
-            uint32_t r = ReadTIFF(path.c_str(), mode, 1, &size, &extra, header, band.data(), nullptr);
-            ASSERT_TRUE(r == 0 || r == StatusMoreToCome) << r;
-            VortiffBitmapInfoHeader h;
-            std::memcpy(&h, header, sizeof h);
-            const uint32_t n = static_cast<uint32_t>(h.biHeight);
+            ASSERT_TRUE(r.Status == 0 || r.Status == StatusMoreToCome) << r.Status;
+            const uint32_t n = static_cast<uint32_t>(r.Height());
             ASSERT_LE(n, bottom);
             bottom -= n;
             // The band's rows, bottom-up, are image rows bottom .. bottom + n - 1.
-            std::memcpy(got.data() + (image.Length - bottom - n) * stride, band.data(), n * stride);
-            mode = ModeNextBand;
-            if (r == 0) break;
+            std::memcpy(got.data() + (image.Length - bottom - n) * stride, r.Bits.data(), n * stride);
+            if (r.Status == 0) break;
+            r = ReadNextBand(bandSize);
         }
         EXPECT_EQ(0u, bottom);
         EXPECT_EQ(expected, got);

@@ -6,13 +6,13 @@
 // every table, and the next read must give exactly what a clean read gives.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bitmap_expect.h"
 #include "bitmap_stride.h"
 #include "platform/faults.h"
+#include "read_call.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
 #include "tiff_builder.h"
@@ -119,8 +119,8 @@ public:
             case TopDown: Call(ModeTopDown, 1, shape_.Stride * shape_.Height); break;
             case BottomUp: Call(ModeBottomUp, 1, shape_.Stride * shape_.Height); break;
             case Window: {
-                SetTIFFWindow(1, 2, 4, 100);  // rows clipped to the image
-                Call(ModeWindow, 1, shape_.Stride * shape_.Height);
+                const uint32_t window[4] = {1, 2, 4, 100};  // rows clipped to the image
+                Record(WindowRead(path_, window, shape_.Stride * shape_.Height, shape_.Entries));
                 break;
             }
             case Reduced: Call(ModeTopDown, 2, shape_.Stride * shape_.Height); break;
@@ -137,17 +137,17 @@ private:
     }
 
     uint32_t Call(uint32_t mode, int32_t reduction, int32_t size) {
-        std::vector<uint8_t> header(mode == ModeQuery ? 40 : 40 + 4 * shape_.Entries);
-        std::vector<uint8_t> bits(static_cast<size_t>(size));
-        TIFFExtraInfo extra{};
-        int32_t bufferSize = size;
-        uint32_t r = ReadTIFF(path_.c_str(), mode, reduction, &bufferSize, &extra, header.data(), bits.data(), nullptr);
-        out_.Results.push_back(r);
-        if (r == 0 || r == StatusMoreToCome) {
-            out_.Bytes.insert(out_.Bytes.end(), header.begin(), header.end());
-            out_.Bytes.insert(out_.Bytes.end(), bits.begin(), bits.end());
+        const uint32_t entries = mode == ModeQuery ? 0 : static_cast<uint32_t>(shape_.Entries);
+        return Record(BufferedRead(path_, mode, reduction, size, entries));
+    }
+
+    uint32_t Record(const ReadOutcome& o) {
+        out_.Results.push_back(o.Status);
+        if (o.Status == 0 || o.Status == StatusMoreToCome) {
+            out_.Bytes.insert(out_.Bytes.end(), o.Header.begin(), o.Header.end());
+            out_.Bytes.insert(out_.Bytes.end(), o.Bits.begin(), o.Bits.end());
         }
-        return r;
+        return o.Status;
     }
 
     std::string path_;
@@ -156,12 +156,9 @@ private:
 };
 
 Shape QueryShape(const std::string& path) {
-    uint8_t header[40];
-    int32_t size = 0;
-    TIFFExtraInfo extra{};
-    EXPECT_EQ(0u, ReadTIFF(path.c_str(), ModeQuery, 1, &size, &extra, header, nullptr, nullptr));
-    VortiffBitmapInfoHeader h;
-    std::memcpy(&h, header, sizeof h);
+    const ReadOutcome query = QueryTiff(path);
+    EXPECT_EQ(0u, query.Status);
+    const VortiffBitmapInfoHeader h = query.Info();
     Shape s;
     s.Width = h.biWidth;
     s.Height = h.biHeight;

@@ -16,6 +16,7 @@
 
 #include "bitmap_expect.h"
 #include "platform/faults.h"
+#include "read_call.h"
 #include "temp_dir.h"
 #include "tiled_tiff.h"
 #include "worker_reads.h"
@@ -124,13 +125,9 @@ struct Outcome {
 
 Outcome ReadFile(const std::string& path) {
     Outcome o;
-    uint8_t query[40];
-    int32_t size = 0;
-    TIFFExtraInfo extra{};
-    o.Query = ReadTIFF(path.c_str(), ModeQuery, 1, &size, &extra, query, nullptr, nullptr);
-    if (o.Query != 0) size = 64;
-    std::vector<uint8_t> header(1064), bits(static_cast<size_t>(size));
-    o.Read = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, header.data(), bits.data(), nullptr);
+    const ReadOutcome query = QueryTiff(path);
+    o.Query = query.Status;
+    o.Read = BufferedRead(path, ModeTopDown, 1, o.Query == 0 ? query.BufferSize : 64, 256).Status;
     EXPECT_EQ(0, OpenFileCount()) << "the input stayed open";
     EXPECT_EQ(0, LiveBlockCount()) << "a table was not released";
     return o;
@@ -177,11 +174,8 @@ TEST(HostileTileTables, AWindowReadsOnlyItsTiles) {
                         0, 6};
     const std::string path = MakeFile(damaged);
     EXPECT_EQ(6u, ReadFile(path).Read);
-    SetTIFFWindow(0, 0, 31, 15);  // the first two tiles
-    int32_t size = 32 * 3 * 16;
-    std::vector<uint8_t> header(1064), bits(static_cast<size_t>(size));
-    TIFFExtraInfo extra{};
-    EXPECT_EQ(0u, ReadTIFF(path.c_str(), ModeWindow, 1, &size, &extra, header.data(), bits.data(), nullptr));
+    const uint32_t firstTwoTiles[4] = {0, 0, 31, 15};
+    EXPECT_EQ(0u, WindowRead(path, firstTwoTiles, 32 * 3 * 16, 256).Status);
     SetTIFFWindow(0, 0, 0xFFFFFFFF, 0xFFFFFFFF);
 }
 
@@ -193,12 +187,8 @@ TEST(HostileTileTables, AWindowReadsEachTileOnlyToItsLastRow) {
     const std::string path = MakeFile(cut);
     EXPECT_EQ(6u, ReadFile(path).Read);
     for (uint32_t lastRow : {7u, 8u}) {
-        SetTIFFWindow(16, 2, 31, lastRow);
-        int32_t size = 16 * 3 * static_cast<int32_t>(lastRow - 1);
-        std::vector<uint8_t> header(1064), bits(static_cast<size_t>(size));
-        TIFFExtraInfo extra{};
-        EXPECT_EQ(lastRow == 7 ? 0u : 6u,
-                  ReadTIFF(path.c_str(), ModeWindow, 1, &size, &extra, header.data(), bits.data(), nullptr))
+        const uint32_t window[4] = {16, 2, 31, lastRow};
+        EXPECT_EQ(lastRow == 7 ? 0u : 6u, WindowRead(path, window, 16 * 3 * static_cast<int32_t>(lastRow - 1), 256).Status)
             << "to row " << lastRow;
     }
     SetTIFFWindow(0, 0, 0xFFFFFFFF, 0xFFFFFFFF);

@@ -19,6 +19,7 @@
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
 #include "platform/faults.h"
+#include "read_call.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
 #include "vortiff.h"
@@ -87,7 +88,7 @@ private:
         if (step_ == 1) return Finish(Call(record, bottomUp ? ModeBottomUp : ModeTopDown, size));
         if (step_ == 3 && kind_ == ReadKind::BandsThenRefused) return Finish(Call(record, ModeTopDown, size), true);
         if (step_ == 3 && kind_ == ReadKind::BandsThenClose) {
-            record.Results.push_back(ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, ReadProgress));
+            record.Results.push_back(CloseReadSide(ReadProgress));
             done_ = true;
             return;
         }
@@ -97,17 +98,14 @@ private:
     void Finish(uint32_t result, bool last = false) { done_ = last || result != StatusMoreToCome; }
 
     uint32_t Call(JobRecord& record, uint32_t mode, int32_t size) {
-        std::vector<uint8_t> header(mode == ModeQuery ? 40 : 40 + 4 * file_.Entries);
-        std::vector<uint8_t> bits(static_cast<size_t>(size));
-        TIFFExtraInfo extra{};
-        int32_t bufferSize = size;
-        uint32_t r = ReadTIFF(file_.Path.c_str(), mode, 1, &bufferSize, &extra, header.data(), bits.data(), ReadProgress);
-        record.Results.push_back(r);
-        record.Bytes.insert(record.Bytes.end(), header.begin(), header.end());
-        record.Bytes.insert(record.Bytes.end(), bits.begin(), bits.end());
-        const uint8_t* e = reinterpret_cast<const uint8_t*>(&extra);
-        record.Bytes.insert(record.Bytes.end(), e, e + sizeof extra);
-        return r;
+        const uint32_t entries = mode == ModeQuery ? 0 : static_cast<uint32_t>(file_.Entries);
+        const ReadOutcome o = BufferedRead(file_.Path, mode, 1, size, entries, ReadProgress);
+        record.Results.push_back(o.Status);
+        record.Bytes.insert(record.Bytes.end(), o.Header.begin(), o.Header.end());
+        record.Bytes.insert(record.Bytes.end(), o.Bits.begin(), o.Bits.end());
+        const uint8_t* e = reinterpret_cast<const uint8_t*>(&o.Extra);
+        record.Bytes.insert(record.Bytes.end(), e, e + sizeof o.Extra);
+        return o.Status;
     }
 
     InputFile file_;

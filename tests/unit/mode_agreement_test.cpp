@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +22,7 @@
 #include "packbits_encoder.h"
 #include "raster_bitmap.h"
 #include "read/strip_workers.h"
+#include "read_call.h"
 #include "read_case.h"
 #include "seed_files.h"
 #include "temp_dir.h"
@@ -43,23 +43,25 @@ struct Bitmap {
 // What every call gave, in order: its status, header and whole buffer.
 std::vector<uint8_t> Transcript;
 
-Bitmap Call(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize) {
+// One call's outcome, added to the transcript, its rows cut to the bitmap
+// its header describes.
+Bitmap Taken(const ReadOutcome& o) {
     Bitmap b;
-    std::vector<uint8_t> header(40 + 1024);
-    b.Rows.assign(static_cast<size_t>(bufferSize), 0);
-    TIFFExtraInfo extra{};
-    int32_t size = bufferSize;
-    b.Status = ReadTIFF(path.c_str(), mode, reduction, &size, &extra, header.data(), b.Rows.data(), nullptr);
+    b.Status = o.Status;
+    b.Rows = o.Bits;
     Transcript.push_back(static_cast<uint8_t>(b.Status));
-    Transcript.insert(Transcript.end(), header.begin(), header.begin() + 40);
+    Transcript.insert(Transcript.end(), o.Header.begin(), o.Header.begin() + 40);
     Transcript.insert(Transcript.end(), b.Rows.begin(), b.Rows.end());
-    VortiffBitmapInfoHeader h;
-    std::memcpy(&h, header.data(), sizeof h);
-    b.Width = h.biWidth;
-    b.Height = h.biHeight;
-    b.Bits = h.biBitCount;
+    b.Width = o.Width();
+    b.Height = o.Height();
+    b.Bits = o.BitCount();
     if (b.Status == 0 || b.Status == StatusMoreToCome) b.Rows.resize(b.Stride() * static_cast<size_t>(b.Height));
     return b;
+}
+
+Bitmap Call(const std::string& path, uint32_t mode, int32_t reduction, int32_t bufferSize) {
+    if (mode == ModeNextBand) return Taken(ReadNextBand(bufferSize));
+    return Taken(BufferedRead(path, mode, reduction, bufferSize, 256));
 }
 
 // Rows [first, last] and columns [left, right] of the whole image, every r-th, bottom-up.
@@ -80,7 +82,7 @@ void ExpectBands(const std::string& name, const std::string& path, const Bitmap&
         b = Call(path, ModeNextBand, 1, buffer);
     }
     if (b.Status != 0) {
-        ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        CloseReadSide();
         return;
     }
     bands.push_back(b.Rows);
@@ -94,10 +96,9 @@ void ExpectBands(const std::string& name, const std::string& path, const Bitmap&
 void ExpectModesAgreeOnce(const std::string& name, const std::vector<uint8_t>& file) {
     std::string path = TempPath("agreement.tif");
     WriteWholeFile(path, file);
-    int32_t size = 0;
-    uint8_t query[40];
-    TIFFExtraInfo extra{};
-    if (ReadTIFF(path.c_str(), ModeQuery, 1, &size, &extra, query, nullptr, nullptr) != 0 || size > (1 << 20)) return;
+    const ReadOutcome query = QueryTiff(path);
+    const int32_t size = query.BufferSize;
+    if (query.Status != 0 || size > (1 << 20)) return;
     Bitmap whole = Call(path, ModeTopDown, 1, size);
     if (whole.Status != 0) return;
     const uint32_t w = static_cast<uint32_t>(whole.Width), h = static_cast<uint32_t>(whole.Height);
@@ -110,8 +111,7 @@ void ExpectModesAgreeOnce(const std::string& name, const std::vector<uint8_t>& f
                                    {0, h - 1, w / 2, h - 1}};
     for (const auto& win : windows) {
         if (win[1] >= h || win[3] < win[1] || win[3] >= h || win[2] < win[0]) continue;
-        SetTIFFWindow(win[0], win[1], win[2], win[3]);
-        Bitmap part = Call(path, ModeWindow, 1, size);
+        Bitmap part = Taken(WindowRead(path, win, size, 256));
         if (part.Status != 0) continue;
         EXPECT_TRUE(part.Rows == Part(whole, win[1], win[3], win[0], win[2], 1))
             << name << ": window " << win[0] << "," << win[1] << "," << win[2] << "," << win[3];

@@ -111,11 +111,11 @@ TEST(PackBitsBlockEdges, RunsTakenInPlaceEqualPixelByPixel) {
                     SCOPED_TRACE(std::to_string(k.Bits) + " bits, width " + std::to_string(k.Width) + ", layout " +
                                  std::to_string(layout) + ", fill order " + std::to_string(fillOrder) + ", mode " +
                                  std::to_string(c.Mode));
-                    if (c.Window) SetTIFFWindow(5, 3, k.Width - 2, k.Length - 2);
-                    BandedRead fast = ReadInBands(path, c.Mode, 1, c.Size);
+                    const uint32_t inside[4] = {5, 3, k.Width - 2, k.Length - 2};
+                    const uint32_t* window = c.Window ? inside : nullptr;
+                    BandedRead fast = ReadInBands(path, c.Mode, 1, c.Size, window);
                     WholeByteRowsDisabled = true;
-                    if (c.Window) SetTIFFWindow(5, 3, k.Width - 2, k.Length - 2);
-                    BandedRead slow = ReadInBands(path, c.Mode, 1, c.Size);
+                    BandedRead slow = ReadInBands(path, c.Mode, 1, c.Size, window);
                     WholeByteRowsDisabled = false;
                     EXPECT_EQ(slow.Status, fast.Status);
                     if (layout == Contiguous) {

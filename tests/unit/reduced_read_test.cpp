@@ -12,6 +12,7 @@
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
 #include "raster_bitmap.h"
+#include "read_call.h"
 #include "temp_dir.h"
 #include "vortiff.h"
 
@@ -53,24 +54,11 @@ std::vector<std::vector<uint8_t>> EncodedStrips(const Kind& k, const TestImage& 
     return strips;
 }
 
-struct Outcome {
-    uint32_t Status = 0xFFFFFFFF;
-    std::vector<uint8_t> Bits;
-};
-
-// The whole image at a reduction, into a buffer of exactly its size.
-Outcome ReadFile(const std::vector<uint8_t>& file, int32_t reduction) {
+// The whole image at a reduction, into buffers of exactly its size.
+ReadOutcome ReadFile(const std::vector<uint8_t>& file, int32_t reduction) {
     std::string path = TempPath("reduced.tif");
     WriteWholeFile(path, file);
-    Outcome o;
-    std::vector<uint8_t> header(40 + 1024);
-    TIFFExtraInfo extra{};
-    int32_t size = 0;
-    o.Status = ReadTIFF(path.c_str(), ModeQuery, reduction, &size, &extra, header.data(), nullptr, nullptr);
-    if (o.Status != 0) return o;
-    o.Bits.assign(static_cast<size_t>(size), 0);
-    o.Status = ReadTIFF(path.c_str(), ModeTopDown, reduction, &size, &extra, header.data(), o.Bits.data(), nullptr);
-    return o;
+    return WholeRead(path, reduction);
 }
 
 // Damage that makes any read of a strip fail: too short for one row, or (LZW)
@@ -87,7 +75,7 @@ TEST(ReducedRead, EveryReductionGivesTheWholeReadsRows) {
             auto rows = RandomRows(image);
             std::vector<uint8_t> file = CompressedTiff(image, k.Compression, EncodedStrips(k, image, rows)).Build();
             for (uint32_t r : {2u, 3u, 4u, 7u, 13u, 14u, 20u}) {
-                Outcome got = ReadFile(file, static_cast<int32_t>(r));
+                ReadOutcome got = ReadFile(file, static_cast<int32_t>(r));
                 ASSERT_EQ(0u, got.Status) << Name(k, image, r);
                 EXPECT_EQ(ExpectedBitmap(image, rows, r), got.Bits) << Name(k, image, r);
             }
@@ -115,7 +103,7 @@ TEST(ReducedRead, DamageOnlyInPassedOverStripsDoesNotFailTheRead) {
                 }
                 std::vector<uint8_t> file = CompressedTiff(image, k.Compression, strips).Build();
                 EXPECT_NE(0u, ReadFile(file, 1).Status) << Name(k, image, r);
-                Outcome got = ReadFile(file, static_cast<int32_t>(r));
+                ReadOutcome got = ReadFile(file, static_cast<int32_t>(r));
                 ASSERT_EQ(0u, got.Status) << Name(k, image, r);
                 EXPECT_EQ(ExpectedBitmap(image, rows, r), got.Bits) << Name(k, image, r);
             }
@@ -139,7 +127,7 @@ TEST(ReducedRead, RowsAfterAStripsLastStoredRowAreNotRead) {
         std::vector<uint8_t> file = CompressedTiff(image, k.Compression, strips).Build();
         const std::string name = Name(k, image, 2);
         EXPECT_NE(0u, ReadFile(file, 1).Status) << name;
-        Outcome got = ReadFile(file, 2);
+        ReadOutcome got = ReadFile(file, 2);
         ASSERT_EQ(0u, got.Status) << name;
         EXPECT_EQ(ExpectedBitmap(image, rows, 2), got.Bits) << name;
 
@@ -212,12 +200,12 @@ TEST(ReducedRead, WideRowsGiveTheWholeReadSubSampled) {
                     std::vector<std::vector<uint8_t>> strips = StripsOfRows(image, rows);
                     for (auto& strip : strips) strip = Encode(k.Compression, strip);
                     std::vector<uint8_t> file = WideFile(k, image, strips, reversed);
-                    Outcome whole = ReadFile(file, 1);
+                    ReadOutcome whole = ReadFile(file, 1);
                     ASSERT_EQ(0u, whole.Status);
                     for (uint32_t r : {2u, 4u, 8u}) {
                         const std::string name = Name(Kind{k.Bits, k.Compression}, image, r) + ", " +
                                                  std::to_string(length) + " rows" + (reversed ? ", strips reversed" : "");
-                        Outcome got = ReadFile(file, static_cast<int32_t>(r));
+                        ReadOutcome got = ReadFile(file, static_cast<int32_t>(r));
                         ASSERT_EQ(0u, got.Status) << name;
                         EXPECT_EQ(SubSampled(image, whole.Bits, r), got.Bits) << name;
                     }
@@ -255,7 +243,7 @@ TEST(ReducedRead, AStripCutInsideAStoredRowFailsAsTheWholeRead) {
                                          (inStoredRow ? ", cut in a stored row" : ", cut after the last stored row");
                 const uint32_t whole = ReadFile(file, 1).Status;
                 EXPECT_NE(0u, whole) << name;
-                Outcome got = ReadFile(file, static_cast<int32_t>(r));
+                ReadOutcome got = ReadFile(file, static_cast<int32_t>(r));
                 if (inStoredRow) {
                     EXPECT_EQ(whole, got.Status) << name;
                 } else {

@@ -6,7 +6,6 @@
 // the pixels of the intact file.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -17,6 +16,8 @@
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
 #include "platform/faults.h"
+#include "raster_bitmap.h"
+#include "read_call.h"
 #include "store_bitmap.h"
 #include "temp_dir.h"
 #include "tiff_builder.h"
@@ -37,23 +38,20 @@ struct ReadResult {
 // opens a band read (ended at once) or fails.
 ReadResult ReadPath(const std::string& path) {
     ReadResult r;
-    uint8_t query[40];
-    int32_t size = 0;
-    TIFFExtraInfo extra{};
-    r.Query = ReadTIFF(path.c_str(), ModeQuery, 1, &size, &extra, query, nullptr, nullptr);
+    ReadOutcome query = QueryTiff(path);
+    r.Query = query.Status;
     uint32_t entries = 256;
+    int32_t size = 64;
     if (r.Query == 0) {
-        VortiffBitmapInfoHeader h;
-        std::memcpy(&h, query, sizeof h);
-        entries = h.biBitCount <= 8 ? 1u << h.biBitCount : 0;
-    } else {
-        size = 64;
+        entries = peerread::ColorTableEntries(query.BitCount());
+        size = query.BufferSize;
     }
     if (size > (1 << 20)) size = 1 << 20;
-    r.Header.resize(40 + 4 * entries);
-    r.Bits.resize(static_cast<size_t>(size));
-    r.Read = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, r.Header.data(), r.Bits.data(), nullptr);
-    if (r.Read == StatusMoreToCome) ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ReadOutcome read = BufferedRead(path, ModeTopDown, 1, size, entries);
+    r.Read = read.Status;
+    r.Header = read.Header;
+    r.Bits = read.Bits;
+    if (r.Read == StatusMoreToCome) CloseReadSide();
     EXPECT_EQ(0, OpenFileCount()) << "the input stayed open";
     EXPECT_EQ(0, LiveBlockCount()) << "a table was not released";
     return r;
@@ -439,12 +437,8 @@ TEST(HostileFiles, BufferSizesAtTheirEdges) {
         {"exact", need, 1, 0},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> header(40 + 64), bits(c.Size > 0 ? static_cast<size_t>(c.Size) : 0);
-        int32_t size = c.Size;
-        TIFFExtraInfo extra{};
-        uint32_t r = ReadTIFF(path.c_str(), ModeTopDown, c.Reduction, &size, &extra, header.data(), bits.data(), nullptr);
-        EXPECT_EQ(c.Want, r) << c.Name;
-        ReadTIFF(nullptr, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(c.Want, BufferedRead(path, ModeTopDown, c.Reduction, c.Size, 16).Status) << c.Name;
+        CloseReadSide();
         EXPECT_EQ(0, OpenFileCount()) << c.Name;
         EXPECT_EQ(0, LiveBlockCount()) << c.Name;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
 #include "read/row_fast_paths.h"
@@ -27,11 +28,14 @@ std::string EncodedFile(const TestImage& image, const std::vector<std::vector<ui
     for (uint32_t r = 0; r < image.Length; r += rps) {
         std::vector<uint8_t> strip;
         for (uint32_t i = r; i < std::min(image.Length, r + rps); i++) strip.insert(strip.end(), rows[i].begin(), rows[i].end());
-        strips.push_back(compression == 5 ? LzwEncode(strip) : compression == 32773 ? PackBitsEncode(strip) : strip);
+        strips.push_back(compression == CompressionLzw        ? LzwEncode(strip)
+                         : compression == CompressionPackBits ? PackBitsEncode(strip)
+                                                              : strip);
     }
-    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {compression});
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
+    b.Tag(TagCompression, TypeShort, {compression});
     TagPixelLayout(b, image.PixelBits);
-    b.Strips(strips).Tag(278, TypeLong, {rps});
+    b.Strips(strips).Tag(TagRowsPerStrip, TypeLong, {rps});
     return b.Write(TempPath("paths-" + std::to_string(compression) + ".tif"));
 }
 
@@ -46,11 +50,10 @@ struct Call {
 void ExpectPlainEqual(const std::string& fast, const std::string& plain, const std::vector<Call>& calls,
                       const std::string& what) {
     for (const Call& c : calls) {
-        SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
-        BandedRead got = ReadInBands(fast, c.Mode, c.Reduction, c.Size);
+        const uint32_t window[4] = {c.X0, c.Y0, c.X1, c.Y1};
+        BandedRead got = ReadInBands(fast, c.Mode, c.Reduction, c.Size, window);
         WholeByteRowsDisabled = true;
-        SetTIFFWindow(c.X0, c.Y0, c.X1, c.Y1);
-        BandedRead want = ReadInBands(plain, c.Mode, c.Reduction, c.Size);
+        BandedRead want = ReadInBands(plain, c.Mode, c.Reduction, c.Size, window);
         WholeByteRowsDisabled = false;
         const std::string call = what + ", mode " + std::to_string(c.Mode) + ", reduction " +
                                  std::to_string(c.Reduction) + ", window " + std::to_string(c.X0) + ".." +
@@ -65,7 +68,7 @@ void ExpectPlainEqual(const std::string& fast, const std::string& plain, const s
 // past its edge, and a window over the middle third, which starts off a
 // byte boundary and, in wide rows, crosses pieces of the row.
 std::vector<Call> CallsFor(uint32_t bits, uint32_t width, uint32_t length) {
-    const int32_t stride = static_cast<int32_t>((bits * width + 31) / 32 * 4);
+    const int32_t stride = static_cast<int32_t>(BitmapRowStride(bits, width));
     const int32_t whole = std::max(stride * static_cast<int32_t>(length), 1 << 16);
     const uint32_t x0 = width / 3, x1 = width * 2 / 3 + 1;
     return {
@@ -94,7 +97,7 @@ TEST(RowPathsEquivalence, WholeBytesEqualPixelByPixel) {
     for (const Kind& k : kKinds) {
         TestImage image{k.Width, k.Length, k.Bits, k.RowsPerStrip, k.Bits * 31, ByteOrder::Little};
         auto rows = RandomRows(image);
-        for (uint16_t compression : {1, 5, 32773}) {
+        for (uint16_t compression : {CompressionNone, CompressionLzw, CompressionPackBits}) {
             std::string path = EncodedFile(image, rows, compression);
             ExpectPlainEqual(path, path, CallsFor(k.Bits, k.Width, k.Length),
                              std::to_string(k.Bits) + " bits, " + std::to_string(k.Width) + " wide, compression " +
@@ -115,7 +118,7 @@ TEST(RowPathsEquivalence, TilesEqualStripsPixelByPixel) {
         auto rows = RandomRows(image);
         std::string strips = UncompressedTiff(image, rows).Write(TempPath("tiles-plain.tif"));
         for (TileShape shape : shapes) {
-            for (uint16_t compression : {1, 5, 32773}) {
+            for (uint16_t compression : {CompressionNone, CompressionLzw, CompressionPackBits}) {
                 shape.Compression = compression;
                 std::string tiles = TiledTiff(image, rows, shape).Write(TempPath("tiles.tif"));
                 ExpectPlainEqual(tiles, strips, CallsFor(bits, image.Width, image.Length),
@@ -143,15 +146,19 @@ std::string StagedFile(const StagedKind& k, uint16_t compression) {
         for (uint32_t r = 0; r < k.Length; r += k.RowsPerStrip) {
             std::vector<uint8_t> strip(rowBytes * std::min(k.RowsPerStrip, k.Length - r));
             for (uint8_t& v : strip) v = static_cast<uint8_t>(random() % 3 == 0 ? 0x55 : random());
-            strips.push_back(compression == 5 ? LzwEncode(strip) : compression == 32773 ? PackBitsEncode(strip) : strip);
+            strips.push_back(compression == CompressionLzw        ? LzwEncode(strip)
+                             : compression == CompressionPackBits ? PackBitsEncode(strip)
+                                                                  : strip);
         }
     }
     TiffBuilder b(k.Bits == 16 ? ByteOrder::Big : ByteOrder::Little);
-    b.Tag(256, TypeLong, {k.Width}).Tag(257, TypeLong, {k.Length}).Tag(259, TypeShort, {compression});
-    b.Tag(258, TypeShort, std::vector<uint32_t>(k.Samples, k.Bits)).Tag(262, TypeShort, {k.Photometric});
-    b.Tag(277, TypeShort, {k.Samples}).Tag(284, TypeShort, {k.Planar});
-    if (k.Photometric == 3) b.Tag(320, TypeShort, std::vector<uint32_t>(3u << k.Bits, 0));
-    b.Strips(strips).Tag(278, TypeLong, {k.RowsPerStrip});
+    b.Tag(TagImageWidth, TypeLong, {k.Width}).Tag(TagImageLength, TypeLong, {k.Length});
+    b.Tag(TagCompression, TypeShort, {compression});
+    b.Tag(TagBitsPerSample, TypeShort, std::vector<uint32_t>(k.Samples, k.Bits));
+    b.Tag(TagPhotometric, TypeShort, {k.Photometric});
+    b.Tag(TagSamplesPerPixel, TypeShort, {k.Samples}).Tag(TagPlanarConfiguration, TypeShort, {k.Planar});
+    if (k.Photometric == PhotometricPalette) b.Tag(TagColorMap, TypeShort, std::vector<uint32_t>(3u << k.Bits, 0));
+    b.Strips(strips).Tag(TagRowsPerStrip, TypeLong, {k.RowsPerStrip});
     return b.Write(TempPath(std::string("staged-") + k.Name + ".tif"));
 }
 
@@ -162,9 +169,12 @@ TEST(RowPathsEquivalence, StagedKindsWholeBytesEqualPixelByPixel) {
         {"rgb8-planes", 2, 8, 3, 2, 9, 8, 3}, {"cmyk16-planes", 5, 16, 4, 2, 5, 7, 4},
     };
     for (const StagedKind& k : kinds) {
-        const uint32_t bits = k.Photometric == 2 ? 24 : k.Photometric == 5 ? 32 : k.Bits >= 8 ? 8 : 4;
-        const int32_t band = static_cast<int32_t>(2 * ((bits * k.Width + 31) / 32 * 4));
-        for (uint16_t compression : {1, 5, 32773}) {
+        const uint32_t bits = k.Photometric == PhotometricRgb          ? 24
+                              : k.Photometric == PhotometricSeparated ? 32
+                              : k.Bits >= 8                           ? 8
+                                                                      : 4;
+        const int32_t band = static_cast<int32_t>(2 * BitmapRowStride(bits, k.Width));
+        for (uint16_t compression : {CompressionNone, CompressionLzw, CompressionPackBits}) {
             std::string path = StagedFile(k, compression);
             const std::vector<Call> calls = {
                 {ModeTopDown, 1, 1 << 16, 0, 0, 0, 0},  {ModeTopDown, 3, 1 << 16, 0, 0, 0, 0},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap_expect.h"
+#include "bitmap_stride.h"
 #include "read/row_fast_paths.h"
 #include "path_equivalence.h"
 #include "temp_dir.h"
@@ -51,9 +52,10 @@ std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
     // The file then ends inside the last strip's rows.
     if (layout == LastStripPastTheEnd) strips.back().resize(image.FileRowBytes() + 10);
     TiffBuilder b;
-    b.Tag(256, TypeLong, {k.Width}).Tag(257, TypeLong, {k.Length}).Tag(266, TypeShort, {fillOrder});
+    b.Tag(TagImageWidth, TypeLong, {k.Width}).Tag(TagImageLength, TypeLong, {k.Length});
+    b.Tag(TagFillOrder, TypeShort, {fillOrder});
     TagPixelLayout(b, k.Bits);
-    b.Tag(278, TypeLong, {k.RowsPerStrip});
+    b.Tag(TagRowsPerStrip, TypeLong, {k.RowsPerStrip});
     if (layout == LastStripPastTheEnd) {
         StripsPastTheEnd(b, strips);
     } else {
@@ -64,7 +66,7 @@ std::string MakeFile(const Kind& k, Layout layout, uint16_t fillOrder) {
 
 TEST(RowRunsEquivalence, RowsReadStraightEqualRowsTakenOneByOne) {
     for (const Kind& k : kKinds) {
-        const int32_t stride = static_cast<int32_t>((k.Bits * k.Width + 31) / 32 * 4);
+        const int32_t stride = static_cast<int32_t>(BitmapRowStride(k.Bits, k.Width));
         const int32_t whole = stride * static_cast<int32_t>(k.Length);
         struct Call {
             uint32_t Mode;
@@ -81,20 +83,19 @@ TEST(RowRunsEquivalence, RowsReadStraightEqualRowsTakenOneByOne) {
                     SCOPED_TRACE(std::to_string(k.Bits) + " bits, width " + std::to_string(k.Width) + ", layout " +
                                  std::to_string(layout) + ", fill order " + std::to_string(fillOrder) + ", mode " +
                                  std::to_string(c.Mode) + ", size " + std::to_string(c.Size));
-                    if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
-                    BandedRead fast = ReadInBands(path, c.Mode, 1, c.Size);
+                    const uint32_t rowsInside[4] = {0, 3, k.Width - 1, k.Length - 2};
+                    const uint32_t* window = c.Window ? rowsInside : nullptr;
+                    BandedRead fast = ReadInBands(path, c.Mode, 1, c.Size, window);
                     // Against the one-row byte paths: every byte, also where a
                     // read ends inside a row.
                     RowRunsDisabled = true;
-                    if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
-                    BandedRead rowByRow = ReadInBands(path, c.Mode, 1, c.Size);
+                    BandedRead rowByRow = ReadInBands(path, c.Mode, 1, c.Size, window);
                     RowRunsDisabled = false;
                     EXPECT_EQ(rowByRow.Status, fast.Status);
                     EXPECT_TRUE(rowByRow.Bits == fast.Bits);
                     // Against pixel by pixel, for the reads that succeed.
                     WholeByteRowsDisabled = true;
-                    if (c.Window) SetTIFFWindow(0, 3, k.Width - 1, k.Length - 2);
-                    BandedRead slow = ReadInBands(path, c.Mode, 1, c.Size);
+                    BandedRead slow = ReadInBands(path, c.Mode, 1, c.Size, window);
                     WholeByteRowsDisabled = false;
                     EXPECT_EQ(slow.Status, fast.Status);
                     if (layout == Contiguous || layout == SpareBytes) {

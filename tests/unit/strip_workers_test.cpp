@@ -100,9 +100,10 @@ const DamageCase Damages[] = {{Damage::Garbage, "garbage"},
 std::string DamagedFile(const TestImage& image, uint16_t compression, std::vector<std::vector<uint8_t>> strips,
                         uint32_t k, Damage damage) {
     TiffBuilder b(image.Order);
-    b.Tag(256, TypeLong, {image.Width}).Tag(257, TypeLong, {image.Length}).Tag(259, TypeShort, {compression});
+    b.Tag(TagImageWidth, TypeLong, {image.Width}).Tag(TagImageLength, TypeLong, {image.Length});
+    b.Tag(TagCompression, TypeShort, {compression});
     TagPixelLayout(b, image.PixelBits);
-    b.Tag(278, TypeLong, {image.RowsPerStrip});
+    b.Tag(TagRowsPerStrip, TypeLong, {image.RowsPerStrip});
     if (damage == Damage::Garbage) {
         for (size_t i = 0; i < strips[k].size(); i++) strips[k][i] = static_cast<uint8_t>(0xFF - i * 37);
     }
@@ -121,7 +122,7 @@ std::string DamagedFile(const TestImage& image, uint16_t compression, std::vecto
         counts[k] = static_cast<uint32_t>(strips[k].size()) * 2 + (1u << 20);
     }
     if (damage == Damage::Missing) offsets[k] = 1u << 30;
-    b.Tag(273, TypeLong, offsets).Tag(279, TypeLong, counts);
+    b.Tag(TagStripOffsets, TypeLong, offsets).Tag(TagStripByteCounts, TypeLong, counts);
     return b.Write(TempPath("damaged.tif"));
 }
 
@@ -319,10 +320,9 @@ TEST(StripWorkers, AChildForkedInTheCallbackFinishesTheReadAlone) {
         ProgressCalls = 0;
         ForkAtCall = at;
         Child = -1;
-        int32_t size = static_cast<int32_t>(serial.size());
-        std::vector<uint8_t> header(1064), bits(serial.size(), 0xEE);
-        TIFFExtraInfo extra{};
-        const uint32_t status = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, header.data(), bits.data(), ForkOnce);
+        const ReadOutcome read = BufferedRead(path, ModeTopDown, 1, static_cast<int32_t>(serial.size()), 256, ForkOnce);
+        const uint32_t status = read.Status;
+        const std::vector<uint8_t>& bits = read.Bits;
         StripWorkersSwitch = 0;
         const bool same = status == 0 && bits == serial && LiveThreadCount() == 0;
         if (Child == 0) _exit(same ? 0 : 1);

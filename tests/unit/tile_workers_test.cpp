@@ -215,10 +215,9 @@ TEST(TileWorkers, AChildForkedInTheCallbackFinishesTheReadAlone) {
         ProgressCalls = 0;
         ForkAtCall = at;
         Child = -1;
-        int32_t size = static_cast<int32_t>(serial.size());
-        std::vector<uint8_t> header(1064), bits(serial.size(), 0xEE);
-        TIFFExtraInfo extra{};
-        const uint32_t status = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, header.data(), bits.data(), ForkOnce);
+        const ReadOutcome read = BufferedRead(path, ModeTopDown, 1, static_cast<int32_t>(serial.size()), 256, ForkOnce);
+        const uint32_t status = read.Status;
+        const std::vector<uint8_t>& bits = read.Bits;
         StripWorkersSwitch = 0;
         if (Child == 0) {
             const bool childSame = status == StatusCancelled && bits == stopped && LiveThreadCount() == 0;

@@ -7,7 +7,6 @@
 // fields, and byte counts past the end of the file.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +15,8 @@
 #include "fill_order_bytes.h"
 #include "lzw_stream_builder.h"
 #include "packbits_encoder.h"
+#include "raster_bitmap.h"
+#include "read_call.h"
 #include "peer_bitmap.h"
 #include "temp_dir.h"
 #include "tiff_builder.h"
@@ -33,19 +34,15 @@ struct OwnRead {
 // A query, then the whole image into exact buffers, kept whatever the status.
 OwnRead ReadWhole(const std::string& path) {
     OwnRead r;
-    int32_t size = 0;
-    TIFFExtraInfo extra{};
-    uint8_t query[40];
-    r.Status = ReadTIFF(path.c_str(), ModeQuery, 1, &size, &extra, query, nullptr, nullptr);
+    ReadOutcome query = QueryTiff(path);
+    r.Status = query.Status;
     if (r.Status != 0) return r;
-    VortiffBitmapInfoHeader h;
-    std::memcpy(&h, query, sizeof h);
-    r.Height = static_cast<uint32_t>(h.biHeight);
-    uint32_t entries = h.biBitCount <= 8 ? 1u << h.biBitCount : 0;
-    std::vector<uint8_t> header(40 + 4 * entries);
-    r.Bits.assign(static_cast<size_t>(size), 0);
-    r.Status = ReadTIFF(path.c_str(), ModeTopDown, 1, &size, &extra, header.data(), r.Bits.data(), nullptr);
-    r.ColorTable.assign(header.begin() + 40, header.end());
+    r.Height = static_cast<uint32_t>(query.Height());
+    ReadOutcome read =
+        BufferedRead(path, ModeTopDown, 1, query.BufferSize, peerread::ColorTableEntries(query.BitCount()));
+    r.Status = read.Status;
+    r.ColorTable = read.ColorTable();
+    r.Bits = read.Bits;
     return r;
 }
 

@@ -19,6 +19,7 @@
 #include "path_equivalence.h"
 #include "peer_bitmap.h"
 #include "read/tile_row_cache.h"
+#include "read_call.h"
 #include "temp_dir.h"
 #include "tiled_tiff.h"
 #include "vortiff.h"
@@ -94,27 +95,12 @@ int32_t StrideOf(const TestImage& image, uint32_t width) {
     return static_cast<int32_t>(BitmapRowStride(image.PixelBits, width));
 }
 
-// The call's bitmap into a buffer of exactly its size.
-struct Call {
-    uint32_t Status = 0xFFFFFFFF;
-    TIFFExtraInfo Extra{};
-    std::vector<uint8_t> Bits;
-};
-
-Call ReadMode(const std::string& path, uint32_t mode, int32_t reduction, int32_t size) {
-    Call c;
-    c.Bits.assign(static_cast<size_t>(size), 0xEE);
-    std::vector<uint8_t> header(1064);
-    c.Status = ReadTIFF(path.c_str(), mode, reduction, &size, &c.Extra, header.data(), c.Bits.data(), nullptr);
-    return c;
-}
-
 class TileDecoding : public ::testing::TestWithParam<TileCase> {};
 
 TEST_P(TileDecoding, WholeReadGivesLibtiffsTilesAndTheRows) {
     const Made m = MakeTiled(GetParam());
     const int32_t size = StrideOf(m.Image, m.Image.Width) * static_cast<int32_t>(m.Image.Length);
-    const Call own = ReadMode(m.Path, ModeTopDown, 1, size);
+    const ReadOutcome own = BufferedRead(m.Path, ModeTopDown, 1, size, 256);
     ASSERT_EQ(0u, own.Status);
     EXPECT_EQ(1, own.Extra.Predictor) << "the reader undid the differencing";
     EXPECT_EQ(ExpectedBitmap(m.Image, m.Rows), own.Bits);
@@ -156,9 +142,9 @@ TEST_P(TileDecoding, WindowsOnTileEdgesGiveTheirRectangle) {
         r.Y1 = std::max(r.Y0, r.Y1);
         SCOPED_TRACE(std::to_string(r.X0) + "," + std::to_string(r.Y0) + " to " + std::to_string(r.X1) + "," +
                      std::to_string(r.Y1));
-        SetTIFFWindow(r.X0, r.Y0, r.X1, r.Y1);
         const int32_t size = StrideOf(m.Image, r.X1 - r.X0 + 1) * static_cast<int32_t>(r.Y1 - r.Y0 + 1);
-        const Call own = ReadMode(m.Path, ModeWindow, 1, size);
+        const uint32_t window[4] = {r.X0, r.Y0, r.X1, r.Y1};
+        const ReadOutcome own = WindowRead(m.Path, window, size, 256);
         ASSERT_EQ(0u, own.Status);
         EXPECT_EQ(ExpectedBitmap(m.Image, m.Rows, 1, r.Y0, r.Y1, r.X0, r.X1), own.Bits);
     }
@@ -171,7 +157,8 @@ TEST_P(TileDecoding, ReductionsGiveEveryRthRowAndColumn) {
         if (r < 2 || r > 1000) continue;  // the reductions a read takes
         SCOPED_TRACE("reduction " + std::to_string(r));
         const uint32_t w = (c.Width - 1) / r + 1, h = (c.Length - 1) / r + 1;
-        const Call own = ReadMode(m.Path, ModeTopDown, static_cast<int32_t>(r), StrideOf(m.Image, w) * static_cast<int32_t>(h));
+        const ReadOutcome own =
+            BufferedRead(m.Path, ModeTopDown, static_cast<int32_t>(r), StrideOf(m.Image, w) * static_cast<int32_t>(h), 256);
         ASSERT_EQ(0u, own.Status);
         EXPECT_EQ(ExpectedBitmap(m.Image, m.Rows, r), own.Bits);
     }
