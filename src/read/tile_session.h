@@ -80,6 +80,9 @@ struct TileSession {
     uint32_t SlotCount;
     uint32_t SlotBytes;
     uint32_t InputBytes;
+    // FillOrder 2: the input's bits are reversed as it is read, as the
+    // serial read reverses them as it loads them.
+    uint8_t ReverseBits;
     TileSlot Slots[MaxTileWorkers * TileSlotsPerWorker];
     TileWorker Workers[MaxTileWorkers];
     TileWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait

@@ -25,13 +25,13 @@ constexpr uint32_t MostTileJobs = 1u << 22;
 
 constexpr uint64_t RoundUp64(uint64_t n) { return (n + 63) / 64 * 64; }
 
-// Tiles that decode as one stream of their own: not FillOrder 2 (its bytes
-// are reversed as they are loaded) and not separate planes (a tile a
-// plane); kinds whose samples pass the sample stage go as their stored bytes.
+// Tiles that decode as one stream of their own: not separate planes (a
+// tile a plane); kinds whose samples pass the sample stage go as their
+// stored bytes, FillOrder 2 with its input's bits reversed as it is read.
 bool TilesGoToWorkers(const RowPlan& plan) {
     const ReaderState& r = Reader;
     if (plan.OutRows <= 0 || plan.Reduction < 1 || r.DecodeRow < 0) return false;
-    return r.Description.FillOrder != 2 && r.PlaneCount <= 1 && ChunkCount() > 0;
+    return r.PlaneCount <= 1 && ChunkCount() > 0;
 }
 
 uint32_t ChooseTileWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
@@ -98,6 +98,7 @@ void ResetTileSession(TileSession& s, const StripCodec* codec, const TilePlaceme
     s.Block = nullptr;
     s.Jobs = nullptr;
     s.Process = WorkerProcess();
+    s.ReverseBits = Reader.Description.FillOrder == 2 ? 1 : 0;
     s.Stop.store(0);
     s.WorkersWaiting.store(0);
     s.CallerWaits.store(0);
