@@ -169,6 +169,8 @@ void ReportStripWorkers(const std::string& folder, int reps, const std::string& 
         {"24-bit Deflate 256 tiles 8192x8192", {Depth::Rgb24, Content::Natural, 8192, 8192}, 8, 0, StripLayout::Tiles256},
         {"24-bit Deflate 256 tiles 16 MiB bands", {Depth::Rgb24, Content::Natural, 8192, 8192}, 8, 16 << 20,
          StripLayout::Tiles256},
+        {"24-bit planar LZW 256 tiles 8192x8192", {Depth::Rgb24Planar, Content::Natural, 8192, 8192}, 5, 0,
+         StripLayout::Tiles256},
         {"24-bit LZW 256 tiles 1024x1024", {Depth::Rgb24, Content::Natural, 1024, 1024}, 5, 0, StripLayout::Tiles256},
         {"24-bit Deflate 256 tiles 512x512", {Depth::Rgb24, Content::Natural, 512, 512}, 8, 0, StripLayout::Tiles256},
     };
