@@ -106,6 +106,8 @@ struct SlotCursor {
 };
 
 constexpr uint32_t MostStripPlanes = 4;
+// The slots of four strips of every plane fit the ring.
+static_assert(SlotsPerWorker * MostStripPlanes <= MostSlotsPerWorker, "slots for separate planes");
 
 struct StripSession {
     // Set before the workers start, read-only while they run.

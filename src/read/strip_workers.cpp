@@ -119,7 +119,9 @@ uint32_t JobsPerTake(uint64_t stripBytes, uint32_t jobs, uint32_t workers, uint3
 bool TakeMemory(StripSession& s, uint32_t workers, uint64_t bytesPerSlot) {
     const uint64_t slotBytes = RoundUp64(bytesPerSlot);
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
-    uint64_t perWorker = SlotsPerWorker;
+    // Separate planes: a strip is a job a plane, each slot a plane's strip,
+    // so four strips' worth is four slots a plane.
+    uint64_t perWorker = static_cast<uint64_t>(SlotsPerWorker) * s.Rows.Planes;
     if (s.Host.Bits != nullptr) {
         perWorker = PlacedSlotsBudget / slotBytes;
         if (perWorker > MostSlotsPerWorker) perWorker = MostSlotsPerWorker;
