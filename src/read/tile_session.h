@@ -88,7 +88,7 @@ struct TileSession {
     // FillOrder 2: the input's bits are reversed as it is read, as the
     // serial read reverses them as it loads them.
     uint8_t ReverseBits;
-    TileSlot Slots[MaxTileWorkers * TileSlotsPerWorker];
+    TileSlot Slots[MaxTileWorkers * TileSlotsPerWorker * MostTilePlanes];
     TileWorker Workers[MaxTileWorkers];
     TileWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait
     uint32_t WorkerCount;
@@ -109,7 +109,7 @@ struct TileSession {
     uint32_t CallerJob;     // the next job the caller looks at
     uint32_t ConsumedEnd;   // the jobs before it the caller is done with
     uint32_t ReleasedHere;  // Released, which only the caller changes
-    uint8_t Stolen[MaxTileWorkers * TileSlotsPerWorker];  // by slot: the job the caller took back from the workers
+    uint8_t Stolen[MaxTileWorkers * TileSlotsPerWorker * MostTilePlanes];  // by slot: the job the caller took back from the workers
     // Where delivery order starts and which way the rows of tiles go.
     uint32_t FirstTileRow;
     uint8_t Upward;

@@ -56,7 +56,8 @@ bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t sl
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
     // No read takes more slots than it has jobs.
     const uint64_t perWorker = slotBytes <= LargeTileSlot ? TileSlotsPerWorker : TileSlotsPerWorker / 2;
-    uint64_t slotCount = static_cast<uint64_t>(workers) * perWorker;
+    // Separate planes: a tile is a job a plane, each slot a plane's tile.
+    uint64_t slotCount = static_cast<uint64_t>(workers) * perWorker * s.Place.Planes;
     if (slotCount > jobs) slotCount = jobs;
     // The caller holds one tile's jobs of every plane at once: never fewer
     // slots (a call of separate planes has at least that many jobs).
