@@ -100,8 +100,31 @@ bool WriteStrips(TIFF* tif, const TestImage& s, uint32_t rowsPerStrip, const std
     return true;
 }
 
+// Separate planes: each plane's tiles after those of the plane before,
+// edge tiles padded with zeros.
+bool WritePlaneTiles(TIFF* tif, const TestImage& s, const std::vector<uint8_t>& pixels, uint32_t side) {
+    const int32_t samples = SamplesOf(s.PixelDepth);
+    const size_t width = static_cast<size_t>(s.Width);
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)));
+    for (int32_t p = 0; p < samples; p++) {
+        for (uint32_t y0 = 0; y0 < static_cast<uint32_t>(s.Height); y0 += side) {
+            for (uint32_t x0 = 0; x0 < static_cast<uint32_t>(s.Width); x0 += side) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (uint32_t y = y0; y < y0 + side && y < static_cast<uint32_t>(s.Height); y++) {
+                    for (uint32_t x = x0; x < x0 + side && x < static_cast<uint32_t>(s.Width); x++) {
+                        tile[(y - y0) * side + (x - x0)] = pixels[(y * width + x) * samples + p];
+                    }
+                }
+                if (TIFFWriteTile(tif, tile.data(), x0, y0, 0, static_cast<uint16_t>(p)) < 0) return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Each tile from the rows it covers, edge tiles padded with zeros.
 bool WriteTiles(TIFF* tif, const TestImage& s, const std::vector<uint8_t>& pixels, uint32_t side) {
+    if (s.PixelDepth == Depth::Rgb24Planar) return WritePlaneTiles(tif, s, pixels, side);
     const size_t rowBytes = static_cast<size_t>(TIFFScanlineSize(tif));
     const size_t tileRow = static_cast<size_t>(TIFFTileRowSize(tif));
     const uint32_t bits = static_cast<uint32_t>(PixelBitsOf(s.PixelDepth));

@@ -86,18 +86,25 @@ void AwaitRoomFor(StripSession& s, uint32_t j) {
     }
 }
 
+// The calling thread's place in the active plane's strips.
+SlotCursor& CursorOf(StripSession& s) { return s.Cursors[Reader.Plane]; }
+
 // The first byte of the current strip is asked for: from its job's slot
 // when the job is done and clean (waited for when a worker has it), else
 // serially; a job no worker has taken yet the caller takes from them and
-// decodes itself. Jobs of strips before it (passed over) are done with.
+// decodes itself. Jobs before it (passed over) are done with. With
+// separate planes the planes' strips are matched in the order of jobs.
 void DecideUse(StripSession& s) {
-    s.Use = SlotUse::Serial;
+    SlotCursor& c = CursorOf(s);
+    c.Use = SlotUse::Serial;
     // A forked child reads on alone: rows placed ahead of it go back first.
     if (s.Forked != 0) return RestoreAllHostRows(s, DeliveredRows());
-    while (s.Strip != UINT32_MAX && s.CallerJob < s.JobCount) {
-        const uint64_t strip = JobStrip(s.Rows, s.CallerJob);
-        if (strip > s.Strip) return;
+    if (c.Strip == UINT32_MAX) return;
+    const uint64_t current = JobOrderOf(s.Rows, c.Strip, Reader.Plane);
+    while (s.CallerJob < s.JobCount) {
         const uint32_t j = s.CallerJob;
+        const uint64_t order = JobOrderOf(s.Rows, JobStrip(s.Rows, j), JobPlane(s.Rows, j));
+        if (order > current) return;
         AwaitRoomFor(s, j);
         s.CallerJob++;
         StripSlot& slot = s.Slots[j % s.SlotCount];
@@ -107,7 +114,7 @@ void DecideUse(StripSession& s) {
         // begun it (a worker the system put aside, say): the caller's own.
         const bool stolen = !done && (s.NextJob.compare_exchange_strong(untaken, j + 1) || ClaimJob(s, j));
         if (stolen) s.Stolen[j % s.SlotCount] = 1;
-        if (strip < s.Strip) {
+        if (order < current) {
             s.ConsumedEnd = s.CallerJob;
             AdvanceReleased(s);
             continue;
@@ -120,11 +127,7 @@ void DecideUse(StripSession& s) {
         if (!done) return;
         // The strip is read again from the file: as the host had it first.
         if (slot.Clean == 0) return RestoreHostRows(s, slot, DeliveredRows());
-        s.Use = SlotUse::FromSlot;
-        s.Current = &slot;
-        s.Data = slot.Bytes;
-        s.Left = slot.Size;
-        s.Taken = 0;
+        c = SlotCursor{c.Strip, SlotUse::FromSlot, &slot, slot.Bytes, slot.Size, 0};
         return;
     }
 }
@@ -134,9 +137,10 @@ void DecideUse(StripSession& s) {
 // here, decoding the bytes taken so far again and dropping them, into rows
 // that are as the host had them.
 bool LeaveSlot(StripSession& s) {
-    s.Use = SlotUse::Serial;
-    if (s.Host.Bits != nullptr) RestoreHostRows(s, *s.Current, DeliveredRows());
-    return s.Serial->Bytes(nullptr, s.Taken);
+    SlotCursor& c = CursorOf(s);
+    c.Use = SlotUse::Serial;
+    if (s.Host.Bits != nullptr) RestoreHostRows(s, *c.Current, DeliveredRows());
+    return s.Serial->Bytes(nullptr, c.Taken);
 }
 
 bool SlotByte(uint32_t* byte) {
@@ -156,57 +160,61 @@ void SlotStripBegins(uint32_t strip) {
     if (s.Forked == 0 && StoredProgress != nullptr) s.Forked = WorkerProcess() != s.Process ? 1 : 0;
     if (s.Forked == 0) AdvanceReleased(s);
     s.Serial->StripBegins(strip);
-    s.Strip = strip > 0 ? strip - 1 : UINT32_MAX;
-    s.Use = SlotUse::Undecided;
+    SlotCursor& c = CursorOf(s);
+    c.Strip = strip > 0 ? strip - 1 : UINT32_MAX;
+    c.Use = SlotUse::Undecided;
 }
 
 bool SlotStripBytes(uint8_t* dst, uint32_t n) {
     StripSession& s = StripWork;
-    if (s.Use == SlotUse::Undecided) DecideUse(s);
-    if (s.Use == SlotUse::Serial) return s.Serial->Bytes(dst, n);
+    SlotCursor& c = CursorOf(s);
+    if (c.Use == SlotUse::Undecided) DecideUse(s);
+    if (c.Use == SlotUse::Serial) return s.Serial->Bytes(dst, n);
     if (n == 0) return true;
     // Nothing more once the call has failed, as on the serial row.
     if (StatusCode != StatusOk) return false;
     // A placed strip's bytes are in the host's rows, not the slot: only
     // dropped ones are passed over here.
-    if (n > s.Left || (dst != nullptr && s.Host.Bits != nullptr)) return LeaveSlot(s) && s.Serial->Bytes(dst, n);
-    if (dst != nullptr) std::memcpy(dst, s.Data, n);
-    s.Data += n;
-    s.Left -= n;
-    s.Taken += n;
+    if (n > c.Left || (dst != nullptr && s.Host.Bits != nullptr)) return LeaveSlot(s) && s.Serial->Bytes(dst, n);
+    if (dst != nullptr) std::memcpy(dst, c.Data, n);
+    c.Data += n;
+    c.Left -= n;
+    c.Taken += n;
     return true;
 }
 
 bool SlotRowPlaced(const uint8_t* row) {
     StripSession& s = StripWork;
-    if (s.Use == SlotUse::Undecided) DecideUse(s);
+    SlotCursor& c = CursorOf(s);
+    if (c.Use == SlotUse::Undecided) DecideUse(s);
     const uint64_t n = s.Rows.RowBytes;
-    if (s.Use != SlotUse::FromSlot || StatusCode != StatusOk || s.Left < n || row != HostRowAt(s, DeliveredRows())) {
+    if (c.Use != SlotUse::FromSlot || StatusCode != StatusOk || c.Left < n || row != HostRowAt(s, DeliveredRows())) {
         return false;
     }
-    s.Left -= static_cast<uint32_t>(n);
-    s.Taken += static_cast<uint32_t>(n);
+    c.Left -= static_cast<uint32_t>(n);
+    c.Taken += static_cast<uint32_t>(n);
     return true;
 }
 
 uint32_t SlotStripBits(uint32_t n) {
     StripSession& s = StripWork;
-    if (s.Use == SlotUse::Undecided) DecideUse(s);
-    if (s.Use == SlotUse::Serial) return s.Serial->Bits(n);
+    if (CursorOf(s).Use == SlotUse::Undecided) DecideUse(s);
+    if (CursorOf(s).Use == SlotUse::Serial) return s.Serial->Bits(n);
     DecodedBitsRecord& bits = Reader.Decoded;
     return TakeBitPieces(bits.PendingBits, bits.PendingBitCount, n, SlotByte);
 }
 
 bool SlotStripRestore(const DecoderCheckpoint& note, uint32_t strip, uint32_t rowsAbove) {
-    if (StripWork.Use == SlotUse::FromSlot && StripWork.Host.Bits != nullptr) {
-        RestoreHostRows(StripWork, *StripWork.Current, DeliveredRows());
+    SlotCursor& c = CursorOf(StripWork);
+    if (c.Use == SlotUse::FromSlot && StripWork.Host.Bits != nullptr) {
+        RestoreHostRows(StripWork, *c.Current, DeliveredRows());
     }
-    StripWork.Use = SlotUse::Serial;
+    c.Use = SlotUse::Serial;
     return StripWork.Serial->Restore(note, strip, rowsAbove);
 }
 
 void SlotStripRowsDone() {
-    if (StripWork.Use != SlotUse::FromSlot) StripWork.Serial->StripRowsDone();
+    if (CursorOf(StripWork).Use != SlotUse::FromSlot) StripWork.Serial->StripRowsDone();
 }
 
 void SlotStripsRunAhead() {
@@ -215,4 +223,6 @@ void SlotStripsRunAhead() {
     for (uint32_t j = s.CallerJob; j < end; j++) AwaitJob(s, j);
 }
 
-void SlotStripsEnd() { StripWork.Use = SlotUse::Serial; }
+void SlotStripsEnd() {
+    for (SlotCursor& c : StripWork.Cursors) c.Use = SlotUse::Serial;
+}

@@ -79,8 +79,13 @@ struct JobRows {
     uint64_t Last;
     uint64_t Reduction;
     uint64_t RowsPerChunk;
-    uint64_t RowBytes;  // decoded bytes of a file row
+    uint64_t RowBytes;  // decoded bytes of a file row (one plane's, with separate planes)
     uint64_t ImageRows;
+    // Separate planes read side by side: each strip is Planes jobs, one a
+    // plane, in the order the sample stage takes them; plane p's strips lie
+    // in the tables from p x ChunksPerPlane on. 1 for contiguous samples.
+    uint32_t Planes;
+    uint32_t ChunksPerPlane;
 };
 
 // How the calling thread reads the strip it is delivering.
@@ -89,6 +94,20 @@ enum class SlotUse : uint8_t {
     Serial,     // through the codec's own row, from the file
     FromSlot    // out of the slot of the current strip's job
 };
+
+// The calling thread's place in one plane's strip stream.
+struct SlotCursor {
+    uint32_t Strip;      // the strip being delivered; UINT32_MAX: none
+    SlotUse Use;
+    StripSlot* Current;   // FromSlot: the current strip's slot
+    const uint8_t* Data;  // FromSlot: the strip's next decoded byte
+    uint32_t Left;        // and how many follow
+    uint32_t Taken;       // bytes taken from the slot so far
+};
+
+constexpr uint32_t MostStripPlanes = 4;
+// The slots of four strips of every plane fit the ring.
+static_assert(SlotsPerWorker * MostStripPlanes <= MostSlotsPerWorker, "slots for separate planes");
 
 struct StripSession {
     // Set before the workers start, read-only while they run.
@@ -105,6 +124,9 @@ struct StripSession {
     uint32_t SlotCount;
     uint32_t SlotBytes;
     uint32_t InputBytes;
+    // FillOrder 2: the input's bits are reversed as it is read, as the
+    // serial read reverses them as it loads them.
+    uint8_t ReverseBits;
     StripSlot Slots[MaxStripWorkers * MostSlotsPerWorker];
     StripWorker Workers[MaxStripWorkers];
     StripWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait
@@ -132,12 +154,7 @@ struct StripSession {
     uint32_t ConsumedEnd;   // the jobs before it the caller is done with
     uint32_t ReleasedHere;  // Released, which only the caller changes
     uint8_t Stolen[MaxStripWorkers * MostSlotsPerWorker];  // by slot: the job the caller took from the workers
-    uint32_t Strip;      // the strip being delivered; UINT32_MAX: none
-    SlotUse Use;
-    StripSlot* Current;   // FromSlot: the current strip's slot
-    const uint8_t* Data;  // FromSlot: the strip's next decoded byte
-    uint32_t Left;        // and how many follow
-    uint32_t Taken;       // bytes taken from the slot so far
+    SlotCursor Cursors[MostStripPlanes];  // by plane
 };
 
 // Conditions of the gate.
@@ -146,11 +163,23 @@ constexpr uint32_t WakeSlotDone = 1;  // the caller waits for a strip
 
 extern StripSession StripWork;
 
-// The strip of job j, and how many of its rows from its first the call needs.
+// The strip of job j (within its plane), and how many of its rows from its
+// first the call needs.
 inline uint64_t JobStrip(const JobRows& r, uint32_t j) {
+    j /= r.Planes;
     if (r.Reduction <= r.RowsPerChunk) return r.First / r.RowsPerChunk + j;
-    return (r.First + j * r.Reduction) / r.RowsPerChunk;
+    return (r.First + static_cast<uint64_t>(j) * r.Reduction) / r.RowsPerChunk;
 }
+
+inline uint32_t JobPlane(const JobRows& r, uint32_t j) { return j % r.Planes; }
+
+// Job j's strip in the tables.
+inline uint64_t JobTableStrip(const JobRows& r, uint32_t j) {
+    return static_cast<uint64_t>(JobPlane(r, j)) * r.ChunksPerPlane + JobStrip(r, j);
+}
+
+// Where a plane's strip comes in the order of jobs.
+inline uint64_t JobOrderOf(const JobRows& r, uint64_t strip, uint32_t plane) { return strip * r.Planes + plane; }
 
 inline uint64_t JobNeedRows(const JobRows& r, uint64_t strip) {
     const uint64_t top = strip * r.RowsPerChunk;

@@ -7,6 +7,7 @@
 
 #include "core/status.h"
 #include "read/direct_rows.h"
+#include "read/fill_order.h"
 #include "read/strip_session.h"
 #include "read/strip_workers.h"
 
@@ -65,6 +66,7 @@ bool RefillInput(StripWorker& w, StripInput& in) {
     uint32_t got = 0;
     w.InputFill = 0;
     if (!FileReadShared(s.File, in.Bytes.At, w.Input, ask, &got) || got < want) return false;
+    if (s.ReverseBits != 0) ReverseBitsOfBytes(w.Input, got);
     w.InputAt = in.Bytes.At;
     w.InputFill = got;
     in.Bytes.At += want;
@@ -126,13 +128,13 @@ bool FinishJobStrip(StripWorker& w, StripInput& in, uint64_t strip) {
     return FinishStrip(w, in);
 }
 
-// Decodes need bytes of the strip into out; true when all of them came with
-// no failure, and the strip's finish failed nothing either. Anything else is
-// false: the caller then decodes the strip itself, and its read says what
-// happened.
-bool DecodeStrip(StripWorker& w, uint64_t strip, uint8_t* out, uint32_t need) {
+// Decodes need bytes of the strip (tableStrip in the tables) into out; true
+// when all of them came with no failure, and the strip's finish failed
+// nothing either. Anything else is false: the caller then decodes the strip
+// itself, and its read says what happened.
+bool DecodeStrip(StripWorker& w, uint64_t tableStrip, uint64_t strip, uint8_t* out, uint32_t need) {
     StripSession& s = *w.Session;
-    StripInput in = OpenStripInput(w, strip);
+    StripInput in = OpenStripInput(w, tableStrip);
     s.Codec->Reset(w.Record);
     return DecodeInto(w, in, out, need) && FinishJobStrip(w, in, strip);
 }
@@ -192,7 +194,7 @@ bool AwaitSlot(StripSession& s, uint32_t j) {
 uint64_t ReadEndOfTake(const StripSession& s, uint32_t job, uint32_t count) {
     uint64_t end = 0;
     for (uint32_t k = 0; k < count; k++) {
-        const StripBytes b = BytesOfStrip(s, JobStrip(s.Rows, job + k));
+        const StripBytes b = BytesOfStrip(s, JobTableStrip(s.Rows, job + k));
         if (k > 0 && b.At != end) return 0;
         end = b.At + b.Left;
     }
@@ -218,8 +220,10 @@ void DecodeJob(StripWorker& w, uint32_t job) {
     const uint64_t strip = JobStrip(s.Rows, job);
     const uint64_t needRows = JobNeedRows(s.Rows, strip);
     const uint32_t need = static_cast<uint32_t>(needRows * s.Rows.RowBytes);
+    // Rows are placed only with contiguous samples, where a strip's place in
+    // the tables is its own.
     const bool clean = s.Host.Bits != nullptr ? PlaceStrip(w, slot, job, strip, needRows)
-                                              : DecodeStrip(w, strip, slot.Bytes, need);
+                                              : DecodeStrip(w, JobTableStrip(s.Rows, job), strip, slot.Bytes, need);
     slot.Clean = clean ? 1 : 0;
     slot.Size = need;
     PublishJob(s, slot, job);

@@ -25,16 +25,15 @@ constexpr uint32_t WorkerStackBytes = 128 * 1024;
 constexpr uint64_t RoundUp64(uint64_t n) { return (n + 63) / 64 * 64; }
 
 // The rows this call delivers; false when its strips cannot go to workers:
-// FillOrder 2 (its bytes are reversed as they are loaded), bottom-up bands
-// that take decoder notes, a start the row counter does not describe,
-// strips too large for a slot, and layouts whose strips are not one stream
-// of whole rows: tiles, separate planes, and kinds whose samples pass the
-// sample stage (it reads the decoder itself).
+// bottom-up bands that take decoder notes, a start the row counter does not
+// describe, strips too large for a slot, and tiles. Kinds whose samples
+// pass the sample stage go as their stored rows, which the stage converts;
+// separate planes as a job per plane's strip.
 bool PlanJobRows(const RowPlan& plan, JobRows* rows) {
     const ReaderState& r = Reader;
     const ImageDescription& d = r.Description;
-    if (plan.OutRows <= 0 || plan.Reduction < 1 || r.RowPhase > 1 || d.FillOrder == 2) return false;
-    if (ImageIsTiled() || r.PlaneCount > 1 || r.Samples.Active) return false;
+    if (plan.OutRows <= 0 || plan.Reduction < 1 || r.RowPhase > 1) return false;
+    if (ImageIsTiled()) return false;
     if (r.Checkpoints.Notes != nullptr || RowsPerChunk() == 0 || plan.Geometry.FileRowBytes == 0) return false;
     const int64_t first = r.DecodeRow + 1 - r.RowPhase;
     if (first < 0) return false;
@@ -42,14 +41,26 @@ bool PlanJobRows(const RowPlan& plan, JobRows* rows) {
     rows->Reduction = static_cast<uint64_t>(plan.Reduction);
     rows->Last = rows->First + static_cast<uint64_t>(plan.OutRows - 1) * rows->Reduction;
     rows->RowsPerChunk = RowsPerChunk();
-    rows->RowBytes = plan.Geometry.FileRowBytes;
+    rows->RowBytes = plan.Geometry.StoredRowBytes;
     rows->ImageRows = d.ImageLength;
+    rows->Planes = r.PlaneCount > 1 ? r.PlaneCount : 1;
+    rows->ChunksPerPlane = r.PlaneCount > 1 ? r.ChunksPerPlane : 0;
     return rows->Last < d.ImageLength && rows->RowBytes <= SlotBudget / rows->RowsPerChunk;
 }
 
-// Jobs of strips that the image has; the strips past it fail the read
+// Strips of every plane read: the last plane's, which has the fewest where
+// a table ends early.
+uint32_t StripsOfEveryPlane(const JobRows& rows) {
+    const uint32_t count = TableCount();
+    if (rows.Planes <= 1) return count;
+    const uint64_t base = static_cast<uint64_t>(rows.Planes - 1) * rows.ChunksPerPlane;
+    if (base >= count) return 0;
+    return count - base < rows.ChunksPerPlane ? static_cast<uint32_t>(count - base) : rows.ChunksPerPlane;
+}
+
+// Strips that every plane has; the strips past them fail the read
 // serially.
-uint32_t CountJobs(const JobRows& rows, uint32_t chunks) {
+uint32_t CountStrips(const JobRows& rows, uint32_t chunks) {
     const uint64_t perChunk = rows.RowsPerChunk;
     if (rows.First / perChunk >= chunks) return 0;
     if (rows.Reduction <= perChunk) {
@@ -65,7 +76,7 @@ uint32_t CountJobs(const JobRows& rows, uint32_t chunks) {
 // A top-down band read goes on in the next call inside a strip this call
 // ends in: that strip is the calling thread's, as the next call continues
 // its decoder.
-bool LastJobGoesOn(const JobRows& rows, uint32_t jobs) {
+bool LastStripGoesOn(const JobRows& rows, uint32_t jobs) {
     const ReaderState& r = Reader;
     if (jobs == 0 || r.ReadInProgress == 0 || r.BottomUpBands != 0) return false;
     const uint64_t strip = JobStrip(rows, jobs - 1);
@@ -108,7 +119,9 @@ uint32_t JobsPerTake(uint64_t stripBytes, uint32_t jobs, uint32_t workers, uint3
 bool TakeMemory(StripSession& s, uint32_t workers, uint64_t bytesPerSlot) {
     const uint64_t slotBytes = RoundUp64(bytesPerSlot);
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
-    uint64_t perWorker = SlotsPerWorker;
+    // Separate planes: a strip is a job a plane, each slot a plane's strip,
+    // so four strips' worth is four slots a plane.
+    uint64_t perWorker = static_cast<uint64_t>(SlotsPerWorker) * s.Rows.Planes;
     if (s.Host.Bits != nullptr) {
         perWorker = PlacedSlotsBudget / slotBytes;
         if (perWorker > MostSlotsPerWorker) perWorker = MostSlotsPerWorker;
@@ -161,6 +174,8 @@ bool StartWorkers(StripSession& s, uint32_t workers) {
 // the calling thread then only counts them.
 HostRows PlanHostRows(const RowPlan& plan) {
     HostRows h{};
+    // The sample stage reads the stored bytes: they are not the host's pixels.
+    if (Reader.Samples.Active) return h;
     if (WholeByteRowsDisabled || plan.Reduction != 1 || plan.SkipLeft != 0 || plan.SkipRight != 0 ||
         plan.ByteSource == nullptr || plan.RowStride <= 0 || plan.RequiredSize < plan.RowStride) {
         return h;
@@ -183,22 +198,24 @@ void ResetSession(StripSession& s, const StripCodec* codec, const JobRows& rows)
     s.FileLength = Reader.FileLength;
     s.Offsets = d.StripOffsets;
     s.ByteCounts = d.StripByteCounts;
-    s.ChunkCount = ChunkCount();
+    s.ChunkCount = StripsOfEveryPlane(rows);
     s.Rows = rows;
     s.Host = HostRows{};
     s.Block = nullptr;
     s.Process = WorkerProcess();
     s.Forked = 0;
+    s.ReverseBits = d.FillOrder == 2 ? 1 : 0;
     s.Stop.store(0);
     s.Active = 0;
-    s.Strip = UINT32_MAX;
-    s.Use = SlotUse::Serial;  // a strip already under way goes on serially
+    // A strip already under way goes on serially.
+    for (SlotCursor& c : s.Cursors) c = SlotCursor{UINT32_MAX, SlotUse::Serial, nullptr, nullptr, 0, 0};
 }
 
-// The first job: the strip a band read is part-way through is not one.
+// The first job: the strip a band read is part-way through (in every plane
+// alike) is not one.
 uint32_t FirstJob(const JobRows& rows, uint32_t jobs) {
     const StripInputRecord& in = Reader.StripInput;
-    return jobs > 0 && in.RowsLeft > 0 && JobStrip(rows, 0) < in.NextStrip ? 1 : 0;
+    return jobs > 0 && in.RowsLeft > 0 && JobStrip(rows, 0) < in.NextStrip ? rows.Planes : 0;
 }
 
 void ReadThroughSlots(StripSession& s, RowPlan& plan, const DecoderRow* serial) {
@@ -210,10 +227,15 @@ void ReadThroughSlots(StripSession& s, RowPlan& plan, const DecoderRow* serial) 
     if (serial->Restore != nullptr) s.SlotRow.Restore = SlotStripRestore;
     if (serial->StripRowsDone != nullptr) s.SlotRow.StripRowsDone = SlotStripRowsDone;
     Reader.Decoder = &s.SlotRow;
+    s.Active = 1;
+    // Under the sample stage the slots feed the stage, which row delivery reads.
+    if (Reader.Samples.Active) {
+        Reader.Samples.Inner = SlotStripBytes;
+        return;
+    }
     plan.BitSource = SlotStripBits;
     plan.ByteSource = SlotStripBytes;
     if (s.Host.Bits != nullptr) plan.RowPlaced = SlotRowPlaced;
-    s.Active = 1;
 }
 
 bool BeginStripWorkers(RowPlan& plan) {
@@ -226,10 +248,11 @@ bool BeginStripWorkers(RowPlan& plan) {
     }
     StripSession& s = StripWork;
     ResetSession(s, codec, rows);
-    uint32_t jobs = CountJobs(rows, s.ChunkCount);
-    if (LastJobGoesOn(rows, jobs)) jobs--;
     // Workers count jobs past the last as they find none left: far from 2^32.
-    if (jobs > UINT32_MAX / 2) return false;
+    const uint64_t jobsOfStrips = static_cast<uint64_t>(CountStrips(rows, s.ChunkCount)) * rows.Planes;
+    if (jobsOfStrips > UINT32_MAX / 2) return false;
+    uint32_t jobs = static_cast<uint32_t>(jobsOfStrips);
+    if (LastStripGoesOn(rows, jobs)) jobs -= rows.Planes;
     const uint32_t first = FirstJob(rows, jobs);
     const uint64_t stripBytes = rows.RowsPerChunk * rows.RowBytes;
     const uint32_t workers = ChooseWorkers(*codec, (jobs - first) * stripBytes, jobs - first);
@@ -285,6 +308,7 @@ void EndStripWorkers(RowPlan& plan) {
     MemFree(s.Block);
     s.Block = nullptr;
     Reader.Decoder = s.Serial;
+    if (Reader.Samples.Active) Reader.Samples.Inner = s.Serial->Bytes;
     s.Active = 0;
 }
 

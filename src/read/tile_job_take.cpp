@@ -119,29 +119,41 @@ TileFromWorkers TakeTileFromWorkers(const TileRequest& q, uint64_t end) {
                                                    s.Place.StoredRowBytes
                                              : end;
         if (slot.Clean == 0 || job.Need < want) return serial;
-        s.StagedAt = slot.Bytes;
-        s.StagedLeft = job.Need;
-        s.StagedTaken = 0;
+        s.StagedAt[job.Plane] = slot.Bytes;
+        s.StagedLeft[job.Plane] = job.Need;
+        s.StagedTaken[job.Plane] = 0;
+        s.StagedSerial[job.Plane] = 0;
         s.StagedChunk = q.Chunk;
-        return TileFromWorkers{slot.Bytes, false};
+        // Separate planes: the tile comes from the workers once every
+        // plane's job did; the jobs of the planes after a failed one are
+        // passed over with the next tile.
+        if (job.Plane + 1u == s.Place.Planes) return TileFromWorkers{slot.Bytes, false};
     }
     return serial;
 }
 
 bool TakeWorkedStoredBytes(uint8_t* dst, uint32_t n) {
     TileSession& s = TileWork;
-    if (n <= s.StagedLeft) {
-        if (dst != nullptr) std::memcpy(dst, s.StagedAt, n);
-        s.StagedAt += n;
-        s.StagedLeft -= n;
-        s.StagedTaken += n;
+    const uint32_t p = Reader.Plane;
+    if (s.StagedSerial[p] != 0) return Reader.Decoder->Bytes(dst, n);
+    if (n <= s.StagedLeft[p]) {
+        if (dst != nullptr) std::memcpy(dst, s.StagedAt[p], n);
+        s.StagedAt[p] += n;
+        s.StagedLeft[p] -= n;
+        s.StagedTaken[p] += n;
         return true;
     }
     // More than the worker decoded: the tile is opened serially under the
-    // stage, the bytes taken so far decoded again and dropped.
+    // stage, the bytes taken so far decoded again and dropped. Separate
+    // planes have every plane's stream open at the tile already (tile
+    // delivery opens them for the stage), and only this plane goes on so.
+    if (s.Place.Planes > 1) {
+        s.StagedSerial[p] = 1;
+        return Reader.Decoder->Bytes(nullptr, s.StagedTaken[p]) && Reader.Decoder->Bytes(dst, n);
+    }
     StartPlanesAtStrip(s.StagedChunk);
     OpenNextStrip();
     if (StatusCode != StatusOk) return false;
     Reader.Samples.Inner = Reader.Decoder->Bytes;
-    return Reader.Decoder->Bytes(nullptr, s.StagedTaken) && Reader.Decoder->Bytes(dst, n);
+    return Reader.Decoder->Bytes(nullptr, s.StagedTaken[p]) && Reader.Decoder->Bytes(dst, n);
 }

@@ -43,6 +43,16 @@ RowUse UseOfTileRow(const TilePlacement& p, uint32_t tr, ItemSpan rows) {
     return RowUse::Cache;
 }
 
+// Tiles that every plane read has: the last plane's, which has the fewest
+// where a table ends early (delivery fails at the first tile one lacks).
+uint32_t TilesOfEveryPlane(const TilePlacement& p) {
+    const uint32_t count = TableCount();
+    if (p.Planes <= 1) return count;
+    const uint64_t base = static_cast<uint64_t>(p.Planes - 1) * p.ChunksPerPlane;
+    if (base >= count) return 0;
+    return count - base < p.ChunksPerPlane ? static_cast<uint32_t>(count - base) : p.ChunksPerPlane;
+}
+
 }  // namespace
 
 TilePlacement PlacementOf(const RowPlan& plan, const TileLayout& t) {
@@ -64,8 +74,11 @@ TilePlacement PlacementOf(const RowPlan& plan, const TileLayout& t) {
     p.SampleBits = t.SampleBits;
     p.Undo = r.UndoDifferencing;
     p.Staged = r.Samples.Active;
-    p.StoredRowBytes = FileRowBytes(static_cast<uint64_t>(r.Description.SamplesPerPixel) * r.Description.BitsPerSample[0],
-                                    t.Width);
+    // A plane's tile holds one sample a pixel.
+    p.Planes = r.PlaneCount > 1 ? r.PlaneCount : 1;
+    p.ChunksPerPlane = r.PlaneCount > 1 ? r.ChunksPerPlane : 0;
+    const uint32_t samples = p.Planes > 1 ? 1 : r.Description.SamplesPerPixel;
+    p.StoredRowBytes = FileRowBytes(static_cast<uint64_t>(samples) * r.Description.BitsPerSample[0], t.Width);
     // Tiles of whole-byte pixels share no byte of the host's rows; a slot of
     // stored samples is converted by the calling thread's stage.
     p.Enabled = plan.PixelBits % 8 == 0 && plan.PixelBits == t.PixelBits && !p.Staged;
@@ -78,7 +91,7 @@ TileJobList ListTileJobs(const TilePlacement& p, TileJob* jobs, uint32_t room) {
     const uint32_t lastTr = static_cast<uint32_t>((p.FirstRow + (p.Rows - 1) * p.Step) / p.Length);
     TileJobList list{0, 0, 0, r.BottomUpBands != 0 ? lastTr : firstTr, r.BottomUpBands};
     const uint64_t imageEnd = r.Description.ImageLength;
-    const uint32_t chunks = ChunkCount();
+    const uint32_t chunks = TilesOfEveryPlane(p);
     for (uint32_t i = 0; i <= lastTr - firstTr; i++) {
         const uint32_t tr = list.Upward ? lastTr - i : firstTr + i;
         const uint64_t top = static_cast<uint64_t>(tr) * p.Length;
@@ -98,14 +111,18 @@ TileJobList ListTileJobs(const TilePlacement& p, TileJob* jobs, uint32_t room) {
             if (chunk >= chunks) return list;
             const uint64_t need = p.Staged ? (lastRow + 1) * p.StoredRowBytes
                                            : lastRow * p.RowBytes + FileRowBytes(p.PixelBits, cols.Last - left + 1);
-            if (list.Count < room && jobs != nullptr) {
-                const uint64_t key = static_cast<uint64_t>(i) * p.Across + tc;
-                jobs[list.Count] = TileJob{static_cast<uint32_t>(chunk), static_cast<uint32_t>(key),
-                                           need < UINT32_MAX ? static_cast<uint32_t>(need) : UINT32_MAX,
-                                           use == RowUse::Direct ? uint8_t{1} : uint8_t{0}};
+            for (uint32_t plane = 0; plane < p.Planes; plane++) {
+                if (list.Count < room && jobs != nullptr) {
+                    const uint64_t key = static_cast<uint64_t>(i) * p.Across + tc;
+                    const uint64_t at = static_cast<uint64_t>(plane) * p.ChunksPerPlane + chunk;
+                    jobs[list.Count] = TileJob{static_cast<uint32_t>(at), static_cast<uint32_t>(key),
+                                               need < UINT32_MAX ? static_cast<uint32_t>(need) : UINT32_MAX,
+                                               use == RowUse::Direct ? uint8_t{1} : uint8_t{0},
+                                               static_cast<uint8_t>(plane)};
+                }
+                list.Count++;
+                list.Bytes += need;
             }
-            list.Count++;
-            list.Bytes += need;
             if (need > list.Largest) list.Largest = need;
         }
     }

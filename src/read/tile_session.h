@@ -21,12 +21,14 @@
 
 constexpr uint32_t MaxTileWorkers = 16;
 constexpr uint32_t TileSlotsPerWorker = 4;
+constexpr uint32_t MostTilePlanes = 4;
 
 struct TileJob {
     uint32_t Chunk;
     uint32_t Key;    // its place in delivery order: (row of tiles counted in the bands' direction) x across + column
     uint32_t Need;   // decoded bytes from the tile's start that the call takes
     uint8_t Direct;  // delivery puts the tile straight into the host's rows (not through the tile-row cache)
+    uint8_t Plane;   // separate planes: a tile is one job a plane, in plane order; Chunk is its place in the tables
 };
 
 // The call's rows and columns as tile delivery picks them, and where they
@@ -45,6 +47,9 @@ struct TilePlacement {
     // which jobs then hold, in whole rows.
     uint8_t Staged;
     uint64_t StoredRowBytes;
+    // Separate planes: the planes read, and each plane's tiles in the tables.
+    uint32_t Planes;
+    uint32_t ChunksPerPlane;
 };
 
 // A slot's Saved bytes are the host's rows where a worker placed its tile,
@@ -80,7 +85,10 @@ struct TileSession {
     uint32_t SlotCount;
     uint32_t SlotBytes;
     uint32_t InputBytes;
-    TileSlot Slots[MaxTileWorkers * TileSlotsPerWorker];
+    // FillOrder 2: the input's bits are reversed as it is read, as the
+    // serial read reverses them as it loads them.
+    uint8_t ReverseBits;
+    TileSlot Slots[MaxTileWorkers * TileSlotsPerWorker * MostTilePlanes];
     TileWorker Workers[MaxTileWorkers];
     TileWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait
     uint32_t WorkerCount;
@@ -101,15 +109,17 @@ struct TileSession {
     uint32_t CallerJob;     // the next job the caller looks at
     uint32_t ConsumedEnd;   // the jobs before it the caller is done with
     uint32_t ReleasedHere;  // Released, which only the caller changes
-    uint8_t Stolen[MaxTileWorkers * TileSlotsPerWorker];  // by slot: the job the caller took back from the workers
+    uint8_t Stolen[MaxTileWorkers * TileSlotsPerWorker * MostTilePlanes];  // by slot: the job the caller took back from the workers
     // Where delivery order starts and which way the rows of tiles go.
     uint32_t FirstTileRow;
     uint8_t Upward;
-    // The stored bytes under the sample stage for the tile being delivered:
-    // a slot's, StagedLeft of them from StagedAt; StagedTaken taken so far.
-    const uint8_t* StagedAt;
-    uint32_t StagedLeft;
-    uint32_t StagedTaken;
+    // The stored bytes under the sample stage for the tile being delivered,
+    // by plane: a slot's, StagedLeft of them from StagedAt; StagedTaken taken
+    // so far; StagedSerial once that plane's tile goes on serially.
+    const uint8_t* StagedAt[MostTilePlanes];
+    uint32_t StagedLeft[MostTilePlanes];
+    uint32_t StagedTaken[MostTilePlanes];
+    uint8_t StagedSerial[MostTilePlanes];
     uint32_t StagedChunk;
 };
 

@@ -143,8 +143,11 @@ bool DecodeTile(const RowPlan& plan, const TileLayout& t, const TileRequest& q, 
     const TileFromWorkers worked = TakeTileFromWorkers(q, lastRow * t.RowBytes + need.Start + need.Length);
     if (worked.Placed) return true;
     TileCursor c{q.Chunk, 0, worked.Bytes};
-    // Stored samples from a worker go through the stage as the decoder's would.
+    // Stored samples from a worker go through the stage as the decoder's
+    // would. Separate planes open their streams at the tile as for a serial
+    // tile: the stage begins each plane's rows there.
     if (c.Held != nullptr && Reader.Samples.Active) {
+        if (Reader.PlaneCount > 1 && !OpenTile(c)) return false;
         StartSampleStage(Reader.Samples, TakeWorkedStoredBytes, false);
         c.Held = nullptr;
     } else if (c.Held == nullptr && !OpenTile(c)) {

@@ -4,6 +4,7 @@
 // call takes from it. Tiles are not read on past their rows: the serial read
 // checks nothing after them either.
 #include "core/status.h"
+#include "read/fill_order.h"
 #include "read/tile_session.h"
 
 namespace {
@@ -32,6 +33,7 @@ bool RefillTileInput(TileWorker& w, TileInput& in) {
     const uint32_t want = in.Left < s.InputBytes ? static_cast<uint32_t>(in.Left) : s.InputBytes;
     uint32_t got = 0;
     if (!FileReadShared(s.File, in.At, w.Input, want, &got) || got != want) return false;
+    if (s.ReverseBits != 0) ReverseBitsOfBytes(w.Input, got);
     in.At += want;
     in.Left -= want;
     in.Have = want;

@@ -25,13 +25,13 @@ constexpr uint32_t MostTileJobs = 1u << 22;
 
 constexpr uint64_t RoundUp64(uint64_t n) { return (n + 63) / 64 * 64; }
 
-// Tiles that decode as one stream of their own: not FillOrder 2 (its bytes
-// are reversed as they are loaded) and not separate planes (a tile a
-// plane); kinds whose samples pass the sample stage go as their stored bytes.
+// Every tiled layout: kinds whose samples pass the sample stage go as their
+// stored bytes, separate planes as a job per plane's tile, FillOrder 2 with
+// its input's bits reversed as it is read.
 bool TilesGoToWorkers(const RowPlan& plan) {
     const ReaderState& r = Reader;
     if (plan.OutRows <= 0 || plan.Reduction < 1 || r.DecodeRow < 0) return false;
-    return r.Description.FillOrder != 2 && r.PlaneCount <= 1 && ChunkCount() > 0;
+    return ChunkCount() > 0;
 }
 
 uint32_t ChooseTileWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
@@ -56,8 +56,12 @@ bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t sl
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
     // No read takes more slots than it has jobs.
     const uint64_t perWorker = slotBytes <= LargeTileSlot ? TileSlotsPerWorker : TileSlotsPerWorker / 2;
-    uint64_t slotCount = static_cast<uint64_t>(workers) * perWorker;
+    // Separate planes: a tile is a job a plane, each slot a plane's tile.
+    uint64_t slotCount = static_cast<uint64_t>(workers) * perWorker * s.Place.Planes;
     if (slotCount > jobs) slotCount = jobs;
+    // The caller holds one tile's jobs of every plane at once: never fewer
+    // slots (a call of separate planes has at least that many jobs).
+    if (slotCount < s.Place.Planes) slotCount = s.Place.Planes;
     const uint64_t total = jobBytes + slotCount * slotBytes + (workers + 1) * (recordBytes + TileInputBytes);
     if (total > UINT32_MAX / 2) return false;
     uint8_t* block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(total)));
@@ -98,6 +102,7 @@ void ResetTileSession(TileSession& s, const StripCodec* codec, const TilePlaceme
     s.Block = nullptr;
     s.Jobs = nullptr;
     s.Process = WorkerProcess();
+    s.ReverseBits = Reader.Description.FillOrder == 2 ? 1 : 0;
     s.Stop.store(0);
     s.WorkersWaiting.store(0);
     s.CallerWaits.store(0);
