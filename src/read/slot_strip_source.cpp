@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t SpinsBeforeSleep = 2000;
-
 // Image rows before this one are delivered (every row is, at reduction 1,
 // the only one at which rows are placed).
 uint64_t DeliveredRows() { return static_cast<uint64_t>(Reader.DecodeRow); }
@@ -40,8 +38,9 @@ StripSlot& AwaitJob(StripSession& s, uint32_t j) {
             continue;
         }
         // A strip is decoded in some microseconds: waking from a sleep can
-        // take longer than that, so a short spin comes first.
-        for (uint32_t spin = 0; spin < SpinsBeforeSleep && slot.DoneJob.load() != j; spin++) OsSpinPause();
+        // take longer than that, so a short spin comes first where the
+        // call leaves a processor free.
+        for (uint32_t spin = 0; spin < s.Spins && slot.DoneJob.load() != j; spin++) OsSpinPause();
         if (slot.DoneJob.load() == j) break;
         OsGateLock(&s.Gate);
         s.CallerWaits.store(1);

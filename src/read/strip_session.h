@@ -121,6 +121,7 @@ struct StripSession {
     HostRows Host;
     uint32_t JobCount;
     uint32_t JobsPerTake;  // consecutive jobs a worker takes at once
+    uint32_t Spins;        // before a thread that waits sleeps (SpinsWhileWaiting)
     uint32_t SlotCount;
     uint32_t SlotBytes;
     uint32_t InputBytes;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t SpinsForSlot = 2000;
-
 struct StripBytes {
     uint64_t At;    // the next compressed byte's offset in the file
     uint64_t Left;  // bytes of the strip from there, cut at the file's end
@@ -176,7 +174,7 @@ bool AwaitSlot(StripSession& s, uint32_t j) {
     // The caller releases slots every few microseconds while it delivers:
     // a short spin mostly finds one, where sleeping would cost the caller a
     // wake.
-    for (uint32_t spin = 0; spin < SpinsForSlot; spin++) {
+    for (uint32_t spin = 0; spin < s.Spins; spin++) {
         if (j < s.Released.load() + s.SlotCount || s.Stop.load() != 0) break;
         OsSpinPause();
     }

@@ -83,6 +83,10 @@ bool LastStripGoesOn(const JobRows& rows, uint32_t jobs) {
     return JobNeedRows(rows, strip) < RowsOfChunk(static_cast<uint32_t>(strip));
 }
 
+// A strip or tile is decoded in some microseconds, often less than a wake
+// from sleep takes: where a processor is free, a short spin comes first.
+constexpr uint32_t SpinsWithRoom = 2000;
+
 uint32_t ChooseWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
     if (StripWorkersSwitch < 0 || jobs == 0) return 0;
     // Forced on, two workers: enough to finish strips out of order.
@@ -276,6 +280,7 @@ bool BeginStripWorkers(RowPlan& plan) {
         MemFree(s.Block);
         return false;
     }
+    s.Spins = SpinsWhileWaiting(workers);
     if (!StartWorkers(s, workers)) {
         OsGateEnd(&s.Gate);
         MemFree(s.Block);
@@ -313,6 +318,10 @@ void EndStripWorkers(RowPlan& plan) {
 }
 
 }  // namespace
+
+uint32_t SpinsWhileWaiting(uint32_t workers) {
+    return static_cast<uint64_t>(workers) + 1 < OsUsableProcessors() ? SpinsWithRoom : 0;
+}
 
 void DeliverRowsOnWorkers(RowPlan& plan) {
     const bool workers = BeginStripWorkers(plan);

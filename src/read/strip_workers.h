@@ -19,6 +19,14 @@
 // Row delivery for the planned call, with workers where they pay.
 void DeliverRowsOnWorkers(RowPlan& plan);
 
+// How long a thread of a call with `workers` workers spins before it sleeps
+// while it waits for another: a spin keeps a processor busy, so there is
+// none unless the workers and the calling thread leave one of the process's
+// processors free. Otherwise a thread of the system's (or another process's)
+// that shares a processor with them would take its time from the thread
+// being waited for.
+uint32_t SpinsWhileWaiting(uint32_t workers);
+
 // Test seam: 1 starts workers for every call that could use them (small
 // images too), each taking three strips at a time, -1 for none; 0 leaves
 // it to the library. 2 is 1, with the

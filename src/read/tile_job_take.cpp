@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t SpinsBeforeSleep = 2000;
-
 // Waits for job j's slot to be done (a job a worker has taken), decoding
 // later jobs meanwhile while their slots are free. Workers held back by
 // releases not yet woken for are woken before it sleeps: the job may wait
@@ -29,8 +27,9 @@ void AwaitTileJob(TileSession& s, uint32_t j) {
             DecodeTileJob(s.Helper, job);
             continue;
         }
-        // A tile is decoded in some microseconds: a short spin comes first.
-        for (uint32_t spin = 0; spin < SpinsBeforeSleep && slot.DoneJob.load() != j; spin++) OsSpinPause();
+        // A tile is decoded in some microseconds: a short spin comes first
+        // where the call leaves a processor free.
+        for (uint32_t spin = 0; spin < s.Spins && slot.DoneJob.load() != j; spin++) OsSpinPause();
         if (slot.DoneJob.load() == j) break;
         OsGateLock(&s.Gate);
         s.CallerWaits.store(1);

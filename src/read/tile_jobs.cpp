@@ -89,7 +89,7 @@ TileJobList ListTileJobs(const TilePlacement& p, TileJob* jobs, uint32_t room) {
     const ReaderState& r = Reader;
     const uint32_t firstTr = static_cast<uint32_t>(p.FirstRow / p.Length);
     const uint32_t lastTr = static_cast<uint32_t>((p.FirstRow + (p.Rows - 1) * p.Step) / p.Length);
-    TileJobList list{0, 0, 0, r.BottomUpBands != 0 ? lastTr : firstTr, r.BottomUpBands};
+    TileJobList list{0, 0, 0, r.BottomUpBands != 0 ? lastTr : firstTr, r.BottomUpBands, 0};
     const uint64_t imageEnd = r.Description.ImageLength;
     const uint32_t chunks = TilesOfEveryPlane(p);
     for (uint32_t i = 0; i <= lastTr - firstTr; i++) {
@@ -121,6 +121,7 @@ TileJobList ListTileJobs(const TilePlacement& p, TileJob* jobs, uint32_t room) {
                                                static_cast<uint8_t>(plane)};
                 }
                 list.Count++;
+                if (use != RowUse::Direct) list.Cached++;
                 list.Bytes += need;
             }
             if (need > list.Largest) list.Largest = need;

@@ -20,6 +20,7 @@ struct TileJobList {
     uint64_t Largest;  // the most one of them takes
     uint32_t FirstTileRow;
     uint8_t Upward;
+    uint32_t Cached;   // of them, those bound for the tile-row cache
 };
 
 // The call's pick and where its rows go, as tile delivery works them out.

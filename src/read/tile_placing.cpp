@@ -18,7 +18,7 @@ uint8_t* HostRowOf(const TilePlacement& p, const TileRequest& q, uint32_t i) {
 
 }  // namespace
 
-void PlaceTileJob(TileSession& s, TileSlot& slot, uint32_t job) {
+void PlaceTileJob(TileSession& s, TileSlot& slot, uint32_t job, uint8_t* decoded) {
     const TilePlacement& p = s.Place;
     const TileRequest q = ForecastRequest(p, s.Jobs[job].Chunk);
     const uint32_t pixelBytes = p.PixelBits / 8;
@@ -30,7 +30,7 @@ void PlaceTileJob(TileSession& s, TileSlot& slot, uint32_t job) {
     // finds every changed tile marked.
     slot.PlacedJob = job;
     for (uint32_t i = 0; i < q.Rows; i++) {
-        uint8_t* src = slot.Bytes + (q.FirstRow + static_cast<uint64_t>(i) * q.RowStep) * p.RowBytes + start;
+        uint8_t* src = decoded + (q.FirstRow + static_cast<uint64_t>(i) * q.RowStep) * p.RowBytes + start;
         if (p.Undo) {
             UndoDifferencing(DifferencedRow{src, firstPixel + (q.Columns - 1) * q.ColumnStep + 1, p.Samples, p.SampleBits});
         }

@@ -22,6 +22,16 @@
 constexpr uint32_t MaxTileWorkers = 16;
 constexpr uint32_t TileSlotsPerWorker = 4;
 constexpr uint32_t MostTilePlanes = 4;
+// Where workers place every job, a slot keeps only the host's bytes, half
+// a slot of decoded and kept bytes; the memory of the four then holds one
+// buffer a worker decodes into and seven such slots, so that the workers
+// run further ahead of a tile that comes late (a worker the system put
+// aside) before they wait.
+constexpr uint32_t MostTileSlotsPerWorker = 2 * TileSlotsPerWorker - 1;
+// Slots a session holds at most: separate planes multiply the four a
+// worker has; workers that decode apart (one plane only) have fewer.
+constexpr uint32_t MostTileSlots = MaxTileWorkers * TileSlotsPerWorker * MostTilePlanes;
+static_assert(MostTileSlotsPerWorker <= TileSlotsPerWorker * MostTilePlanes, "decoding apart fits the slots");
 
 struct TileJob {
     uint32_t Chunk;
@@ -56,7 +66,7 @@ struct TilePlacement {
 // as they were before, so that a tile the serial read would not have
 // reached (a failure or a stop before it) is put back as the host left it.
 struct TileSlot {
-    uint8_t* Bytes;  // SlotBytes of room
+    uint8_t* Bytes;  // SlotBytes of room; null where workers decode apart
     uint8_t* Saved;  // as many, where workers place tiles; else null
     uint8_t Clean;   // all the job's Need bytes came, with no failure
     // The job whose pixels went into the host's rows, their old bytes all in
@@ -69,6 +79,7 @@ struct TileWorker {
     OsThread Thread;
     void* Record;    // the worker's own decoder record
     uint8_t* Input;  // InputBytes of the tile's compressed bytes at a time
+    uint8_t* Decoded;  // SlotBytes, where workers decode apart; else null
     struct TileSession* Session;
 };
 
@@ -88,7 +99,11 @@ struct TileSession {
     // FillOrder 2: the input's bits are reversed as it is read, as the
     // serial read reverses them as it loads them.
     uint8_t ReverseBits;
-    TileSlot Slots[MaxTileWorkers * TileSlotsPerWorker * MostTilePlanes];
+    // Every job is placed by the worker that decodes it, from its own
+    // Decoded buffer: slots hold only the host's kept bytes.
+    uint8_t DecodeApart;
+    uint32_t Spins;  // before the calling thread sleeps while it waits (SpinsWhileWaiting)
+    TileSlot Slots[MostTileSlots];
     TileWorker Workers[MaxTileWorkers];
     TileWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait
     uint32_t WorkerCount;
@@ -109,7 +124,7 @@ struct TileSession {
     uint32_t CallerJob;     // the next job the caller looks at
     uint32_t ConsumedEnd;   // the jobs before it the caller is done with
     uint32_t ReleasedHere;  // Released, which only the caller changes
-    uint8_t Stolen[MaxTileWorkers * TileSlotsPerWorker * MostTilePlanes];  // by slot: the job the caller took back from the workers
+    uint8_t Stolen[MostTileSlots];  // by slot: the job the caller took back from the workers
     // Where delivery order starts and which way the rows of tiles go.
     uint32_t FirstTileRow;
     uint8_t Upward;
@@ -138,9 +153,10 @@ void DecodeTileJob(TileWorker& w, uint32_t job);
 bool TakeTileJobNow(TileSession& s, uint32_t* job);
 // The request tile delivery makes of a Direct job's tile.
 TileRequest ForecastRequest(const TilePlacement& p, uint32_t chunk);
-// Puts a clean Direct job's pixels into the host's rows, their old bytes
-// into the slot's Saved first (a worker's step, once the job is decoded).
-void PlaceTileJob(TileSession& s, TileSlot& slot, uint32_t job);
+// Puts a clean Direct job's pixels, decoded into `decoded`, into the host's
+// rows, their old bytes into the slot's Saved first (a worker's step, once
+// the job is decoded).
+void PlaceTileJob(TileSession& s, TileSlot& slot, uint32_t job, uint8_t* decoded);
 // Puts a placed job's saved rows back.
 void RestoreTileRows(const TileSession& s, uint32_t job);
 // Tiles that workers placed and delivery never reached (after a failure or a

@@ -1,6 +1,7 @@
 // A tile worker: takes jobs in order, reads each tile's bytes with
 // positional reads into its own input buffer and decodes them with its own
-// record into the job's slot, from the tile's first byte up to the bytes the
+// record into the job's slot (or its own buffer, for a tile it places
+// where it places every tile), from the tile's first byte up to the bytes the
 // call takes from it. Tiles are not read on past their rows: the serial read
 // checks nothing after them either.
 #include "core/status.h"
@@ -96,8 +97,9 @@ void DecodeTileJob(TileWorker& w, uint32_t job) {
     TileSession& s = *w.Session;
     TileSlot& slot = s.Slots[job % s.SlotCount];
     const TileJob& j = s.Jobs[job];
-    slot.Clean = DecodeTileBytes(w, j.Chunk, slot.Bytes, j.Need) ? 1 : 0;
-    if (slot.Clean != 0 && j.Direct != 0 && s.Place.Enabled != 0) PlaceTileJob(s, slot, job);
+    uint8_t* decoded = s.DecodeApart != 0 ? w.Decoded : slot.Bytes;
+    slot.Clean = DecodeTileBytes(w, j.Chunk, decoded, j.Need) ? 1 : 0;
+    if (slot.Clean != 0 && j.Direct != 0 && s.Place.Enabled != 0) PlaceTileJob(s, slot, job, decoded);
     PublishTileJob(s, slot, job);
 }
 

@@ -46,23 +46,35 @@ uint32_t ChooseTileWorkers(const StripCodec& codec, uint64_t bytes, uint32_t job
     return static_cast<uint32_t>(w < jobs ? w : jobs);
 }
 
-// The jobs, slots, records and inputs in one block; false when it cannot be
-// had. Where workers place tiles, each slot keeps the host's old bytes
-// beside the decoded ones: no more than the tile's bytes the call takes.
+// Slots a worker has: four of slotBytes each (two past LargeTileSlot); where
+// workers decode apart, the same memory in slots of half the size, less the
+// worker's own buffer.
+uint64_t TileSlotsOfWorker(const TileSession& s, uint64_t slotBytes) {
+    const uint64_t perWorker = slotBytes <= LargeTileSlot ? TileSlotsPerWorker : TileSlotsPerWorker / 2;
+    return s.DecodeApart != 0 ? 2 * perWorker - 1 : perWorker;
+}
+
+// The jobs, slots, records, inputs (and the buffers workers decode apart
+// into) in one block; false when it cannot be had. Where workers place
+// tiles, each slot keeps the host's old bytes beside the decoded ones (or
+// alone, where they decode apart): no more than the tile's bytes the call
+// takes.
 bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t slotNeed) {
     const uint64_t jobBytes = RoundUp64(static_cast<uint64_t>(jobs) * sizeof(TileJob));
     const uint64_t decodedBytes = RoundUp64(slotNeed);
     const uint64_t slotBytes = s.Place.Enabled != 0 ? 2 * decodedBytes : decodedBytes;
+    const uint64_t slotSize = s.DecodeApart != 0 ? decodedBytes : slotBytes;
+    const uint64_t ownBytes = s.DecodeApart != 0 ? decodedBytes : 0;
     const uint64_t recordBytes = RoundUp64(s.Codec->RecordBytes);
     // No read takes more slots than it has jobs.
-    const uint64_t perWorker = slotBytes <= LargeTileSlot ? TileSlotsPerWorker : TileSlotsPerWorker / 2;
     // Separate planes: a tile is a job a plane, each slot a plane's tile.
-    uint64_t slotCount = static_cast<uint64_t>(workers) * perWorker * s.Place.Planes;
+    uint64_t slotCount = static_cast<uint64_t>(workers) * TileSlotsOfWorker(s, slotBytes) * s.Place.Planes;
     if (slotCount > jobs) slotCount = jobs;
     // The caller holds one tile's jobs of every plane at once: never fewer
     // slots (a call of separate planes has at least that many jobs).
     if (slotCount < s.Place.Planes) slotCount = s.Place.Planes;
-    const uint64_t total = jobBytes + slotCount * slotBytes + (workers + 1) * (recordBytes + TileInputBytes);
+    const uint64_t total =
+        jobBytes + slotCount * slotSize + (workers + 1) * (recordBytes + TileInputBytes + ownBytes);
     if (total > UINT32_MAX / 2) return false;
     uint8_t* block = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(total)));
     if (block == nullptr) return false;
@@ -72,10 +84,10 @@ bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t sl
     s.SlotCount = static_cast<uint32_t>(slotCount);
     s.SlotBytes = static_cast<uint32_t>(decodedBytes);
     s.InputBytes = TileInputBytes;
-    for (uint32_t i = 0; i < s.SlotCount; i++, block += slotBytes) {
+    for (uint32_t i = 0; i < s.SlotCount; i++, block += slotSize) {
         TileSlot& slot = s.Slots[i];
-        slot.Bytes = block;
-        slot.Saved = s.Place.Enabled != 0 ? block + decodedBytes : nullptr;
+        slot.Bytes = s.DecodeApart != 0 ? nullptr : block;
+        slot.Saved = s.DecodeApart != 0 ? block : s.Place.Enabled != 0 ? block + decodedBytes : nullptr;
         slot.Clean = 0;
         slot.PlacedJob = UINT32_MAX;
         slot.DoneJob.store(UINT32_MAX);
@@ -85,9 +97,10 @@ bool TakeTileMemory(TileSession& s, uint32_t workers, uint32_t jobs, uint64_t sl
         w.Record = block;
         s.Codec->Make(block);
         w.Input = block + recordBytes;
+        w.Decoded = s.DecodeApart != 0 ? block + recordBytes + TileInputBytes : nullptr;
         w.Session = &s;
         w.Thread = OsThread{0, RunTileWorker, &w};
-        block += recordBytes + TileInputBytes;
+        block += recordBytes + TileInputBytes + ownBytes;
     }
     return true;
 }
@@ -136,6 +149,8 @@ bool BeginTileWorkers(const RowPlan& plan, const TileLayout& t) {
     const uint32_t workers = ChooseTileWorkers(*codec, list.Bytes, list.Count);
     if (workers == 0) return false;
     ResetTileSession(s, codec, place);
+    // Every job placed by its worker: none bound for the tile-row cache.
+    s.DecodeApart = place.Enabled != 0 && place.Planes == 1 && list.Cached == 0 ? 1 : 0;
     if (!TakeTileMemory(s, workers, list.Count, list.Largest)) return false;
     ListTileJobs(place, static_cast<TileJob*>(s.Block), list.Count);
     s.JobCount = list.Count;
@@ -146,6 +161,7 @@ bool BeginTileWorkers(const RowPlan& plan, const TileLayout& t) {
         MemFree(s.Block);
         return false;
     }
+    s.Spins = SpinsWhileWaiting(workers);
     if (!StartTileThreads(s, workers)) {
         OsGateEnd(&s.Gate);
         MemFree(s.Block);

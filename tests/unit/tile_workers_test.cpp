@@ -117,7 +117,10 @@ std::string DamagedFile(const TileKind& kind, std::vector<std::vector<uint8_t>> 
 
 TEST(TileWorkers, DamageAtEveryTileFailsAsSerially) {
     const TileKind kinds[] = {{"RGB LZW 8 x 4", 24, 29, 11, {8, 4, 5, 1}, ByteOrder::Little},
-                              {"RGB Deflate 8 x 4, differenced", 24, 22, 9, {8, 4, 8, 2, 0x5A, DeflatedTile}, ByteOrder::Big}};
+                              {"RGB Deflate 8 x 4, differenced", 24, 22, 9, {8, 4, 8, 2, 0x5A, DeflatedTile}, ByteOrder::Big},
+                              // More tiles than the two forced workers' slots: placed tiles past
+                              // a failure are put back from slots that held other tiles before.
+                              {"RGB LZW 4 x 4, past the ring", 24, 26, 11, {4, 4, 5, 1}, ByteOrder::Little}};
     const ReadScript scripts[] = {Scripts[0], Scripts[3], Scripts[6], Scripts[8]};
     for (const TileKind& kind : kinds) {
         const TestImage image = ImageOf(kind);
