@@ -24,33 +24,23 @@ namespace {
 // the only one at which rows are placed).
 uint64_t DeliveredRows() { return static_cast<uint64_t>(Reader.DecodeRow); }
 
+// A later job that no worker has begun, decoded by the caller rather than
+// wait; false when there is none.
+bool DecodeLaterJob(void* session) {
+    StripSession& s = *static_cast<StripSession*>(session);
+    uint32_t job = 0;
+    if (!TakeJobNow(s, &job)) return false;
+    DecodeJob(s.Helper, job);
+    return true;
+}
+
 // Waits for job j's slot to be done (a job a worker has taken), decoding
 // later jobs meanwhile while their slots are free. Workers held back by
 // releases not yet woken for are woken before it sleeps: the job may wait
 // for one of theirs.
 StripSlot& AwaitJob(StripSession& s, uint32_t j) {
     StripSlot& slot = s.Slots[j % s.SlotCount];
-    uint32_t job = 0;
-    while (slot.DoneJob.load() != j) {
-        // Rather than wait, the caller decodes a later job itself.
-        if (TakeJobNow(s, &job)) {
-            DecodeJob(s.Helper, job);
-            continue;
-        }
-        // A strip is decoded in some microseconds: waking from a sleep can
-        // take longer than that, so a short spin comes first where the
-        // call leaves a processor free.
-        for (uint32_t spin = 0; spin < s.Spins && slot.DoneJob.load() != j; spin++) OsSpinPause();
-        if (slot.DoneJob.load() == j) break;
-        OsGateLock(&s.Gate);
-        s.CallerWaits.store(1);
-        if (slot.DoneJob.load() != j) {
-            if (s.WorkersWaiting.load() != 0) OsGateWake(&s.Gate, WakeSlotFree);
-            OsGateWait(&s.Gate, WakeSlotDone);
-        }
-        s.CallerWaits.store(0);
-        OsGateUnlock(&s.Gate);
-    }
+    AwaitJobDone(s.Handoff, slot.DoneJob, j, DecodeLaterJob, &s);
     return slot;
 }
 
@@ -67,13 +57,9 @@ void AdvanceReleased(StripSession& s) {
         r++;
     }
     if (r == s.ReleasedHere) return;
-    const bool batch = r / s.ReleaseBatch != s.ReleasedHere / s.ReleaseBatch;
+    const uint32_t before = s.ReleasedHere;
     s.ReleasedHere = r;
-    s.Released.store(r);
-    if (!batch || s.WorkersWaiting.load() == 0) return;
-    OsGateLock(&s.Gate);
-    OsGateWake(&s.Gate, WakeSlotFree);
-    OsGateUnlock(&s.Gate);
+    PublishReleased(s.Handoff, before, r);
 }
 
 // Job j may use its slot once the job SlotCount before it is released; the
@@ -111,7 +97,7 @@ void DecideUse(StripSession& s) {
         uint32_t untaken = j;
         // Not taken at all, or only reserved in a worker's take that has not
         // begun it (a worker the system put aside, say): the caller's own.
-        const bool stolen = !done && (s.NextJob.compare_exchange_strong(untaken, j + 1) || ClaimJob(s, j));
+        const bool stolen = !done && (s.Handoff.NextJob.compare_exchange_strong(untaken, j + 1) || ClaimJob(s, j));
         if (stolen) s.Stolen[j % s.SlotCount] = 1;
         if (order < current) {
             s.ConsumedEnd = s.CallerJob;

@@ -19,6 +19,7 @@
 #include "platform/file.h"
 #include "platform/os_thread.h"
 #include "read/decoder_table.h"
+#include "read/job_handoff.h"
 #include "read/strip_codecs.h"
 
 constexpr uint32_t MaxStripWorkers = 16;
@@ -121,7 +122,6 @@ struct StripSession {
     HostRows Host;
     uint32_t JobCount;
     uint32_t JobsPerTake;  // consecutive jobs a worker takes at once
-    uint32_t Spins;        // before a thread that waits sleeps (SpinsWhileWaiting)
     uint32_t SlotCount;
     uint32_t SlotBytes;
     uint32_t InputBytes;
@@ -136,16 +136,8 @@ struct StripSession {
     uint8_t Forked;    // the caller runs in such a child (known at each strip's start)
     void* Block;  // the one allocation that holds the slots, records and inputs
 
-    // Shared. Waking a thread costs the waker a system call, so the caller
-    // wakes waiting workers only every ReleaseBatch jobs it releases, and
-    // before it waits itself; workers wake the caller only while it waits.
-    OsGate Gate;
-    std::atomic<uint32_t> NextJob;
-    std::atomic<uint32_t> Released;
-    std::atomic<uint32_t> WorkersWaiting;  // changed with the gate held
-    std::atomic<uint8_t> CallerWaits;      // changed with the gate held
-    std::atomic<uint8_t> Stop;
-    uint32_t ReleaseBatch;
+    // Shared.
+    JobHandoff Handoff;
 
     // The calling thread's own.
     uint8_t Active;
@@ -159,8 +151,6 @@ struct StripSession {
 };
 
 // Conditions of the gate.
-constexpr uint32_t WakeSlotFree = 0;  // workers wait for a slot
-constexpr uint32_t WakeSlotDone = 1;  // the caller waits for a strip
 
 extern StripSession StripWork;
 

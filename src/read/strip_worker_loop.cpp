@@ -86,7 +86,7 @@ bool FinishStrip(StripWorker& w, StripInput& in) {
     for (;;) {
         if (in.Used == in.Have) {
             if (in.Bytes.Left == 0) return true;
-            if (s.Stop.load(std::memory_order_relaxed) != 0 || !RefillInput(w, in)) return false;
+            if (s.Handoff.Stop.load(std::memory_order_relaxed) != 0 || !RefillInput(w, in)) return false;
             continue;
         }
         const CodecStep step =
@@ -104,7 +104,7 @@ bool DecodeInto(StripWorker& w, StripInput& in, uint8_t* out, uint32_t n) {
     StripSession& s = *w.Session;
     uint32_t produced = 0;
     while (produced < n) {
-        if (in.Ended != 0 || s.Stop.load(std::memory_order_relaxed) != 0) return false;
+        if (in.Ended != 0 || s.Handoff.Stop.load(std::memory_order_relaxed) != 0) return false;
         const CodecStep step = s.Codec->Step(w.Record, ByteSpan{w.Input + in.Used, in.Have - in.Used},
                                              OutSpan{out + produced, n - produced});
         in.Used += static_cast<uint32_t>(step.Consumed);
@@ -161,8 +161,8 @@ bool PlaceStrip(StripWorker& w, StripSlot& slot, uint32_t job, uint64_t strip, u
 // Takes the next jobs, JobsPerTake of them (fewer at the end); false when
 // there are none or the session stops.
 bool TakeJob(StripSession& s, uint32_t* job, uint32_t* count) {
-    if (s.Stop.load() != 0) return false;
-    const uint32_t j = s.NextJob.fetch_add(s.JobsPerTake);
+    if (s.Handoff.Stop.load() != 0) return false;
+    const uint32_t j = s.Handoff.NextJob.fetch_add(s.JobsPerTake);
     if (j >= s.JobCount) return false;
     *job = j;
     *count = s.JobCount - j < s.JobsPerTake ? s.JobCount - j : s.JobsPerTake;
@@ -170,22 +170,7 @@ bool TakeJob(StripSession& s, uint32_t* job, uint32_t* count) {
 }
 
 // Waits until job j's slot is free; false when the session stops.
-bool AwaitSlot(StripSession& s, uint32_t j) {
-    // The caller releases slots every few microseconds while it delivers:
-    // a short spin mostly finds one, where sleeping would cost the caller a
-    // wake.
-    for (uint32_t spin = 0; spin < s.Spins; spin++) {
-        if (j < s.Released.load() + s.SlotCount || s.Stop.load() != 0) break;
-        OsSpinPause();
-    }
-    if (j < s.Released.load() + s.SlotCount) return true;
-    OsGateLock(&s.Gate);
-    s.WorkersWaiting.fetch_add(1);
-    while (s.Stop.load() == 0 && j >= s.Released.load() + s.SlotCount) OsGateWait(&s.Gate, WakeSlotFree);
-    s.WorkersWaiting.fetch_sub(1);
-    OsGateUnlock(&s.Gate);
-    return s.Stop.load() == 0;
-}
+bool AwaitSlot(StripSession& s, uint32_t j) { return AwaitFreeSlot(s.Handoff, s.SlotCount, j, s.Handoff.Spins); }
 
 // Where the strips of the take lie one after another in the file, a read
 // may run on to the last one's end.
@@ -202,13 +187,7 @@ uint64_t ReadEndOfTake(const StripSession& s, uint32_t job, uint32_t count) {
 // The job's bytes are in its slot: the caller is woken if it waits. The
 // stores and loads are sequentially consistent, so that either the caller
 // sees the job done or the worker sees the caller wait.
-void PublishJob(StripSession& s, StripSlot& slot, uint32_t job) {
-    slot.DoneJob.store(job);
-    if (s.CallerWaits.load() == 0) return;
-    OsGateLock(&s.Gate);
-    OsGateWake(&s.Gate, WakeSlotDone);
-    OsGateUnlock(&s.Gate);
-}
+void PublishJob(StripSession& s, StripSlot& slot, uint32_t job) { PublishJobDone(s.Handoff, slot.DoneJob, job); }
 
 }  // namespace
 
@@ -228,9 +207,9 @@ void DecodeJob(StripWorker& w, uint32_t job) {
 }
 
 bool TakeJobNow(StripSession& s, uint32_t* job) {
-    uint32_t next = s.NextJob.load();
-    while (next < s.JobCount && next < s.Released.load() + s.SlotCount) {
-        if (s.NextJob.compare_exchange_weak(next, next + 1)) {
+    uint32_t next = s.Handoff.NextJob.load();
+    while (next < s.JobCount && next < s.Handoff.Released.load() + s.SlotCount) {
+        if (s.Handoff.NextJob.compare_exchange_weak(next, next + 1)) {
             *job = next;
             return ClaimJob(s, next);
         }
@@ -257,7 +236,7 @@ namespace {
 // elsewhere a constant that folds away.
 void HoldForTest(const StripWorker& w, const StripSession& s, uint32_t j) {
     if (StripWorkersSwitch != 3 || &w != &s.Workers[0]) return;
-    while (s.Stop.load() == 0 && s.Released.load() <= j) OsSpinPause();
+    while (s.Handoff.Stop.load() == 0 && s.Handoff.Released.load() <= j) OsSpinPause();
 }
 
 }  // namespace

@@ -87,18 +87,6 @@ bool LastStripGoesOn(const JobRows& rows, uint32_t jobs) {
 // from sleep takes: where a processor is free, a short spin comes first.
 constexpr uint32_t SpinsWithRoom = 2000;
 
-uint32_t ChooseWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
-    if (StripWorkersSwitch < 0 || jobs == 0) return 0;
-    // Forced on, two workers: enough to finish strips out of order.
-    if (StripWorkersSwitch > 0) return jobs < 2 ? jobs : 2;
-    const uint32_t processors = OsUsableProcessors();
-    if (processors < 2 || bytes < codec.LeastBytes) return 0;
-    // The calling thread decodes the strips no worker has taken yet.
-    uint64_t w = processors - 1 < MaxStripWorkers ? processors - 1 : MaxStripWorkers;
-    if (w > bytes / codec.LeastBytesPerWorker) w = bytes / codec.LeastBytesPerWorker;
-    return static_cast<uint32_t>(w < jobs ? w : jobs);
-}
-
 // Small strips are taken a few at a time, about TakeBytes of decoded rows,
 // so that a worker reads their bytes (which mostly lie one after another)
 // together and takes fewer jobs; while the call has enough jobs for every
@@ -209,7 +197,7 @@ void ResetSession(StripSession& s, const StripCodec* codec, const JobRows& rows)
     s.Process = WorkerProcess();
     s.Forked = 0;
     s.ReverseBits = d.FillOrder == 2 ? 1 : 0;
-    s.Stop.store(0);
+    s.Handoff.Stop.store(0);
     s.Active = 0;
     // A strip already under way goes on serially.
     for (SlotCursor& c : s.Cursors) c = SlotCursor{UINT32_MAX, SlotUse::Serial, nullptr, nullptr, 0, 0};
@@ -259,7 +247,7 @@ bool BeginStripWorkers(RowPlan& plan) {
     if (LastStripGoesOn(rows, jobs)) jobs -= rows.Planes;
     const uint32_t first = FirstJob(rows, jobs);
     const uint64_t stripBytes = rows.RowsPerChunk * rows.RowBytes;
-    const uint32_t workers = ChooseWorkers(*codec, (jobs - first) * stripBytes, jobs - first);
+    const uint32_t workers = ChooseWorkerCount(*codec, (jobs - first) * stripBytes, jobs - first, MaxStripWorkers);
     if (workers == 0) return false;
     s.Host = PlanHostRows(plan);
     const uint64_t slotBytes =
@@ -267,22 +255,22 @@ bool BeginStripWorkers(RowPlan& plan) {
     if (!TakeMemory(s, workers, slotBytes)) return false;
     s.JobCount = jobs;
     s.JobsPerTake = JobsPerTake(stripBytes, jobs - first, workers, s.SlotCount);
-    s.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
-    s.WorkersWaiting.store(0);
-    s.CallerWaits.store(0);
-    s.NextJob.store(first);
-    s.Released.store(first);
+    s.Handoff.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
+    s.Handoff.WorkersWaiting.store(0);
+    s.Handoff.CallerWaits.store(0);
+    s.Handoff.NextJob.store(first);
+    s.Handoff.Released.store(first);
     s.CallerJob = first;
     s.ConsumedEnd = first;
     s.ReleasedHere = first;
     for (uint8_t& stolen : s.Stolen) stolen = 0;
-    if (!OsGateBegin(&s.Gate)) {
+    if (!OsGateBegin(&s.Handoff.Gate)) {
         MemFree(s.Block);
         return false;
     }
-    s.Spins = SpinsWhileWaiting(workers);
+    s.Handoff.Spins = SpinsWhileWaiting(workers);
     if (!StartWorkers(s, workers)) {
-        OsGateEnd(&s.Gate);
+        OsGateEnd(&s.Handoff.Gate);
         MemFree(s.Block);
         return false;
     }
@@ -301,12 +289,12 @@ void EndStripWorkers(RowPlan& plan) {
     if (WorkerProcess() != s.Process) {
         for (uint32_t i = 0; i < s.WorkerCount; i++) ForgetWorkerThread(&s.Workers[i].Thread);
     } else {
-        OsGateLock(&s.Gate);
-        s.Stop.store(1);
-        OsGateWake(&s.Gate, WakeSlotFree);
-        OsGateUnlock(&s.Gate);
+        OsGateLock(&s.Handoff.Gate);
+        s.Handoff.Stop.store(1);
+        OsGateWake(&s.Handoff.Gate, WakeSlotFree);
+        OsGateUnlock(&s.Handoff.Gate);
         for (uint32_t i = 0; i < s.WorkerCount; i++) JoinWorkerThread(&s.Workers[i].Thread);
-        OsGateEnd(&s.Gate);
+        OsGateEnd(&s.Handoff.Gate);
     }
     RestoreAllHostRows(s, static_cast<uint64_t>(Reader.DecodeRow));
     plan.RowPlaced = nullptr;

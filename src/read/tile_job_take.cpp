@@ -15,31 +15,22 @@
 
 namespace {
 
+// A later job that no worker has begun, decoded by the caller rather than
+// wait; false when there is none.
+bool DecodeLaterTileJob(void* session) {
+    TileSession& s = *static_cast<TileSession*>(session);
+    uint32_t job = 0;
+    if (!TakeTileJobNow(s, &job)) return false;
+    DecodeTileJob(s.Helper, job);
+    return true;
+}
+
 // Waits for job j's slot to be done (a job a worker has taken), decoding
 // later jobs meanwhile while their slots are free. Workers held back by
 // releases not yet woken for are woken before it sleeps: the job may wait
 // for one of theirs.
 void AwaitTileJob(TileSession& s, uint32_t j) {
-    TileSlot& slot = s.Slots[j % s.SlotCount];
-    uint32_t job = 0;
-    while (slot.DoneJob.load() != j) {
-        if (TakeTileJobNow(s, &job)) {
-            DecodeTileJob(s.Helper, job);
-            continue;
-        }
-        // A tile is decoded in some microseconds: a short spin comes first
-        // where the call leaves a processor free.
-        for (uint32_t spin = 0; spin < s.Spins && slot.DoneJob.load() != j; spin++) OsSpinPause();
-        if (slot.DoneJob.load() == j) break;
-        OsGateLock(&s.Gate);
-        s.CallerWaits.store(1);
-        if (slot.DoneJob.load() != j) {
-            if (s.WorkersWaiting.load() != 0) OsGateWake(&s.Gate, TileWakeSlotFree);
-            OsGateWait(&s.Gate, TileWakeSlotDone);
-        }
-        s.CallerWaits.store(0);
-        OsGateUnlock(&s.Gate);
-    }
+    AwaitJobDone(s.Handoff, s.Slots[j % s.SlotCount].DoneJob, j, DecodeLaterTileJob, &s);
 }
 
 // Passes the jobs the caller is done with that no worker still writes, in
@@ -53,13 +44,9 @@ void AdvanceTileReleased(TileSession& s) {
         r++;
     }
     if (r == s.ReleasedHere) return;
-    const bool batch = r / s.ReleaseBatch != s.ReleasedHere / s.ReleaseBatch;
+    const uint32_t before = s.ReleasedHere;
     s.ReleasedHere = r;
-    s.Released.store(r);
-    if (!batch || s.WorkersWaiting.load() == 0) return;
-    OsGateLock(&s.Gate);
-    OsGateWake(&s.Gate, TileWakeSlotFree);
-    OsGateUnlock(&s.Gate);
+    PublishReleased(s.Handoff, before, r);
 }
 
 bool SameRequest(const TileRequest& a, const TileRequest& b) {
@@ -99,7 +86,7 @@ TileFromWorkers TakeTileFromWorkers(const TileRequest& q, uint64_t end) {
         TileSlot& slot = s.Slots[j % s.SlotCount];
         uint32_t untaken = j;
         // No worker has it: it is the caller's, decoded serially.
-        const bool stolen = slot.DoneJob.load() != j && s.NextJob.compare_exchange_strong(untaken, j + 1);
+        const bool stolen = slot.DoneJob.load() != j && s.Handoff.NextJob.compare_exchange_strong(untaken, j + 1);
         if (stolen) s.Stolen[j % s.SlotCount] = 1;
         if (!stolen) AwaitTileJob(s, j);
         const bool placed = slot.PlacedJob == j;

@@ -16,6 +16,7 @@
 
 #include "platform/file.h"
 #include "platform/os_thread.h"
+#include "read/job_handoff.h"
 #include "read/strip_codecs.h"
 #include "read/tile_source.h"
 
@@ -102,7 +103,6 @@ struct TileSession {
     // Every job is placed by the worker that decodes it, from its own
     // Decoded buffer: slots hold only the host's kept bytes.
     uint8_t DecodeApart;
-    uint32_t Spins;  // before the calling thread sleeps while it waits (SpinsWhileWaiting)
     TileSlot Slots[MostTileSlots];
     TileWorker Workers[MaxTileWorkers];
     TileWorker Helper;  // the caller's own record and input, for the jobs it decodes while it would wait
@@ -111,13 +111,7 @@ struct TileSession {
     void* Block;       // the one allocation that holds the jobs, slots, records and inputs
 
     // Shared.
-    OsGate Gate;
-    std::atomic<uint32_t> NextJob;
-    std::atomic<uint32_t> Released;
-    std::atomic<uint32_t> WorkersWaiting;  // changed with the gate held
-    std::atomic<uint8_t> CallerWaits;      // changed with the gate held
-    std::atomic<uint8_t> Stop;
-    uint32_t ReleaseBatch;
+    JobHandoff Handoff;
 
     // The calling thread's own.
     uint8_t Active;
@@ -139,8 +133,6 @@ struct TileSession {
 };
 
 // Conditions of the gate.
-constexpr uint32_t TileWakeSlotFree = 0;  // workers wait for a slot
-constexpr uint32_t TileWakeSlotDone = 1;  // the caller waits for a tile
 
 extern TileSession TileWork;
 

@@ -51,7 +51,7 @@ bool DecodeTileBytes(TileWorker& w, uint32_t chunk, uint8_t* out, uint32_t need)
     s.Codec->Reset(w.Record);
     uint32_t produced = 0;
     while (produced < need) {
-        if (s.Stop.load(std::memory_order_relaxed) != 0) return false;
+        if (s.Handoff.Stop.load(std::memory_order_relaxed) != 0) return false;
         const CodecStep step = s.Codec->Step(w.Record, ByteSpan{w.Input + in.Used, in.Have - in.Used},
                                              OutSpan{out + produced, need - produced});
         in.Used += static_cast<uint32_t>(step.Consumed);
@@ -68,28 +68,16 @@ bool DecodeTileBytes(TileWorker& w, uint32_t chunk, uint8_t* out, uint32_t need)
 // Takes the next job and waits until its slot is free; false when there is
 // none or the session stops.
 bool TakeTileJob(TileSession& s, uint32_t* job) {
-    if (s.Stop.load() != 0) return false;
-    const uint32_t j = s.NextJob.fetch_add(1);
+    if (s.Handoff.Stop.load() != 0) return false;
+    const uint32_t j = s.Handoff.NextJob.fetch_add(1);
     if (j >= s.JobCount) return false;
     *job = j;
-    if (j < s.Released.load() + s.SlotCount) return true;
-    OsGateLock(&s.Gate);
-    s.WorkersWaiting.fetch_add(1);
-    while (s.Stop.load() == 0 && j >= s.Released.load() + s.SlotCount) OsGateWait(&s.Gate, TileWakeSlotFree);
-    s.WorkersWaiting.fetch_sub(1);
-    OsGateUnlock(&s.Gate);
-    return s.Stop.load() == 0;
+    return AwaitFreeSlot(s.Handoff, s.SlotCount, j, 0);
 }
 
 // Sequentially consistent, so that either the caller sees the job done or
 // the worker sees the caller wait.
-void PublishTileJob(TileSession& s, TileSlot& slot, uint32_t job) {
-    slot.DoneJob.store(job);
-    if (s.CallerWaits.load() == 0) return;
-    OsGateLock(&s.Gate);
-    OsGateWake(&s.Gate, TileWakeSlotDone);
-    OsGateUnlock(&s.Gate);
-}
+void PublishTileJob(TileSession& s, TileSlot& slot, uint32_t job) { PublishJobDone(s.Handoff, slot.DoneJob, job); }
 
 }  // namespace
 
@@ -104,9 +92,9 @@ void DecodeTileJob(TileWorker& w, uint32_t job) {
 }
 
 bool TakeTileJobNow(TileSession& s, uint32_t* job) {
-    uint32_t next = s.NextJob.load();
-    while (next < s.JobCount && next < s.Released.load() + s.SlotCount) {
-        if (s.NextJob.compare_exchange_weak(next, next + 1)) {
+    uint32_t next = s.Handoff.NextJob.load();
+    while (next < s.JobCount && next < s.Handoff.Released.load() + s.SlotCount) {
+        if (s.Handoff.NextJob.compare_exchange_weak(next, next + 1)) {
             *job = next;
             return true;
         }

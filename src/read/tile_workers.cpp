@@ -34,18 +34,6 @@ bool TilesGoToWorkers(const RowPlan& plan) {
     return ChunkCount() > 0;
 }
 
-uint32_t ChooseTileWorkers(const StripCodec& codec, uint64_t bytes, uint32_t jobs) {
-    if (StripWorkersSwitch < 0 || jobs == 0) return 0;
-    // Forced on, two workers: enough to finish tiles out of order.
-    if (StripWorkersSwitch > 0) return jobs < 2 ? jobs : 2;
-    const uint32_t processors = OsUsableProcessors();
-    if (processors < 2 || bytes < codec.LeastBytes) return 0;
-    // The calling thread decodes tiles too while it would wait.
-    uint64_t w = processors - 1 < MaxTileWorkers ? processors - 1 : MaxTileWorkers;
-    if (w > bytes / codec.LeastBytesPerWorker) w = bytes / codec.LeastBytesPerWorker;
-    return static_cast<uint32_t>(w < jobs ? w : jobs);
-}
-
 // Slots a worker has: four of slotBytes each (two past LargeTileSlot); where
 // workers decode apart, the same memory in slots of half the size, less the
 // worker's own buffer.
@@ -116,11 +104,11 @@ void ResetTileSession(TileSession& s, const StripCodec* codec, const TilePlaceme
     s.Jobs = nullptr;
     s.Process = WorkerProcess();
     s.ReverseBits = Reader.Description.FillOrder == 2 ? 1 : 0;
-    s.Stop.store(0);
-    s.WorkersWaiting.store(0);
-    s.CallerWaits.store(0);
-    s.NextJob.store(0);
-    s.Released.store(0);
+    s.Handoff.Stop.store(0);
+    s.Handoff.WorkersWaiting.store(0);
+    s.Handoff.CallerWaits.store(0);
+    s.Handoff.NextJob.store(0);
+    s.Handoff.Released.store(0);
     s.CallerJob = 0;
     s.ConsumedEnd = 0;
     s.ReleasedHere = 0;
@@ -146,7 +134,7 @@ bool BeginTileWorkers(const RowPlan& plan, const TileLayout& t) {
     const TilePlacement place = PlacementOf(plan, t);
     const TileJobList list = ListTileJobs(place, nullptr, 0);
     if (list.Count == 0 || list.Count > MostTileJobs || list.Largest > TileSlotBudget) return false;
-    const uint32_t workers = ChooseTileWorkers(*codec, list.Bytes, list.Count);
+    const uint32_t workers = ChooseWorkerCount(*codec, list.Bytes, list.Count, MaxTileWorkers);
     if (workers == 0) return false;
     ResetTileSession(s, codec, place);
     // Every job placed by its worker: none bound for the tile-row cache.
@@ -156,14 +144,14 @@ bool BeginTileWorkers(const RowPlan& plan, const TileLayout& t) {
     s.JobCount = list.Count;
     s.FirstTileRow = list.FirstTileRow;
     s.Upward = list.Upward;
-    s.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
-    if (!OsGateBegin(&s.Gate)) {
+    s.Handoff.ReleaseBatch = s.SlotCount / 2 > 0 ? s.SlotCount / 2 : 1;
+    if (!OsGateBegin(&s.Handoff.Gate)) {
         MemFree(s.Block);
         return false;
     }
-    s.Spins = SpinsWhileWaiting(workers);
+    s.Handoff.Spins = SpinsWhileWaiting(workers);
     if (!StartTileThreads(s, workers)) {
-        OsGateEnd(&s.Gate);
+        OsGateEnd(&s.Handoff.Gate);
         MemFree(s.Block);
         return false;
     }
@@ -185,12 +173,12 @@ void EndTileWorkers() {
     if (WorkerProcess() != s.Process) {
         for (uint32_t i = 0; i < s.WorkerCount; i++) ForgetWorkerThread(&s.Workers[i].Thread);
     } else {
-        OsGateLock(&s.Gate);
-        s.Stop.store(1);
-        OsGateWake(&s.Gate, TileWakeSlotFree);
-        OsGateUnlock(&s.Gate);
+        OsGateLock(&s.Handoff.Gate);
+        s.Handoff.Stop.store(1);
+        OsGateWake(&s.Handoff.Gate, WakeSlotFree);
+        OsGateUnlock(&s.Handoff.Gate);
         for (uint32_t i = 0; i < s.WorkerCount; i++) JoinWorkerThread(&s.Workers[i].Thread);
-        OsGateEnd(&s.Gate);
+        OsGateEnd(&s.Handoff.Gate);
     }
     RestoreUnreachedTiles(s);
     MemFree(s.Block);
