@@ -53,3 +53,23 @@ void AwaitJobDone(JobHandoff& h, const std::atomic<uint32_t>& done, uint32_t j, 
 // The caller's side: the jobs before `released` are handed back (from
 // `before`); waiting workers are woken as the count passes a ReleaseBatch.
 void PublishReleased(JobHandoff& h, uint32_t before, uint32_t released);
+
+// The caller's side: passes the jobs from releasedHere up to consumedEnd
+// that no worker still writes (those done, and those the caller took from
+// the workers, marked in stolen), in order: their slots may take the jobs
+// slotCount after them.
+template <typename Slot>
+void ReleaseConsumedJobs(JobHandoff& h, Slot* slots, uint8_t* stolen, uint32_t slotCount, uint32_t& releasedHere,
+                         uint32_t consumedEnd) {
+    uint32_t r = releasedHere;
+    while (r < consumedEnd) {
+        uint8_t& taken = stolen[r % slotCount];
+        if (taken == 0 && slots[r % slotCount].DoneJob.load() != r) break;
+        taken = 0;
+        r++;
+    }
+    if (r == releasedHere) return;
+    const uint32_t before = releasedHere;
+    releasedHere = r;
+    PublishReleased(h, before, r);
+}

@@ -49,17 +49,7 @@ StripSlot& AwaitJob(StripSession& s, uint32_t j) {
 // the jobs SlotCount after them. Waiting workers are woken as the count
 // passes each ReleaseBatch.
 void AdvanceReleased(StripSession& s) {
-    uint32_t r = s.ReleasedHere;
-    while (r < s.ConsumedEnd) {
-        uint8_t& stolen = s.Stolen[r % s.SlotCount];
-        if (stolen == 0 && s.Slots[r % s.SlotCount].DoneJob.load() != r) break;
-        stolen = 0;
-        r++;
-    }
-    if (r == s.ReleasedHere) return;
-    const uint32_t before = s.ReleasedHere;
-    s.ReleasedHere = r;
-    PublishReleased(s.Handoff, before, r);
+    ReleaseConsumedJobs(s.Handoff, s.Slots, s.Stolen, s.SlotCount, s.ReleasedHere, s.ConsumedEnd);
 }
 
 // Job j may use its slot once the job SlotCount before it is released; the

@@ -36,17 +36,7 @@ void AwaitTileJob(TileSession& s, uint32_t j) {
 // Passes the jobs the caller is done with that no worker still writes, in
 // order; waiting workers are woken as the count passes each ReleaseBatch.
 void AdvanceTileReleased(TileSession& s) {
-    uint32_t r = s.ReleasedHere;
-    while (r < s.ConsumedEnd) {
-        uint8_t& stolen = s.Stolen[r % s.SlotCount];
-        if (stolen == 0 && s.Slots[r % s.SlotCount].DoneJob.load() != r) break;
-        stolen = 0;
-        r++;
-    }
-    if (r == s.ReleasedHere) return;
-    const uint32_t before = s.ReleasedHere;
-    s.ReleasedHere = r;
-    PublishReleased(s.Handoff, before, r);
+    ReleaseConsumedJobs(s.Handoff, s.Slots, s.Stolen, s.SlotCount, s.ReleasedHere, s.ConsumedEnd);
 }
 
 bool SameRequest(const TileRequest& a, const TileRequest& b) {
