@@ -10,37 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "../libtiff_rgb_source.h"
 #include "peer_tools.h"
 #include "temp_dir.h"
 #include "worker_reads.h"
 
 namespace {
-
-// An uncompressed contiguous RGB file (an associated alpha as a fourth
-// sample) written by libtiff, in strips of 8 rows, from a running pattern.
-bool WriteSource(const std::string& path, uint32_t width, uint32_t length, uint16_t samples, uint16_t bits) {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    if (t == nullptr) return false;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, length);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
-    if (samples == 4) {
-        const uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(width) * samples * bits / 8);
-    bool ok = true;
-    for (uint32_t y = 0; y < length && ok; y++) {
-        for (size_t i = 0; i < row.size(); i++) row[i] = static_cast<uint8_t>((i * 7 + y * 13) ^ (i / 5));
-        ok = TIFFWriteScanline(t, row.data(), y, 0) == 1;
-    }
-    TIFFClose(t);
-    return ok;
-}
 
 struct PeerLayoutCase {
     const char* Name;
@@ -77,7 +52,7 @@ void ExpectPeerFileReads(const std::string& name, const std::string& file, const
 TEST(StripWorkerLayoutPeers, TiffcpFilesReadAsSeriallyAndGiveThePixels) {
     for (const PeerLayoutCase& c : Cases) {
         const std::string source = TempPath("layout-source.tif"), made = TempPath("layout-made.tif");
-        ASSERT_TRUE(WriteSource(source, 170, 61, c.Samples, c.Bits)) << c.Name;
+        ASSERT_TRUE(WriteRgbSource(source, 170, 61, c.Samples, c.Bits)) << c.Name;
         ASSERT_EQ("", peerread::RunTiffcp(c.Options, source, made)) << c.Name;
         ExpectPeerFileReads(c.Name, made, SerialBits(source));
     }
@@ -90,7 +65,7 @@ TEST(StripWorkerLayoutPeers, TifffileSeparatePlanesReadAsSeriallyAndGiveThePixel
     if (!peerread::TifffileAvailable()) GTEST_SKIP() << "tifffile is not installed";
     for (uint16_t bits : {uint16_t{8}, uint16_t{16}}) {
         const std::string source = TempPath("tifffile-source.tif"), made = TempPath("tifffile-planes.tif");
-        ASSERT_TRUE(WriteSource(source, 150, 47, 3, bits));
+        ASSERT_TRUE(WriteRgbSource(source, 150, 47, 3, bits));
         const std::string script =
             "import sys, tifffile\n"
             "a = tifffile.imread(sys.argv[1])\n"

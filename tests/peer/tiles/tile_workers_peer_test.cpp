@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../libtiff_rgb_source.h"
 #include "bitmap_expect.h"
 #include "peer_tools.h"
 #include "temp_dir.h"
@@ -50,32 +51,6 @@ TEST(TileWorkersPeers, TiffcpTilesReadAsSeriallyAndGiveTheRows) {
     }
 }
 
-// A strip file of samples x bits RGB (an associated alpha as a fourth
-// sample) written by libtiff, its samples from a running pattern.
-bool WriteSampleKind(const std::string& path, uint32_t width, uint32_t length, uint16_t samples, uint16_t bits) {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    if (t == nullptr) return false;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, length);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
-    if (samples == 4) {
-        const uint16_t extra[] = {EXTRASAMPLE_ASSOCALPHA};
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(width) * samples * bits / 8);
-    bool ok = true;
-    for (uint32_t y = 0; y < length && ok; y++) {
-        for (size_t i = 0; i < row.size(); i++) row[i] = static_cast<uint8_t>((i * 7 + y * 13) ^ (i / 5));
-        ok = TIFFWriteScanline(t, row.data(), y, 0) == 1;
-    }
-    TIFFClose(t);
-    return ok;
-}
-
 TEST(TileWorkersPeers, SampleStageKindsInTilesReadAsSerially) {
     const struct {
         const char* Name;
@@ -88,7 +63,7 @@ TEST(TileWorkersPeers, SampleStageKindsInTilesReadAsSerially) {
     };
     for (const auto& c : cases) {
         const std::string strips = TempPath("peer-kind-strips.tif"), tiled = TempPath("peer-kind-tiles.tif");
-        ASSERT_TRUE(WriteSampleKind(strips, 170, 90, c.Samples, c.Bits)) << c.Name;
+        ASSERT_TRUE(WriteRgbSource(strips, 170, 90, c.Samples, c.Bits)) << c.Name;
         ASSERT_EQ("", peerread::RunTiffcp(c.Options, strips, tiled)) << c.Name;
         ExpectWorkersAgree(c.Name, tiled);
         const Transcript whole = ReadAs(tiled, Scripts[0], 1);
